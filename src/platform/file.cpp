@@ -1,0 +1,361 @@
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+#include "platform/clock.h"
+#include "platform/dos_error.h"
+#include "platform/path.h"
+
+namespace veldc::platform {
+namespace {
+
+// DOS sharing modes between processes, emulated with open-file-description locks.
+//
+// Four bytes far beyond any offset a DOS program can lock stand for "open with read
+// access", "open with write access", "denies read" and "denies write". Every open that
+// names a sharing mode takes a shared (read) lock on the bytes that describe it, and
+// only then asks the kernel whether another open holds one of the bytes it conflicts
+// with (F_OFD_GETLK with a write-lock probe reports any other holder). Whatever the
+// interleaving of two conflicting opens, the later of the two checks sees the other's
+// lock, so both can fail but both can never succeed; the callers retry.
+//
+// Why OFD locks and not classic POSIX record locks: POSIX locks belong to the process,
+// so a second open of the same file in the same process would not conflict, and
+// closing any descriptor of the file would drop all of the process's locks on it. OFD
+// locks belong to the open file description: each File is its own sharer, as each DOS
+// handle is, and its locks go exactly when it is closed. Descriptors are opened
+// close-on-exec so that a child program never inherits (and keeps alive) a lock.
+constexpr off_t kShareBase = off_t{1} << 40;
+constexpr off_t kHasRead = kShareBase + 0;
+constexpr off_t kHasWrite = kShareBase + 1;
+constexpr off_t kDeniesRead = kShareBase + 2;
+constexpr off_t kDeniesWrite = kShareBase + 3;
+
+int SetLock(int fd, short type, off_t start, off_t length) {
+  struct flock fl{};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = length;
+  fl.l_pid = 0;
+  if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
+  if (errno == EAGAIN || errno == EACCES) return kDosLockViolation;
+  return DosErrorFromErrno(errno);
+}
+
+// True when an open other than fd holds a lock on the byte.
+bool HeldElsewhere(int fd, off_t byte) {
+  struct flock fl{};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = byte;
+  fl.l_len = 1;
+  fl.l_pid = 0;
+  if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
+  return fl.l_type != F_UNLCK;
+}
+
+int ApplySharing(int fd, Access access, Share share) {
+  if (share == Share::kCompatibility) return 0;
+  bool reads = access != Access::kWrite;
+  bool writes = access != Access::kRead;
+  bool deniesRead = share == Share::kDenyRead || share == Share::kDenyAll;
+  bool deniesWrite = share == Share::kDenyWrite || share == Share::kDenyAll;
+  struct Claim {
+    bool on;
+    off_t mine;
+    off_t conflicting;
+  } claims[] = {{reads, kHasRead, kDeniesRead},
+                {writes, kHasWrite, kDeniesWrite},
+                {deniesRead, kDeniesRead, kHasRead},
+                {deniesWrite, kDeniesWrite, kHasWrite}};
+  for (const Claim& c : claims) {
+    if (!c.on) continue;
+    int rc = SetLock(fd, F_RDLCK, c.mine, 1);
+    if (rc != 0) return rc == kDosLockViolation ? kDosAccessDenied : rc;
+  }
+  for (const Claim& c : claims) {
+    if (c.on && HeldElsewhere(fd, c.conflicting)) return kDosAccessDenied;
+  }
+  return 0;
+}
+
+}  // namespace
+
+OpenMode OpenModeFromDos(uint8_t mode) {
+  OpenMode m;
+  switch (mode & 0x07) {
+    case 1:
+      m.access = Access::kWrite;
+      break;
+    case 2:
+      m.access = Access::kReadWrite;
+      break;
+    default:
+      m.access = Access::kRead;
+      break;
+  }
+  switch ((mode >> 4) & 0x07) {
+    case 1:
+      m.share = Share::kDenyAll;
+      break;
+    case 2:
+      m.share = Share::kDenyWrite;
+      break;
+    case 3:
+      m.share = Share::kDenyRead;
+      break;
+    case 4:
+      m.share = Share::kDenyNone;
+      break;
+    default:
+      m.share = Share::kCompatibility;
+      break;
+  }
+  return m;
+}
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept
+    : fd_(other.fd_), hostPath_(std::move(other.hostPath_)), locks_(std::move(other.locks_)) {
+  other.fd_ = -1;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    hostPath_ = std::move(other.hostPath_);
+    locks_ = std::move(other.locks_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+int File::Open(std::string_view dosPath, OpenMode mode) {
+  Close();
+  ResolvedPath resolved = ResolvePath(dosPath);
+  if (resolved.error != 0) return resolved.error;
+
+  // Share locks are read locks, which need a readable descriptor: a write-only open
+  // that names a sharing mode is opened for reading too.
+  int flags = O_CLOEXEC;
+  switch (mode.access) {
+    case Access::kRead:
+      flags |= O_RDONLY;
+      break;
+    case Access::kWrite:
+      flags |= mode.share == Share::kCompatibility ? O_WRONLY : O_RDWR;
+      break;
+    case Access::kReadWrite:
+      flags |= O_RDWR;
+      break;
+  }
+  if (mode.create == Create::kIfMissing || mode.create == Create::kTruncate) flags |= O_CREAT;
+  if (mode.create == Create::kExclusive) flags |= O_CREAT | O_EXCL;
+  if (mode.append) flags |= O_APPEND;
+
+  int fd = ::open(resolved.path.c_str(), flags, 0666);
+  if (fd < 0) {
+    int err = errno;
+    if (err == ENOENT) {
+      // A missing directory on the way is "path not found", as DOS says it.
+      std::string dir = DirectoryPart(resolved.path);
+      struct stat st;
+      if (!dir.empty() && stat(dir.c_str(), &st) != 0) return kDosPathNotFound;
+      return kDosFileNotFound;
+    }
+    return DosErrorFromErrno(err);
+  }
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return kDosAccessDenied;
+  }
+  int rc = ApplySharing(fd, mode.access, mode.share);
+  if (rc == 0 && mode.create == Create::kTruncate && ftruncate(fd, 0) != 0)
+    rc = DosErrorFromErrno(errno);
+  if (rc != 0) {
+    ::close(fd);
+    return rc;
+  }
+  fd_ = fd;
+  hostPath_ = resolved.path;
+  return 0;
+}
+
+int File::Close() {
+  if (fd_ < 0) return 0;
+  int rc = ::close(fd_) == 0 ? 0 : DosErrorFromErrno(errno);
+  fd_ = -1;
+  locks_.clear();
+  return rc;
+}
+
+int File::Read(void* buffer, size_t count, size_t* got) {
+  *got = 0;
+  if (fd_ < 0) return kDosBadHandle;
+  auto* p = static_cast<char*>(buffer);
+  while (*got < count) {
+    ssize_t n = ::read(fd_, p + *got, count - *got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno == EIO ? kDosReadFault : DosErrorFromErrno(errno);
+    }
+    if (n == 0) break;
+    *got += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+int File::Write(const void* buffer, size_t count, size_t* written) {
+  size_t done = 0;
+  if (written != nullptr) *written = 0;
+  if (fd_ < 0) return kDosBadHandle;
+  const auto* p = static_cast<const char*>(buffer);
+  while (done < count) {
+    ssize_t n = ::write(fd_, p + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (written != nullptr) *written = done;
+      return errno == EIO ? kDosWriteFault : DosErrorFromErrno(errno);
+    }
+    if (n == 0) {
+      if (written != nullptr) *written = done;
+      return kDosDiskFull;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (written != nullptr) *written = done;
+  return 0;
+}
+
+int File::Seek(int64_t position) {
+  if (fd_ < 0) return kDosBadHandle;
+  if (position < 0) return kDosInvalidFunction;
+  if (lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) return DosErrorFromErrno(errno);
+  return 0;
+}
+
+int File::SeekToEnd(int64_t* position) {
+  if (fd_ < 0) return kDosBadHandle;
+  off_t p = lseek(fd_, 0, SEEK_END);
+  if (p < 0) return DosErrorFromErrno(errno);
+  if (position != nullptr) *position = p;
+  return 0;
+}
+
+int64_t File::Position() const {
+  if (fd_ < 0) return -1;
+  return lseek(fd_, 0, SEEK_CUR);
+}
+
+int File::Size(int64_t* size) const {
+  *size = 0;
+  if (fd_ < 0) return kDosBadHandle;
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return DosErrorFromErrno(errno);
+  *size = st.st_size;
+  return 0;
+}
+
+int File::Truncate(int64_t size) {
+  if (fd_ < 0) return kDosBadHandle;
+  if (ftruncate(fd_, static_cast<off_t>(size)) != 0) return DosErrorFromErrno(errno);
+  return 0;
+}
+
+int File::Commit() {
+  if (fd_ < 0) return kDosBadHandle;
+  if (fsync(fd_) != 0 && errno != EINVAL) return DosErrorFromErrno(errno);
+  return 0;
+}
+
+int File::LockRegion(uint32_t offset, uint32_t length) {
+  if (fd_ < 0) return kDosBadHandle;
+  if (length == 0) return 0;
+  for (const auto& held : locks_) {
+    // One handle may not lock a region that overlaps one it already holds.
+    if (offset < uint64_t{held.first} + held.second && held.first < uint64_t{offset} + length)
+      return kDosLockViolation;
+  }
+  // A read-only open can only take a shared lock; it still conflicts with every writer.
+  int accmode = fcntl(fd_, F_GETFL) & O_ACCMODE;
+  short type = accmode == O_RDONLY ? F_RDLCK : F_WRLCK;
+  int rc = SetLock(fd_, type, static_cast<off_t>(offset), static_cast<off_t>(length));
+  if (rc != 0) return rc;
+  locks_.emplace_back(offset, length);
+  return 0;
+}
+
+int File::UnlockRegion(uint32_t offset, uint32_t length) {
+  if (fd_ < 0) return kDosBadHandle;
+  auto it = std::find(locks_.begin(), locks_.end(), std::make_pair(offset, length));
+  if (it == locks_.end()) return kDosLockViolation;
+  locks_.erase(it);
+  return SetLock(fd_, F_UNLCK, static_cast<off_t>(offset), static_cast<off_t>(length));
+}
+
+FileStatus StatFile(std::string_view dosPath) {
+  FileStatus status;
+  ResolvedPath resolved = ResolvePath(dosPath);
+  if (resolved.error != 0) return status;
+  struct stat st;
+  if (stat(resolved.path.c_str(), &st) != 0) return status;
+  status.exists = true;
+  status.directory = S_ISDIR(st.st_mode);
+  status.readOnly = (st.st_mode & S_IWUSR) == 0;
+  status.size = st.st_size;
+  status.dosDateTime = DosDateTime(LocalTimeFromUnix(st.st_mtime));
+  return status;
+}
+
+bool FileExists(std::string_view dosPath) {
+  FileStatus st = StatFile(dosPath);
+  return st.exists && !st.directory;
+}
+
+int RemoveFile(std::string_view dosPath) {
+  ResolvedPath resolved = ResolvePath(dosPath);
+  if (resolved.error != 0) return resolved.error;
+  if (::unlink(resolved.path.c_str()) != 0) return DosErrorFromErrno(errno);
+  return 0;
+}
+
+int RenameFile(std::string_view fromDosPath, std::string_view toDosPath) {
+  ResolvedPath from = ResolvePath(fromDosPath);
+  if (from.error != 0) return from.error;
+  ResolvedPath to = ResolvePath(toDosPath);
+  if (to.error != 0) return to.error;
+  // DOS never replaces an existing file by a rename.
+  if (renameat2(AT_FDCWD, from.path.c_str(), AT_FDCWD, to.path.c_str(), RENAME_NOREPLACE) != 0)
+    return DosErrorFromErrno(errno);
+  return 0;
+}
+
+int CreateUniqueFile(std::string_view directory, File* file, std::string* dosPath) {
+  static std::mt19937 generator{std::random_device{}()};
+  std::string dir = WithTrailingSeparator(directory);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%08X", static_cast<unsigned>(generator()));
+    std::string candidate = dir + name;
+    int rc = file->Open(candidate, {Access::kReadWrite, Share::kCompatibility, Create::kExclusive});
+    if (rc == kDosFileExists) continue;
+    if (rc != 0) return rc;
+    *dosPath = candidate;
+    return 0;
+  }
+  return kDosFileExists;
+}
+
+}  // namespace veldc::platform

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Files opened the DOS way: an access mode and a sharing mode that other processes
+// must respect, region locks, and the few whole-file operations the programs need.
+// Every operation returns 0 or a DOS error code (see dos_error.h).
+
+namespace veldc::platform {
+
+enum class Access { kRead, kWrite, kReadWrite };
+
+// DOS sharing modes. kCompatibility is an open that names no sharing: it neither
+// takes nor checks any share lock.
+enum class Share { kCompatibility, kDenyAll, kDenyWrite, kDenyRead, kDenyNone };
+
+enum class Create {
+  kNo,         // the file must exist (2 when it does not)
+  kIfMissing,  // open it, or create it empty
+  kTruncate,   // create it, or empty it once the sharing check has passed
+  kExclusive,  // create it; 80 when it exists
+};
+
+struct OpenMode {
+  Access access = Access::kRead;
+  Share share = Share::kCompatibility;
+  Create create = Create::kNo;
+  bool append = false;  // every write goes to the end of the file
+};
+
+// The access and sharing of a DOS open-mode byte (0x40 read deny-none, 0x42 read-write
+// deny-none, 0x22 read-write deny-write, ...).
+OpenMode OpenModeFromDos(uint8_t mode);
+
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opens the file; 0, 2 missing file, 3 missing directory, 5 denied by the sharing of
+  // another open (in any process) or by the host, other codes for other errors.
+  int Open(std::string_view dosPath, OpenMode mode);
+  bool IsOpen() const { return fd_ >= 0; }
+  // Closes the file and drops its share and region locks; 0 when it was not open.
+  int Close();
+
+  // Reads up to count bytes at the current position; *got is what arrived (0 at the end).
+  int Read(void* buffer, size_t count, size_t* got);
+  // Writes all count bytes (39 when the disk is full); *written may be null.
+  int Write(const void* buffer, size_t count, size_t* written = nullptr);
+  int Seek(int64_t position);
+  int SeekToEnd(int64_t* position = nullptr);
+  int64_t Position() const;
+  int Size(int64_t* size) const;
+  int Truncate(int64_t size);
+  // Writes the host's buffers of this file to disk.
+  int Commit();
+
+  // DOS region lock on [offset, offset + length): 0, or 33 when another open holds an
+  // overlapping lock. Closing the file releases its locks.
+  int LockRegion(uint32_t offset, uint32_t length);
+  // Releases a region locked through this file; 33 when it holds no such lock.
+  int UnlockRegion(uint32_t offset, uint32_t length);
+
+  // The host path the file was opened under.
+  const std::string& HostPath() const { return hostPath_; }
+  // The host descriptor, for the platform layer's own use (terminal checks, children).
+  int Descriptor() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  std::string hostPath_;
+  std::vector<std::pair<uint32_t, uint32_t>> locks_;
+};
+
+struct FileStatus {
+  bool exists = false;
+  bool directory = false;
+  bool readOnly = false;
+  int64_t size = 0;
+  uint32_t dosDateTime = 0;  // modification time, DOS packed (date high, time low)
+};
+
+// Whether the path exists and what it is; never fails.
+FileStatus StatFile(std::string_view dosPath);
+// True when the path names an existing regular file.
+bool FileExists(std::string_view dosPath);
+// Deletes a file; 0, 2 when it does not exist.
+int RemoveFile(std::string_view dosPath);
+// Renames a file; 0, 2 when the source is missing, 80 when the target exists.
+int RenameFile(std::string_view fromDosPath, std::string_view toDosPath);
+// Creates and opens (read-write, no sharing named) a new file with a unique
+// eight-hex-digit name in the directory; *dosPath receives its full name.
+int CreateUniqueFile(std::string_view directory, File* file, std::string* dosPath);
+
+}  // namespace veldc::platform

@@ -1,0 +1,224 @@
+#include "platform/path.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/dos_error.h"
+
+namespace veldc::platform {
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+// Result of looking for one component in a directory.
+struct Lookup {
+  enum Kind { kFound, kMissing, kAmbiguous } kind;
+  std::string name;   // the name on disk when found
+  std::string other;  // the second candidate when ambiguous
+};
+
+Lookup FindComponent(const std::string& dir, const std::string& name) {
+  std::string base = dir.empty() ? std::string(".") : dir;
+  if (Exists(WithTrailingSeparator(base) + name)) return {Lookup::kFound, name, {}};
+  DIR* d = opendir(base.c_str());
+  if (d == nullptr) return {Lookup::kMissing, {}, {}};
+  Lookup result{Lookup::kMissing, {}, {}};
+  while (dirent* e = readdir(d)) {
+    std::string_view entry(e->d_name);
+    if (entry == "." || entry == "..") continue;
+    if (!EqualsIgnoringCase(entry, name)) continue;
+    if (result.kind == Lookup::kFound) {
+      result.kind = Lookup::kAmbiguous;
+      result.other = std::string(entry);
+      break;
+    }
+    result = {Lookup::kFound, std::string(entry), {}};
+  }
+  closedir(d);
+  return result;
+}
+
+bool MatchField(std::string_view pattern, std::string_view name) {
+  size_t j = 0;
+  for (char c : pattern) {
+    if (c == '*') return true;
+    if (c == '?') {
+      if (j < name.size()) ++j;
+      continue;
+    }
+    if (j >= name.size() || std::toupper(static_cast<unsigned char>(name[j])) !=
+                                std::toupper(static_cast<unsigned char>(c)))
+      return false;
+    ++j;
+  }
+  return j == name.size();
+}
+
+void SplitExtension(std::string_view s, std::string_view* stem, std::string_view* ext) {
+  size_t dot = s.rfind('.');
+  if (dot == std::string_view::npos) {
+    *stem = s;
+    *ext = {};
+  } else {
+    *stem = s.substr(0, dot);
+    *ext = s.substr(dot + 1);
+  }
+}
+
+}  // namespace
+
+std::string NormalizeSeparators(std::string_view path) {
+  std::string out(path);
+  for (char& c : out)
+    if (c == '\\') c = '/';
+  return out;
+}
+
+ResolvedPath ResolvePath(std::string_view dosPath) {
+  ResolvedPath result;
+  std::string path = NormalizeSeparators(dosPath);
+  if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
+    char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    std::string var = std::string("VELDC_DRIVE_") + drive;
+    const char* mapped = std::getenv(var.c_str());
+    if (mapped == nullptr || *mapped == '\0') {
+      result.error = kDosPathNotFound;
+      result.message = std::string("drive ") + drive + ": is not mapped (set " + var + ")";
+      result.path = path;
+      return result;
+    }
+    std::string rest = path.substr(2);
+    std::string root = mapped;
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    if (rest.empty() || rest[0] != '/') rest.insert(rest.begin(), '/');
+    path = (root == "/") ? rest : root + rest;
+  }
+
+  bool absolute = !path.empty() && path[0] == '/';
+  bool trailing = !path.empty() && path.back() == '/';
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) parts.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+
+  std::string out = absolute ? "/" : "";
+  bool missing = false;  // a component was not found: the rest is taken as written
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    bool last = i + 1 == parts.size();
+    std::string name = part;
+    if (!missing && part != "." && part != "..") {
+      Lookup found = FindComponent(out, part);
+      if (found.kind == Lookup::kAmbiguous) {
+        result.error = last ? kDosFileNotFound : kDosPathNotFound;
+        result.message = "the names " + found.name + " and " + found.other + " in " +
+                         (out.empty() ? std::string(".") : out) +
+                         " differ only in case; rename one of them";
+        result.path = path;
+        return result;
+      }
+      if (found.kind == Lookup::kFound) {
+        name = found.name;
+      } else {
+        missing = true;
+        if (!last) {
+          result.error = kDosPathNotFound;
+          result.message = "directory " + out + part + " does not exist";
+        }
+      }
+    }
+    out += name;
+    if (!last || trailing) out += '/';
+  }
+  if (out.empty()) out = absolute ? "/" : ".";
+  result.path = out;
+  return result;
+}
+
+bool MatchesWildcard(std::string_view pattern, std::string_view name) {
+  if (name == "." || name == "..") return false;
+  std::string_view ps, pe, ns, ne;
+  SplitExtension(pattern, &ps, &pe);
+  SplitExtension(name, &ns, &ne);
+  return MatchField(ps, ns) && MatchField(pe, ne);
+}
+
+std::string DirectoryPart(std::string_view path) {
+  size_t sep = path.find_last_of("/\\");
+  if (sep == std::string_view::npos) {
+    if (path.size() >= 2 && path[1] == ':') return std::string(path.substr(0, 2));
+    return {};
+  }
+  return std::string(path.substr(0, sep + 1));
+}
+
+std::string NamePart(std::string_view path) {
+  size_t sep = path.find_last_of("/\\");
+  if (sep == std::string_view::npos) {
+    if (path.size() >= 2 && path[1] == ':') return std::string(path.substr(2));
+    return std::string(path);
+  }
+  return std::string(path.substr(sep + 1));
+}
+
+std::string WithTrailingSeparator(std::string_view dir) {
+  std::string out(dir);
+  if (!out.empty() && out.back() != '/' && out.back() != '\\') out += '/';
+  return out;
+}
+
+std::string CurrentDirectory() {
+  std::vector<char> buf(4096);
+  if (getcwd(buf.data(), buf.size()) == nullptr) return ".";
+  return std::string(buf.data());
+}
+
+int ChangeDirectory(std::string_view dosPath) {
+  ResolvedPath r = ResolvePath(dosPath);
+  if (r.error != 0) return r.error;
+  if (chdir(r.path.c_str()) != 0) return errno == ENOENT ? kDosPathNotFound : DosErrorFromErrno(errno);
+  return 0;
+}
+
+bool IsDirectory(std::string_view dosPath) {
+  ResolvedPath r = ResolvePath(dosPath);
+  if (r.error != 0) return false;
+  struct stat st;
+  return stat(r.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int MakeDirectory(std::string_view dosPath) {
+  ResolvedPath r = ResolvePath(dosPath);
+  if (r.error != 0) return r.error;
+  if (mkdir(r.path.c_str(), 0777) != 0) {
+    if (errno == ENOENT) return kDosPathNotFound;
+    return DosErrorFromErrno(errno);
+  }
+  return 0;
+}
+
+}  // namespace veldc::platform

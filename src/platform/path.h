@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Paths as the programs write them (DOS style, either separator, optional drive
+// letter) turned into host paths.
+
+namespace veldc::platform {
+
+struct ResolvedPath {
+  int error = 0;        // 0, or 3 when a directory on the way is missing, unmapped or ambiguous
+  std::string path;     // the host path; the last component may not exist yet
+  std::string message;  // why the path could not be resolved
+};
+
+// Maps `\` to `/`, a leading `X:` through VELDC_DRIVE_X, and every existing component
+// to its name on disk: the exact name first, else the one entry equal ignoring ASCII
+// case. Two entries that differ only in case fail with a message instead of a guess
+// (error 2 for the last component, 3 for a directory).
+ResolvedPath ResolvePath(std::string_view dosPath);
+
+// `\` replaced by `/`; nothing else changes.
+std::string NormalizeSeparators(std::string_view path);
+
+// True when `name` matches the DOS 8.3 wildcard `pattern` (`*`, `?`), ignoring case.
+// A pattern without a dot matches only names without an extension.
+bool MatchesWildcard(std::string_view pattern, std::string_view name);
+
+// The directory part of a path including its last separator ("" when none), and the
+// name after it. Both separators count.
+std::string DirectoryPart(std::string_view path);
+std::string NamePart(std::string_view path);
+
+// `dir` with a separator appended when it is not empty and does not end in one.
+std::string WithTrailingSeparator(std::string_view dir);
+
+// The current directory of the process as a host path ending without a separator.
+std::string CurrentDirectory();
+
+// Makes the directory current; 0 or a DOS code (3 when it does not exist).
+int ChangeDirectory(std::string_view dosPath);
+
+// True when the path names an existing directory.
+bool IsDirectory(std::string_view dosPath);
+
+// Creates one directory; 0, 80 when it already exists, 3 when its parent is missing.
+int MakeDirectory(std::string_view dosPath);
+
+}  // namespace veldc::platform

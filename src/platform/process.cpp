@@ -1,0 +1,126 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/dos_error.h"
+#include "platform/path.h"
+
+extern char** environ;
+
+namespace veldc::platform {
+namespace {
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+ChildResult RunProgram(const std::vector<std::string>& argv, const ChildIo& io) {
+  ChildResult result;
+  if (argv.empty() || argv[0].empty()) {
+    result.error = kDosFileNotFound;
+    return result;
+  }
+  std::string program = argv[0];
+  if (program.find('/') == std::string::npos && program.find('\\') == std::string::npos) {
+    program = FindProgram(program, {});
+    if (program.empty()) {
+      result.error = kDosFileNotFound;
+      return result;
+    }
+  } else {
+    ResolvedPath resolved = ResolvePath(program);
+    if (resolved.error != 0) {
+      result.error = resolved.error;
+      return result;
+    }
+    program = resolved.path;
+  }
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (io.inputFromNull) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  std::string outPath;
+  switch (io.output) {
+    case ChildOutput::kInherit:
+      break;
+    case ChildOutput::kNull:
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      break;
+    case ChildOutput::kFile: {
+      ResolvedPath resolved = ResolvePath(io.path);
+      outPath = resolved.path;
+      posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
+                                       O_WRONLY | O_CREAT | O_APPEND, 0666);
+      break;
+    }
+    case ChildOutput::kDescriptor:
+      if (io.descriptor >= 0) posix_spawn_file_actions_adddup2(&actions, io.descriptor, 1);
+      break;
+  }
+  if (io.output != ChildOutput::kInherit && io.errorsWithOutput)
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    result.error = rc == ENOENT ? kDosFileNotFound : DosErrorFromErrno(rc);
+    return result;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      result.error = DosErrorFromErrno(errno);
+      return result;
+    }
+  }
+  if (WIFEXITED(status)) {
+    result.exitStatus = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+  }
+  return result;
+}
+
+std::string FindProgram(std::string_view name, const std::vector<std::string>& directories) {
+  if (name.empty()) return {};
+  if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos) {
+    ResolvedPath resolved = ResolvePath(name);
+    return resolved.error == 0 && IsExecutableFile(resolved.path) ? resolved.path : std::string();
+  }
+  std::vector<std::string> dirs = directories;
+  if (const char* path = std::getenv("PATH")) {
+    std::string_view rest(path);
+    while (!rest.empty()) {
+      size_t colon = rest.find(':');
+      std::string_view dir = rest.substr(0, colon);
+      dirs.emplace_back(dir.empty() ? "." : std::string(dir));
+      if (colon == std::string_view::npos) break;
+      rest.remove_prefix(colon + 1);
+    }
+  }
+  for (const std::string& dir : dirs) {
+    ResolvedPath resolved = ResolvePath(WithTrailingSeparator(dir) + std::string(name));
+    if (resolved.error == 0 && IsExecutableFile(resolved.path)) return resolved.path;
+  }
+  return {};
+}
+
+int ProcessId() { return static_cast<int>(getpid()); }
+
+}  // namespace veldc::platform

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Starting another program and waiting for it. Programs are always started with an
+// argument vector, never through a shell, so no text in the arguments can change
+// what runs.
+
+namespace veldc::platform {
+
+enum class ChildOutput {
+  kInherit,     // the child writes where this program writes
+  kNull,        // the child's output is discarded
+  kFile,        // appended to the file named by `path`
+  kDescriptor,  // to the host descriptor `descriptor` (platform code only)
+};
+
+struct ChildIo {
+  ChildOutput output = ChildOutput::kInherit;
+  std::string path;
+  int descriptor = -1;
+  bool errorsWithOutput = true;  // standard error goes where standard output goes
+  bool inputFromNull = true;     // the child reads nothing of this program's input
+};
+
+struct ChildResult {
+  int error = 0;        // 0 when the program ran; 2 not found, 5 not executable, others
+  int exitStatus = -1;  // the child's exit status; -1 when it did not exit normally
+  int signal = 0;       // the signal that ended it, if one did
+};
+
+// Runs argv[0] (a path, or a name searched on PATH) with the arguments and waits.
+ChildResult RunProgram(const std::vector<std::string>& argv, const ChildIo& io = {});
+
+// The full host path of an executable program: `name` itself when it holds a
+// separator, else the first match in `directories` and then on PATH, each tried as
+// written and ignoring case. Empty when there is none.
+std::string FindProgram(std::string_view name, const std::vector<std::string>& directories);
+
+// This process's id, for names that must differ between nodes or runs.
+int ProcessId();
+
+}  // namespace veldc::platform

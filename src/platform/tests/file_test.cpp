@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "platform/dos_error.h"
+#include "platform/file.h"
+#include "test_support.h"
+
+namespace veldc::platform {
+namespace {
+
+using veldc::testing::ReadFile;
+using veldc::testing::TempDir;
+using veldc::testing::WriteFile;
+
+TEST(FileTest, OpenCodesForMissingFilesAndDirectories) {
+  TempDir dir;
+  File f;
+  EXPECT_EQ(f.Open(dir / "NONE.DAT", {}), kDosFileNotFound);
+  EXPECT_EQ(f.Open(dir / "NODIR/NONE.DAT", {}), kDosPathNotFound);
+  EXPECT_EQ(f.Open(dir.str(), {}), kDosAccessDenied);
+  WriteFile(dir / "A.DAT", "x");
+  EXPECT_EQ(f.Open(dir / "A.DAT", {Access::kReadWrite, Share::kDenyNone, Create::kExclusive}),
+            kDosFileExists);
+}
+
+TEST(FileTest, ReadWriteSeekSizeAppend) {
+  TempDir dir;
+  File f;
+  ASSERT_EQ(f.Open(dir / "X.DAT", {Access::kReadWrite, Share::kDenyNone, Create::kIfMissing}), 0);
+  ASSERT_EQ(f.Write("hello world", 11), 0);
+  int64_t size = 0;
+  ASSERT_EQ(f.Size(&size), 0);
+  EXPECT_EQ(size, 11);
+  ASSERT_EQ(f.Seek(6), 0);
+  char buf[16] = {};
+  size_t got = 0;
+  ASSERT_EQ(f.Read(buf, sizeof buf, &got), 0);
+  EXPECT_EQ(std::string(buf, got), "world");
+  ASSERT_EQ(f.Read(buf, sizeof buf, &got), 0);
+  EXPECT_EQ(got, 0u);
+  f.Close();
+
+  File app;
+  ASSERT_EQ(app.Open(dir / "X.DAT", {Access::kReadWrite, Share::kDenyNone, Create::kNo, true}), 0);
+  ASSERT_EQ(app.Seek(0), 0);
+  ASSERT_EQ(app.Write("!", 1), 0);  // appended whatever the position
+  app.Close();
+  EXPECT_EQ(ReadFile(dir / "X.DAT"), "hello world!");
+}
+
+TEST(FileTest, UniqueFilesRenameAndRemove) {
+  TempDir dir;
+  File f;
+  std::string a, b;
+  ASSERT_EQ(CreateUniqueFile(dir.str(), &f, &a), 0);
+  f.Close();
+  ASSERT_EQ(CreateUniqueFile(dir.str(), &f, &b), 0);
+  f.Close();
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.substr(a.find_last_of("/") + 1).size(), 8u);
+  EXPECT_TRUE(FileExists(a));
+  EXPECT_EQ(RenameFile(a, b), kDosFileExists);  // never replaces
+  EXPECT_EQ(RemoveFile(b), 0);
+  EXPECT_EQ(RenameFile(a, b), 0);
+  EXPECT_FALSE(FileExists(a));
+  EXPECT_EQ(RemoveFile(a), kDosFileNotFound);
+}
+
+TEST(FileTest, ErrnoMapping) {
+  struct Case {
+    int err;
+    int dos;
+  } cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {EACCES, 5}, {EBADF, 6},
+               {ENOMEM, 8}, {EAGAIN, 33}, {ENOSPC, 39}, {EEXIST, 80}};
+  for (const Case& c : cases) EXPECT_EQ(DosErrorFromErrno(c.err), c.dos) << c.err;
+}
+
+TEST(FileTest, DosOpenModeBytes) {
+  OpenMode m = OpenModeFromDos(0x40);
+  EXPECT_EQ(m.access, Access::kRead);
+  EXPECT_EQ(m.share, Share::kDenyNone);
+  m = OpenModeFromDos(0x42);
+  EXPECT_EQ(m.access, Access::kReadWrite);
+  EXPECT_EQ(m.share, Share::kDenyNone);
+  m = OpenModeFromDos(0x22);
+  EXPECT_EQ(m.access, Access::kReadWrite);
+  EXPECT_EQ(m.share, Share::kDenyWrite);
+  m = OpenModeFromDos(0x12);
+  EXPECT_EQ(m.share, Share::kDenyAll);
+  m = OpenModeFromDos(0x02);
+  EXPECT_EQ(m.share, Share::kCompatibility);
+}
+
+}  // namespace
+}  // namespace veldc::platform

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "platform/dir_search.h"
+#include "platform/environment.h"
+#include "platform/file.h"
+#include "platform/path.h"
+#include "test_support.h"
+
+namespace veldc::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using veldc::testing::TempDir;
+using veldc::testing::WriteFile;
+
+class DriveMapping {
+ public:
+  DriveMapping(const std::string& letter, const std::string& target) : name_("VELDC_DRIVE_" + letter) {
+    SetEnv(name_, target);
+  }
+  ~DriveMapping() { UnsetEnv(name_); }
+
+ private:
+  std::string name_;
+};
+
+TEST(PathTest, DriveMappingAndCaseInsensitiveResolution) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "bbs/door");
+  WriteFile(dir / "bbs/door/VDCSETUP.CFG", "cfg");
+  DriveMapping c("C", dir.str());
+  ResolvedPath r = ResolvePath("C:\\BBS\\DOOR\\VDCSetup.CFG");
+  ASSERT_EQ(r.error, 0) << r.message;
+  EXPECT_EQ(r.path, dir.str() + "/bbs/door/VDCSETUP.CFG");
+  File f;
+  EXPECT_EQ(f.Open("C:\\BBS\\DOOR\\VDCSetup.CFG", {}), 0);
+  // A lower-case drive letter and forward slashes mean the same.
+  EXPECT_EQ(ResolvePath("c:/bbs/DOOR/vdcsetup.cfg").path, r.path);
+  // A trailing separator stays, so that names can be appended.
+  EXPECT_EQ(ResolvePath("C:\\BBS\\DOOR\\").path, dir.str() + "/bbs/door/");
+}
+
+TEST(PathTest, UnmappedDriveAndMissingPieces) {
+  TempDir dir;
+  UnsetEnv("VELDC_DRIVE_Q");
+  ResolvedPath r = ResolvePath("Q:\\RA\\MSG\\");
+  EXPECT_EQ(r.error, 3);
+  EXPECT_NE(r.message.find("VELDC_DRIVE_Q"), std::string::npos);
+  // A missing last component keeps its name as written: it is about to be created.
+  r = ResolvePath(dir.str() + "/NewFile.DAT");
+  EXPECT_EQ(r.error, 0);
+  EXPECT_EQ(r.path, dir.str() + "/NewFile.DAT");
+  r = ResolvePath(dir.str() + "/missing/NewFile.DAT");
+  EXPECT_EQ(r.error, 3);
+}
+
+TEST(PathTest, ExactNameWinsAndCaseTwinsAreRefused) {
+  TempDir dir;
+  WriteFile(dir / "X.JHR", "upper");
+  WriteFile(dir / "x.jhr", "lower");
+  EXPECT_EQ(ResolvePath(dir / "x.jhr").path, dir / "x.jhr");
+  ResolvedPath r = ResolvePath(dir / "X.jhr");
+  EXPECT_EQ(r.error, 2);
+  EXPECT_NE(r.message.find("differ only in case"), std::string::npos);
+}
+
+TEST(PathTest, DosWildcards) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  } cases[] = {
+      {"*.MSG", "2.msg", true},         {"*.MSG", "7.MSG", true},
+      {"*.MSG", "7.MSGX", false},       {"*.*", "README", true},
+      {"*", "README", true},            {"*", "README.TXT", false},
+      {"VELDCHIT.A*", "veldchit.ans", true}, {"VELDCHIT.A*", "VELDCHIT.ASC", true},
+      {"VELDCHIT.A*", "VELDCHIT.RIP", false}, {"LEVEL1.A??", "level1.an", true},
+      {"LEVEL1.A??", "LEVEL1.ANSI", false}, {"LEVEL1.A??", "LEVEL12.ANS", false},
+      {"?.MSG", "12.MSG", false},       {"??.MSG", "1.MSG", true},
+      {"CHIT10.TXT", "chit10.txt", true}, {"*.*", "..", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MatchesWildcard(c.pattern, c.name), c.matches) << c.pattern << " vs " << c.name;
+}
+
+TEST(PathTest, DirectorySearchFindsRegularVisibleFiles) {
+  TempDir dir;
+  WriteFile(dir / "2.msg", "a");
+  WriteFile(dir / "7.MSG", "bb");
+  WriteFile(dir / ".9.MSG", "hidden");
+  WriteFile(dir / "readme.txt", "r");
+  fs::create_directory(dir.path() / "8.MSG");
+  WriteFile(dir / "3.msg", "ro");
+  chmod((dir / "3.msg").c_str(), 0444);
+
+  std::vector<DirEntry> found;
+  ASSERT_EQ(FindFiles(dir.str() + "\\*.MSG", kAttrReadOnly | kAttrArchive, &found), 0);
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0].name, "2.msg");
+  EXPECT_EQ(found[0].attributes, kAttrArchive);
+  EXPECT_EQ(found[1].name, "3.msg");
+  EXPECT_EQ(found[1].attributes, kAttrArchive | kAttrReadOnly);
+  EXPECT_EQ(found[2].name, "7.MSG");
+  EXPECT_EQ(found[2].size, 2);
+
+  ASSERT_EQ(FindFiles(dir.str() + "/*.MSG", kAttrHidden, &found), 0);
+  EXPECT_EQ(found.size(), 4u);  // the hidden one too, never the directory
+  EXPECT_EQ(FindFiles(dir.str() + "/none/*.MSG", 0, &found), 3);
+}
+
+TEST(PathTest, PathPieces) {
+  EXPECT_EQ(DirectoryPart("C:\\RA\\MSG\\MSGINFO.BBS"), "C:\\RA\\MSG\\");
+  EXPECT_EQ(NamePart("C:\\RA\\MSG\\MSGINFO.BBS"), "MSGINFO.BBS");
+  EXPECT_EQ(DirectoryPart("C:FILE"), "C:");
+  EXPECT_EQ(NamePart("plain"), "plain");
+  EXPECT_EQ(WithTrailingSeparator("/a"), "/a/");
+  EXPECT_EQ(WithTrailingSeparator("C:\\A\\"), "C:\\A\\");
+  EXPECT_EQ(WithTrailingSeparator(""), "");
+}
+
+}  // namespace
+}  // namespace veldc::platform

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+#include "platform/process.h"
+#include "test_support.h"
+
+namespace veldc::platform {
+namespace {
+
+using veldc::testing::ReadFile;
+using veldc::testing::TempDir;
+
+TEST(ProcessTest, ArgumentsArePassedAsTheyAreWithoutAShell) {
+  TempDir dir;
+  std::string out = dir / "out.txt";
+  ChildResult r = RunProgram({"printf", "%s|", "a b", "$(touch pwned)", "; ls"},
+                             {ChildOutput::kFile, out});
+  ASSERT_EQ(r.error, 0);
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(ReadFile(out), "a b|$(touch pwned)|; ls|");
+  EXPECT_FALSE(veldc::testing::Exists(dir / "pwned"));
+}
+
+TEST(ProcessTest, ExitStatusAndMissingPrograms) {
+  ChildResult r = RunProgram({"sh", "-c", "exit 7"}, {ChildOutput::kNull});
+  EXPECT_EQ(r.error, 0);
+  EXPECT_EQ(r.exitStatus, 7);
+  r = RunProgram({"no-such-program-veldc"});
+  EXPECT_EQ(r.error, 2);
+  r = RunProgram({"/nonexistent/dir/prog"});
+  EXPECT_NE(r.error, 0);
+  EXPECT_NE(FindProgram("sh", {}), "");
+  EXPECT_EQ(FindProgram("no-such-program-veldc", {}), "");
+}
+
+TEST(ClockTest, DosPackedDateAndTime) {
+  LocalTime t{1995, 6, 1, 12, 34, 57, 4, 0};
+  EXPECT_EQ(DosDate(t), ((1995 - 1980) << 9) | (6 << 5) | 1);
+  EXPECT_EQ(DosTime(t), (12 << 11) | (34 << 5) | 28);
+  LocalTime back = FromDosDateTime(DosDateTime(t));
+  EXPECT_EQ(back.year, 1995);
+  EXPECT_EQ(back.month, 6);
+  EXPECT_EQ(back.day, 1);
+  EXPECT_EQ(back.hour, 12);
+  EXPECT_EQ(back.minute, 34);
+  EXPECT_EQ(back.second, 56);  // seconds lose their lowest bit
+  LocalTime now = Now();
+  EXPECT_GE(now.year, 2024);
+  EXPECT_GE(now.weekday, 0);
+  EXPECT_LE(now.weekday, 6);
+}
+
+}  // namespace
+}  // namespace veldc::platform

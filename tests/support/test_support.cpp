@@ -1,0 +1,232 @@
+#include "test_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#ifndef VELDC_BIN_DIR
+#define VELDC_BIN_DIR "bin"
+#endif
+
+namespace veldc::testing {
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string tmpl = (fs::temp_directory_path() / "veldc-test-XXXXXX").string();
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = buf.data();
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool Exists(const std::string& path) { return fs::exists(path); }
+
+std::string BinPath(const std::string& program) { return std::string(VELDC_BIN_DIR) + "/" + program; }
+
+int RunInChild(const std::function<int()>& body) {
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    int rc = body();
+    _exit(rc & 0xFF);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+namespace {
+
+pid_t Spawn(const std::vector<std::string>& argv, const ProcessOptions& options, int* in, int* out,
+            int* err) {
+  int pin[2], pout[2], perr[2];
+  if (pipe2(pin, O_CLOEXEC) != 0 || pipe2(pout, O_CLOEXEC) != 0 || pipe2(perr, O_CLOEXEC) != 0)
+    return -1;
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pin[0], 0);
+    dup2(pout[1], 1);
+    dup2(perr[1], 2);
+    if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
+    for (const auto& name : options.unsetEnv) unsetenv(name.c_str());
+    for (const auto& [name, value] : options.setEnv) setenv(name.c_str(), value.c_str(), 1);
+    signal(SIGPIPE, SIG_DFL);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(pin[0]);
+  close(pout[1]);
+  close(perr[1]);
+  *in = pin[1];
+  *out = pout[0];
+  *err = perr[0];
+  return pid;
+}
+
+int DecodeStatus(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return -1;
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input,
+                         const ProcessOptions& options) {
+  Conversation c(argv, options);
+  ProcessResult result;
+  if (!c.started()) return result;
+  c.Send(input);
+  c.CloseInput();
+  result.exitStatus = c.Wait(options.timeout);
+  result.timedOut = result.exitStatus == -1;
+  result.output = c.output();
+  result.errors = c.errors();
+  return result;
+}
+
+Conversation::Conversation(const std::vector<std::string>& argv, const ProcessOptions& options) {
+  signal(SIGPIPE, SIG_IGN);
+  pid_ = Spawn(argv, options, &in_, &out_, &err_);
+}
+
+Conversation::~Conversation() {
+  if (pid_ > 0 && status_ == -2) {
+    kill(pid_, SIGKILL);
+    int status;
+    waitpid(pid_, &status, 0);
+  }
+  for (int fd : {in_, out_, err_})
+    if (fd >= 0) close(fd);
+}
+
+void Conversation::Send(const std::string& bytes) {
+  size_t done = 0;
+  while (in_ >= 0 && done < bytes.size()) {
+    ssize_t n = write(in_, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+void Conversation::CloseInput() {
+  if (in_ >= 0) close(in_);
+  in_ = -1;
+}
+
+bool Conversation::Pump(std::chrono::milliseconds timeout) {
+  struct pollfd fds[2];
+  int n = 0;
+  if (out_ >= 0) fds[n++] = {out_, POLLIN, 0};
+  if (err_ >= 0) fds[n++] = {err_, POLLIN, 0};
+  if (n == 0) return false;
+  int rc = poll(fds, static_cast<nfds_t>(n), static_cast<int>(timeout.count()));
+  if (rc <= 0) return rc == 0;
+  for (int i = 0; i < n; ++i) {
+    if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    char buf[4096];
+    ssize_t got = read(fds[i].fd, buf, sizeof buf);
+    bool isOut = fds[i].fd == out_;
+    if (got <= 0) {
+      close(fds[i].fd);
+      (isOut ? out_ : err_) = -1;
+      continue;
+    }
+    (isOut ? output_ : errors_).append(buf, static_cast<size_t>(got));
+  }
+  return true;
+}
+
+bool Conversation::WaitFor(const std::string& text, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    size_t at = output_.find(text, matched_);
+    if (at != std::string::npos) {
+      matched_ = at + text.size();
+      return true;
+    }
+    if (out_ < 0) return false;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                      std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    Pump(std::min(left, std::chrono::milliseconds(100)));
+  }
+}
+
+int Conversation::Wait(std::chrono::milliseconds timeout) {
+  if (status_ != -2) return status_;
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    while (out_ >= 0 || err_ >= 0) {
+      if (std::chrono::steady_clock::now() > deadline) break;
+      Pump(std::chrono::milliseconds(50));
+      int status;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        // Drain what is still in the pipes, without blocking on grandchildren.
+        while ((out_ >= 0 || err_ >= 0) && Pump(std::chrono::milliseconds(20))) {
+          struct pollfd probe[2];
+          int m = 0;
+          if (out_ >= 0) probe[m++] = {out_, POLLIN, 0};
+          if (err_ >= 0) probe[m++] = {err_, POLLIN, 0};
+          if (m == 0 || poll(probe, static_cast<nfds_t>(m), 0) <= 0) break;
+        }
+        status_ = DecodeStatus(status);
+        return status_;
+      }
+    }
+    int status;
+    pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      status_ = DecodeStatus(status);
+      return status_;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      status_ = -1;
+      return status_;
+    }
+    usleep(10000);
+  }
+}
+
+std::string Conversation::errors() const { return errors_; }
+
+}  // namespace veldc::testing

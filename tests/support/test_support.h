@@ -1,0 +1,96 @@
+#pragma once
+
+// Helpers for the tests: temporary directories, whole-file reads and writes, running
+// a built program as a real process and talking to it over pipes.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace veldc::testing {
+
+// A fresh directory under the system's temporary directory, removed with its contents.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::string str() const { return path_.string(); }
+  // path() / name as a string.
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+bool Exists(const std::string& path);
+
+// The path of a built program in <build>/bin.
+std::string BinPath(const std::string& program);
+
+// Runs a function in a forked child process and returns its exit status (or 128 +
+// the signal that ended it). For tests that need a second, real process.
+int RunInChild(const std::function<int()>& body);
+
+struct ProcessResult {
+  int exitStatus = -1;   // -1 when it did not end normally (or timed out and was killed)
+  bool timedOut = false;
+  std::string output;    // standard output
+  std::string errors;    // standard error
+};
+
+struct ProcessOptions {
+  std::string workingDirectory;                // empty: the current one
+  std::map<std::string, std::string> setEnv;   // added to (or replacing in) the environment
+  std::vector<std::string> unsetEnv;
+  std::chrono::milliseconds timeout{60000};
+};
+
+// Runs the program with `input` on its standard input (closed afterwards) and waits.
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input,
+                         const ProcessOptions& options = {});
+
+// A running program talked to over pipes, for dialogues: send a line, wait for a prompt.
+class Conversation {
+ public:
+  Conversation(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+  ~Conversation();
+  Conversation(const Conversation&) = delete;
+  Conversation& operator=(const Conversation&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  // Writes bytes to the program's standard input.
+  void Send(const std::string& bytes);
+  // Reads standard output until `text` has appeared after the last match (or the
+  // start); false on timeout or end of output.
+  bool WaitFor(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  // Closes the program's standard input (a lost carrier for a door).
+  void CloseInput();
+  // Waits for the end; the exit status or -1 (killed after the timeout).
+  int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  // All standard output so far, and what came since the last WaitFor match.
+  const std::string& output() const { return output_; }
+  std::string errors() const;
+
+ private:
+  bool Pump(std::chrono::milliseconds timeout);
+  int pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+  std::string output_;
+  std::string errors_;
+  size_t matched_ = 0;
+  int status_ = -2;
+};
+
+}  // namespace veldc::testing
