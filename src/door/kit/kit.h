@@ -1,0 +1,132 @@
+#pragma once
+
+// The door kit: the caller's line, the BBS's drop file, colours, input, display
+// files, the log, time limits and child programs. A door fills the settings of
+// Control() and calls the operations below; the first operation called starts the
+// kit. Any operation that waits can end the door (carrier loss, time limit,
+// inactivity, the sysop's keys) through KitExit, which never returns.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace veldc::kit {
+
+// The kind of drop file the kit read at KitStart.
+enum class DropFileKind : uint8_t {
+  kLocal = 0,        // ForceLocal: no drop file
+  kDorinfo,          // DORINFO1.DEF or DORINFOn.DEF alone
+  kExitInfoS,        // with EXITINFO.BBS of 452 to 476 bytes
+  kExitInfoQ,        // with EXITINFO.BBS of 477 to 1492 bytes
+  kExitInfoR1,       // with EXITINFO.BBS of 1493 to 2362 bytes
+  kExitInfoR2,       // with EXITINFO.BBS of 2363 bytes or more
+  kDoorSysShort,     // DOOR.SYS of 19 to 51 lines
+  kDoorSysLong,      // DOOR.SYS of 52 lines
+  kDoorSysWildcat,   // DOOR.SYS with further non-empty lines
+  kChainTxt,
+  kSfDoors,
+  kCallInfo,
+  kDoor32,
+};
+
+struct KitControl {
+  // Set by the door before the kit starts.
+  std::string DropPath;            // directory of the drop file
+  bool ForceLocal = false;         // run without a drop file (Baud 0, ANSI, 60 minutes)
+  std::string ProgramName;         // written into the log header
+  std::string ConfigFileName;      // the kit's keyword file; empty: none
+  std::string LogPath;             // the log file
+  bool UseLog = false;             // KitOpenLog and KitLog write the log file
+  bool UsePersonalities = false;   // the local status line is shown
+  bool ShowBanner = true;          // the kit's own start-up banner
+  bool Utf8Line = false;           // the caller's line speaks UTF-8 (also VELDC_CHARSET=UTF-8)
+  std::function<void()> BeforeExitHook;  // runs once, whatever ends the door
+
+  // The caller and the call, filled from the drop file at KitStart.
+  std::string CallerName;
+  std::string CallerLocation;
+  std::string CallerHandle;
+  std::string DataPhone;
+  std::string VoicePhone;
+  std::string FirstCallDate;       // "MM-DD-YY" or empty
+  std::string BirthDate;           // "MM-DD-YY" or empty
+  std::string BbsName;
+  uint32_t Baud = 0;               // 0: the caller is local
+  bool AnsiCapable = false;
+  bool AvatarCapable = false;
+  bool RipCapable = false;
+  int16_t MinutesLeft = 0;         // kept current by the kit
+  uint16_t SecurityLevel = 0;
+  std::array<uint8_t, 4> CallerFlags{};  // flag sets A to D; bit 0 is flag 1
+  int32_t NetmailCredit = 0;
+  int16_t CallerGroup = 0;
+  std::string SubscriptionDate;    // "MM-DD-YY" or empty
+  DropFileKind DropFileKind = DropFileKind::kLocal;
+  uint16_t NodeNumber = 1;
+  uint8_t PagingSwitch = 2;        // 0 off, 1 on, 2 by the paging hours
+
+  // From the keyword file (ConfigFileName), for the door's and the kit's use.
+  std::string SystemName;
+  std::string SysopName;
+};
+
+// The one control record of this program.
+KitControl& Control();
+
+// Reads the keyword file and the drop file, fills Control(), opens the line and the
+// local screen. A second call does nothing. Without a readable drop file it reports,
+// logs and ends the program with kNoDropFileErrorlevel.
+void KitStart();
+constexpr int kNoDropFileErrorlevel = 110;
+
+// Output to the caller and the local screen; "`colour words`" change the colour.
+void KitPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void KitClearScreen();
+// Text-mode attribute: low nibble foreground, high nibble background (bit 7 blink).
+void KitSetColour(uint8_t attribute);
+// Text on the local console only; the caller never sees it.
+void KitLocalPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Waits for one of the keys (compared ignoring case) and returns it as written in
+// `allowed`; with "\n\r" in `allowed` ENTER is one of them.
+char KitGetAnswer(std::string_view allowed);
+// Echoing line input of at most maxLength characters between lowest and highest.
+std::string KitInputLine(int maxLength, unsigned char lowest, unsigned char highest);
+// Discards typed-ahead keys.
+void KitClearKeyboard();
+
+// Shows a display file: without an extension the first of .RIP, .AVT, .ANS, .ASC the
+// caller's terminal can show; with one exactly that file. False when none was shown.
+bool KitSendFile(std::string_view name);
+
+// Opens LogPath (appending) and writes the header and "<name> entering door".
+bool KitOpenLog();
+// One time-stamped line in the log.
+void KitLog(std::string_view text);
+
+// Status-line style: "RemoteAccess", "PCBoard", "Wildcat" or "Default".
+void KitSetPersonality(std::string_view name);
+// The caller pages the sysop.
+void KitPage();
+// Services the line, the sysop's keys and the time limits while the door waits.
+void KitYield();
+
+struct CommandResult {
+  bool started = false;  // the program could be started
+  int exitStatus = -1;   // its exit status when it ran to its end
+};
+// Runs a program with this argument vector (no shell); its output goes to the local
+// console, never to the caller.
+CommandResult KitRunProgram(const std::vector<std::string>& argv);
+// The same for a command line split into words at blanks.
+CommandResult KitRunCommand(std::string_view commandLine);
+
+// Runs BeforeExitHook (once), writes the changed caller data back into the drop file,
+// logs "Exiting door with errorlevel %d", drops a remote line when hangUp is set and
+// ends the program with the errorlevel.
+[[noreturn]] void KitExit(int errorlevel, bool hangUp);
+
+}  // namespace veldc::kit
