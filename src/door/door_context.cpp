@@ -1,0 +1,41 @@
+#include "door/door_context.h"
+
+#include "door/screens.h"
+#include "door/text_format.h"
+#include "platform/clock.h"
+#include "platform/dos_error.h"
+#include "platform/path.h"
+
+namespace veldc::door {
+
+DoorContext::DoorContext(DoorIo& doorIo, kit::KitControl& kitControl)
+    : io(doorIo),
+      control(kitControl),
+      opener(RetryPolicy{[&doorIo] { doorIo.Yield(); }}),
+      today([] {
+        platform::LocalTime now = platform::Now();
+        return CalendarDate{now.year, now.month, now.day};
+      }) {}
+
+std::string DoorFile(const DoorContext& ctx, std::string_view name) {
+  return platform::WithTrailingSeparator(ctx.filesDir) + std::string(name);
+}
+
+bool SaveAccount(DoorContext& ctx) {
+  int dosError = 0;
+  AccountStatus status =
+      RewriteAccount(ctx.opener, DoorFile(ctx, kAccountFileName), &ctx.account, &dosError);
+  if (status == AccountStatus::kFound || status == AccountStatus::kAdded) return true;
+  ctx.io.Log(
+      Format("Unable to save the account of %s in %s (%s)", ctx.account.record.name.c_str(),
+             std::string(kAccountFileName).c_str(),
+             status == AccountStatus::kFull ? "file full" : platform::DosErrorText(dosError)));
+  if (status == AccountStatus::kCannotOpen)
+    ctx.io.Print("`bright red`Unable to access the user file.\n\r");
+  else
+    ctx.io.Print("`bright red`Unable to update your user record file.\n\r");
+  PressEnter(ctx.io);
+  return false;
+}
+
+}  // namespace veldc::door
