@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,14 +28,18 @@ class FakeDoorIo : public DoorIo {
   int pages = 0;
   int yields = 0;
   bool logOpened = false;
-  bool logOpens = true;  // what OpenLog reports
+  bool logOpens = true;                           // what OpenLog reports
+  std::function<void(std::string_view)> onPrint;  // sees each text as it is printed
 
   void Type(std::initializer_list<std::string> entries) {
     for (const std::string& e : entries) input.push_back(e);
   }
 
   void Start() override { ++starts; }
-  void Print(std::string_view text) override { screen += text; }
+  void Print(std::string_view text) override {
+    if (onPrint) onPrint(text);
+    screen += text;
+  }
   void LocalPrint(std::string_view text) override { local += text; }
   void ClearScreen() override { screen += "<CLS>"; }
   void SetColour(uint8_t attribute) override { colours.push_back(attribute); }
