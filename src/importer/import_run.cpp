@@ -73,8 +73,13 @@ class ListImport {
         console_(console) {}
 
   ListOutcome Run() {
-    if (!platform::FileExists(listPath_) && !Ambiguous(listPath_)) return outcome_;
+    bool ambiguous = Ambiguous(listPath_);
+    if (!ambiguous && !platform::FileExists(listPath_)) return outcome_;
     outcome_.present = true;
+    if (ambiguous) {
+      outcome_.failed = !Fail("read", listPath_, platform::kDosFileNotFound);
+      return outcome_;
+    }
     console_.Print(platform::FileExists(stockPath_) ? d_.openText : d_.createText);
     console_.Flush();
     if (!Merge()) outcome_.failed = true;

@@ -15,7 +15,13 @@ int LoadKnownIds(platform::File& file, IdSet* known) {
     rc = reader.Next(&line, &atEnd);
     if (rc != 0) return rc;
     if (atEnd) return 0;
-    known->InsertPiecesOf(shared::WithoutLineEnd(line));
+    std::string_view rest = shared::WithoutLineEnd(line);
+    known->InsertPiecesOf(rest);
+    // A lone CR ends a line for some readers: know the IDs of that reading too.
+    if (rest.find('\r') == std::string_view::npos) continue;
+    for (size_t cr; (cr = rest.find('\r')) != std::string_view::npos; rest.remove_prefix(cr + 1))
+      known->InsertPiecesOf(rest.substr(0, cr));
+    known->InsertPiecesOf(rest);
   }
 }
 
