@@ -7,8 +7,8 @@ namespace veldc::importer {
 namespace {
 
 // What the file's last line lacks of a CR LF: nothing, the LF, or both.
-int MissingLineEnd(platform::File& stock, int64_t size, std::string* missing) {
-  missing->clear();
+int MissingLineEnd(platform::File& stock, int64_t size, std::string_view* missing) {
+  *missing = {};
   if (size == 0) return 0;
   int rc = stock.Seek(size - 1);
   if (rc != 0) return rc;
@@ -30,9 +30,12 @@ int AppendRecords(platform::File& stock, std::string_view records) {
   int64_t size = 0;
   int rc = stock.SeekToEnd(&size);
   if (rc != 0) return rc;
-  std::string bytes;
-  rc = MissingLineEnd(stock, size, &bytes);
+  std::string_view missing;
+  rc = MissingLineEnd(stock, size, &missing);
   if (rc != 0) return rc;
+  std::string bytes;
+  bytes.reserve(missing.size() + records.size());
+  bytes.append(missing);
   bytes.append(records);
   rc = stock.Seek(size);
   if (rc == 0) rc = stock.Write(bytes.data(), bytes.size());
