@@ -5,7 +5,9 @@
 namespace veldc::poster {
 namespace {
 
-char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char UpperLetter(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // The driver for a format letter, tested in the order H, S, F, E, J. Letters whose
 // driver is not built yet yield none, as unknown letters do.
@@ -53,6 +55,8 @@ bool CloseArea(AreaRef& area) {
   return closed;
 }
 
-void DisposeArea(AreaRef& area) { area.reset(); }
+void DisposeArea(AreaRef& area) {
+  area.reset();
+}
 
 }  // namespace veldc::poster

@@ -11,13 +11,16 @@ std::unique_ptr<BufferedFile> BufferedFile::Make(size_t bufferSize) {
   if (bufferSize == 0) return nullptr;
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[bufferSize]);
   if (!buffer) return nullptr;
-  return std::unique_ptr<BufferedFile>(new (std::nothrow) BufferedFile(std::move(buffer), bufferSize));
+  return std::unique_ptr<BufferedFile>(new (std::nothrow)
+                                           BufferedFile(std::move(buffer), bufferSize));
 }
 
 BufferedFile::BufferedFile(std::unique_ptr<uint8_t[]> buffer, size_t bufferSize)
     : buffer_(std::move(buffer)), bufferSize_(bufferSize) {}
 
-BufferedFile::~BufferedFile() { Close(); }
+BufferedFile::~BufferedFile() {
+  Close();
+}
 
 bool BufferedFile::Open(std::string_view name, uint8_t mode) {
   if (open_ && !Close()) return false;
@@ -54,7 +57,8 @@ bool BufferedFile::Seek(uint32_t position) {
     if (dirty_ && !Flush()) return false;
     if (!SeekRecord(file_, position)) return false;
     size_t got = 0;
-    if (position < knownSize_ && !ReadWithRetry(file_, buffer_.get(), bufferSize_, &got)) return false;
+    if (position < knownSize_ && !ReadWithRetry(file_, buffer_.get(), bufferSize_, &got))
+      return false;
     bufferStart_ = position;
     valid_ = got;
   }

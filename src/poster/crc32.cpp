@@ -19,6 +19,8 @@ constexpr std::array<uint32_t, 256> kTable = MakeTable();
 
 }  // namespace
 
-uint32_t Crc32Update(uint8_t byte, uint32_t crc) { return kTable[(crc ^ byte) & 0xFF] ^ (crc >> 8); }
+uint32_t Crc32Update(uint8_t byte, uint32_t crc) {
+  return kTable[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+}
 
 }  // namespace veldc::poster

@@ -17,11 +17,15 @@ std::string TwoDigits(int n) {
 }
 
 // Floor division, so that times before 1970 land on the right day.
-int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+int64_t FloorDiv(int64_t a, int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 }  // namespace
 
-uint32_t CurrentDateTime() { return platform::DosDateTime(platform::Now()); }
+uint32_t CurrentDateTime() {
+  return platform::DosDateTime(platform::Now());
+}
 
 DateTime UnpackDateTime(uint32_t packed) {
   DateTime t;
@@ -38,7 +42,8 @@ DateTime UnpackDateTime(uint32_t packed) {
 
 uint32_t PackDateTime(const DateTime& t) {
   int year = t.Year < 1980 ? 0 : t.Year - 1980;
-  uint32_t date = (static_cast<uint32_t>(year & 0x7F) << 9) | ((t.Month & 0x0Fu) << 5) | (t.Day & 0x1Fu);
+  uint32_t date =
+      (static_cast<uint32_t>(year & 0x7F) << 9) | ((t.Month & 0x0Fu) << 5) | (t.Day & 0x1Fu);
   uint32_t time = ((t.Hour & 0x1Fu) << 11) | ((t.Minute & 0x3Fu) << 5) | ((t.Second / 2u) & 0x1Fu);
   return (date << 16) | time;
 }
@@ -69,9 +74,9 @@ std::string FormatDateTime(const DateTime& t, std::string_view pattern) {
   std::snprintf(buf, sizeof buf, "%04d", t.Year % 10000);
   std::string year = upper.find("YYYY") != std::string::npos ? std::string(buf) : TwoDigits(t.Year);
   const std::pair<const char*, std::string> tokens[] = {
-      {"DD", TwoDigits(t.Day)},     {"YY", year},
-      {"MM", TwoDigits(t.Month)},   {"HH", hour},
-      {"SS", TwoDigits(t.Second)},  {"II", TwoDigits(t.Minute)},
+      {"DD", TwoDigits(t.Day)},    {"YY", year},
+      {"MM", TwoDigits(t.Month)},  {"HH", hour},
+      {"SS", TwoDigits(t.Second)}, {"II", TwoDigits(t.Minute)},
       {"NNN", MonthName(t.Month)},
   };
   for (const auto& [token, value] : tokens) {
@@ -135,6 +140,8 @@ DateTime UnixToDateTime(int64_t seconds) {
   return t;
 }
 
-int32_t PackedToUnix(uint32_t packed) { return DateTimeToUnix(UnpackDateTime(packed)); }
+int32_t PackedToUnix(uint32_t packed) {
+  return DateTimeToUnix(UnpackDateTime(packed));
+}
 
 }  // namespace veldc::poster

@@ -36,7 +36,9 @@ bool OpenRetrying(platform::File& handle, const std::string& name, uint8_t mode,
 
 }  // namespace
 
-uint16_t LastError() { return gLastError; }
+uint16_t LastError() {
+  return gLastError;
+}
 
 bool AssignFile(DosFile& file, std::string_view name) {
   file.file_.Close();
@@ -64,8 +66,8 @@ bool ReadWithRetry(DosFile& file, void* buffer, size_t count, size_t* read) {
   if (!file.IsOpen()) return Note(kFileNotOpen);
   size_t bytes = count * file.RecordSize();
   size_t got = 0;
-  int rc = Retrying(platform::kDosAccessDenied,
-                    [&] { return file.Handle().Read(buffer, bytes, &got); });
+  int rc =
+      Retrying(platform::kDosAccessDenied, [&] { return file.Handle().Read(buffer, bytes, &got); });
   if (rc != 0) return Note(rc);
   size_t records = got / file.RecordSize();
   if (read != nullptr) {
@@ -94,7 +96,8 @@ bool SeekEnd(DosFile& file, uint32_t* records) {
   if (!file.IsOpen()) return Note(kFileNotOpen);
   int64_t end = 0;
   int rc = file.Handle().SeekToEnd(&end);
-  if (rc == 0 && records != nullptr) *records = static_cast<uint32_t>(end / static_cast<int64_t>(file.RecordSize()));
+  if (rc == 0 && records != nullptr)
+    *records = static_cast<uint32_t>(end / static_cast<int64_t>(file.RecordSize()));
   return Note(rc);
 }
 
@@ -112,7 +115,9 @@ bool TruncateRecords(DosFile& file, uint32_t records) {
   return Note(file.Handle().Truncate(int64_t{records} * static_cast<int64_t>(file.RecordSize())));
 }
 
-bool CloseFile(DosFile& file) { return Note(file.Handle().Close()); }
+bool CloseFile(DosFile& file) {
+  return Note(file.Handle().Close());
+}
 
 int LockRegion(DosFile& file, uint32_t offset, uint32_t length) {
   int rc = file.Handle().LockRegion(offset, length);
@@ -130,6 +135,8 @@ int LockWithRetry(DosFile& file, uint32_t offset, uint32_t length) {
   return rc;
 }
 
-void CommitFile(DosFile& file) { (void)file.Handle().Commit(); }
+void CommitFile(DosFile& file) {
+  (void)file.Handle().Commit();
+}
 
 }  // namespace veldc::poster

@@ -15,7 +15,8 @@ int16_t AddressPart(std::string_view text, bool* failed) {
 }  // namespace
 
 std::string AddressText(const FidoAddress& a) {
-  std::string out = std::to_string(a.Zone) + ":" + std::to_string(a.Net) + "/" + std::to_string(a.Node);
+  std::string out =
+      std::to_string(a.Zone) + ":" + std::to_string(a.Net) + "/" + std::to_string(a.Node);
   if (a.Point != 0) out += "." + std::to_string(a.Point);
   return out;
 }

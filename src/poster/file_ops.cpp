@@ -10,7 +10,9 @@
 
 namespace veldc::poster {
 
-bool FileExists(std::string_view name) { return platform::FileExists(name); }
+bool FileExists(std::string_view name) {
+  return platform::FileExists(name);
+}
 
 int64_t FileSizeOf(std::string_view name) {
   platform::FileStatus st = platform::StatFile(name);
@@ -66,6 +68,8 @@ std::string UniqueTempName(std::string_view directory) {
   return name;
 }
 
-bool EraseFile(std::string_view name) { return platform::RemoveFile(name) == 0; }
+bool EraseFile(std::string_view name) {
+  return platform::RemoveFile(name) == 0;
+}
 
 }  // namespace veldc::poster

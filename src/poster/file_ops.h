@@ -10,8 +10,8 @@
 
 namespace veldc::poster {
 
-inline constexpr int kMissingFile = 8888;      // ReadBlockAt on a file that does not exist
-inline constexpr int kNoWorkBuffer = 10;       // ExtendFile could not get its buffer
+inline constexpr int kMissingFile = 8888;  // ReadBlockAt on a file that does not exist
+inline constexpr int kNoWorkBuffer = 10;   // ExtendFile could not get its buffer
 
 // True when the name is an existing file (not a directory).
 bool FileExists(std::string_view name);

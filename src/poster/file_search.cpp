@@ -41,6 +41,8 @@ std::string FileSearch::FoundName() const {
   return entries_[next_ - 1].name;
 }
 
-std::string FileSearch::FoundPath() const { return Found() ? directory_ + FoundName() : std::string(); }
+std::string FileSearch::FoundPath() const {
+  return Found() ? directory_ + FoundName() : std::string();
+}
 
 }  // namespace veldc::poster

@@ -4,17 +4,33 @@ namespace veldc::poster {
 
 MessageArea::~MessageArea() = default;
 
-bool MessageArea::Exists() { return false; }
-bool MessageArea::Lock() { return true; }
-bool MessageArea::Unlock() { return true; }
+bool MessageArea::Exists() {
+  return false;
+}
+bool MessageArea::Lock() {
+  return true;
+}
+bool MessageArea::Unlock() {
+  return true;
+}
 void MessageArea::SetCost(uint16_t) {}
-void MessageArea::WriteKludge(std::string_view line) { WriteLine(line); }
-bool MessageArea::LastLineWrapped() { return lastLineWrapped_; }
-uint16_t MessageArea::GetCost() { return 0; }
-int32_t MessageArea::GetNextReply() { return 0; }
+void MessageArea::WriteKludge(std::string_view line) {
+  WriteLine(line);
+}
+bool MessageArea::LastLineWrapped() {
+  return lastLineWrapped_;
+}
+uint16_t MessageArea::GetCost() {
+  return 0;
+}
+int32_t MessageArea::GetNextReply() {
+  return 0;
+}
 void MessageArea::SetNextReply(int32_t) {}
 void MessageArea::SetEcho(bool) {}
-int32_t MessageArea::GetDisplayNumber() { return GetNumber(); }
+int32_t MessageArea::GetDisplayNumber() {
+  return GetNumber();
+}
 
 std::string MessageArea::ReadWrappedLine(uint16_t maxLen) {
   std::string line;

@@ -13,7 +13,9 @@
 namespace veldc::poster {
 namespace {
 
-void BlanksForUnderscores(std::string& text) { std::replace(text.begin(), text.end(), '_', ' '); }
+void BlanksForUnderscores(std::string& text) {
+  std::replace(text.begin(), text.end(), '_', ' ');
+}
 
 }  // namespace
 
@@ -63,7 +65,8 @@ bool PostFile(const std::string& path, PostingSettings& s, std::ostream& console
 }
 
 int RunPoster(const std::vector<std::string>& words, std::ostream& console) {
-  bool anyWord = std::any_of(words.begin(), words.end(), [](const std::string& w) { return !w.empty(); });
+  bool anyWord =
+      std::any_of(words.begin(), words.end(), [](const std::string& w) { return !w.empty(); });
   if (!anyWord) return kExitEmptyCommandLine;
   console << "\n";
   PostingSettings settings;

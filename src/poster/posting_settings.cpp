@@ -7,7 +7,9 @@
 namespace veldc::poster {
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Sets what the letter names; false for a letter that names nothing.
 bool ApplySetting(char letter, std::string_view value, PostingSettings& s, bool fromCommandLine) {

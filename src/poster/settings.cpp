@@ -14,13 +14,25 @@ PosterSettings& Current() {
 
 }  // namespace
 
-const PosterSettings& Settings() { return Current(); }
+const PosterSettings& Settings() {
+  return Current();
+}
 
-int RetryCount() { return Current().retryCount; }
-int LockRetryDelay() { return Current().lockRetryDelayMs; }
-bool CommitAfterSave() { return Current().commitAfterSave; }
-const std::string& LastReadDirectory() { return Current().lastReadDirectory; }
-const std::string& ExportListDirectory() { return Current().exportListDirectory; }
+int RetryCount() {
+  return Current().retryCount;
+}
+int LockRetryDelay() {
+  return Current().lockRetryDelayMs;
+}
+bool CommitAfterSave() {
+  return Current().commitAfterSave;
+}
+const std::string& LastReadDirectory() {
+  return Current().lastReadDirectory;
+}
+const std::string& ExportListDirectory() {
+  return Current().exportListDirectory;
+}
 
 void WaitBeforeRetry() {
   const PosterSettings& s = Current();
@@ -35,6 +47,8 @@ ScopedPosterSettings::ScopedPosterSettings(PosterSettings settings) : saved_(Cur
   Current() = std::move(settings);
 }
 
-ScopedPosterSettings::~ScopedPosterSettings() { Current() = std::move(saved_); }
+ScopedPosterSettings::~ScopedPosterSettings() {
+  Current() = std::move(saved_);
+}
 
 }  // namespace veldc::poster

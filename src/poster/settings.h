@@ -9,7 +9,7 @@
 namespace veldc::poster {
 
 struct PosterSettings {
-  int retryCount = 150;       // attempts in all for every retrying helper
+  int retryCount = 150;        // attempts in all for every retrying helper
   int lockRetryDelayMs = 100;  // wait between two attempts
   bool commitAfterSave = true;
   std::string lastReadDirectory;    // empty: the base directory

@@ -30,7 +30,9 @@ void TextFileReader::Fill() {
   readPos_ = 1;
 }
 
-uint8_t TextFileReader::PeekChar() const { return bufferLen_ > 0 ? buffer_[readPos_ - 1] : 0; }
+uint8_t TextFileReader::PeekChar() const {
+  return bufferLen_ > 0 ? buffer_[readPos_ - 1] : 0;
+}
 
 uint8_t TextFileReader::NextChar() {
   if (bufferLen_ == 0) return 0;

@@ -32,7 +32,7 @@ class TextFileReader {
 
   DosFile file_;
   uint8_t buffer_[kBufferSize] = {};
-  size_t readPos_ = 1;   // 1-based position in the buffer
+  size_t readPos_ = 1;  // 1-based position in the buffer
   size_t bufferLen_ = 0;
   uint32_t bufferStart_ = 0;  // file position of the buffer's first byte
   uint32_t lineStart_ = 0;    // file position where the current line began

@@ -6,11 +6,17 @@
 namespace veldc::poster {
 namespace {
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
-char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char UpperChar(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
-bool IsWordSeparator(char c) { return c == ' ' || c == '\t' || c == ';'; }
+bool IsWordSeparator(char c) {
+  return c == ' ' || c == '\t' || c == ';';
+}
 
 }  // namespace
 
@@ -20,7 +26,9 @@ std::string UpperCase(std::string_view text) {
   return out;
 }
 
-char LowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerChar(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string ProperCase(std::string_view text) {
   std::string out(text);
@@ -59,7 +67,9 @@ std::string StripTrailing(std::string_view text, char c) {
   return std::string(text.substr(0, n));
 }
 
-std::string TrimBoth(std::string_view text, char c) { return StripTrailing(StripLeading(text, c), c); }
+std::string TrimBoth(std::string_view text, char c) {
+  return StripTrailing(StripLeading(text, c), c);
+}
 
 void AddBackslash(std::string& text) {
   if (!text.empty() && text.back() != '\\' && text.back() != '/') text += '/';
@@ -71,7 +81,9 @@ std::string WithBackslash(std::string_view text) {
   return out;
 }
 
-std::string NumberText(int32_t number) { return std::to_string(number); }
+std::string NumberText(int32_t number) {
+  return std::to_string(number);
+}
 
 bool TryParseNumber(std::string_view text, int32_t* number) {
   *number = 0;
@@ -126,6 +138,8 @@ void StringToChars(std::string_view text, size_t length, uint8_t* bytes) {
   bytes[n] = 0;
 }
 
-std::string CutTo(std::string_view text, size_t max) { return std::string(text.substr(0, max)); }
+std::string CutTo(std::string_view text, size_t max) {
+  return std::string(text.substr(0, max));
+}
 
 }  // namespace veldc::poster

@@ -23,17 +23,23 @@ std::unique_ptr<HudsonArea> HudsonArea::Make() {
 
 HudsonArea::HudsonArea(std::unique_ptr<uint8_t[]> text, std::unique_ptr<uint8_t[]> index,
                        std::unique_ptr<uint8_t[]> search)
-    : textBuffer_(std::move(text)), indexBuffer_(std::move(index)), searchBuffer_(std::move(search)) {}
+    : textBuffer_(std::move(text)),
+      indexBuffer_(std::move(index)),
+      searchBuffer_(std::move(search)) {}
 
 HudsonArea::~HudsonArea() = default;
 
-std::string HudsonArea::PathOf(const char* name) const { return directory_ + name; }
+std::string HudsonArea::PathOf(const char* name) const {
+  return directory_ + name;
+}
 
 std::string HudsonArea::SideFilePath(const std::string& directory, const char* name) const {
   return directory.empty() ? PathOf(name) : WithBackslash(directory) + name;
 }
 
-uint8_t* HudsonArea::Block(int block) { return textBuffer_.get() + (block - 1) * kBlockSize; }
+uint8_t* HudsonArea::Block(int block) {
+  return textBuffer_.get() + (block - 1) * kBlockSize;
+}
 
 void HudsonArea::SetLocation(std::string_view location) {
   board_ = ParseNumber(location.substr(0, 3));
@@ -83,9 +89,10 @@ uint16_t HudsonArea::WriteEmptyBase(DosFile& info) {
   auto note = [&result](bool ok) {
     if (!ok && result == 0) result = LastError();
   };
-  const std::pair<const char*, size_t> others[] = {
-      {kIndexFile, kIndexSize}, {kToIndexFile, kToIndexSize}, {kHeaderFile, kHeaderSize},
-      {kTextFile, kBlockSize}};
+  const std::pair<const char*, size_t> others[] = {{kIndexFile, kIndexSize},
+                                                   {kToIndexFile, kToIndexSize},
+                                                   {kHeaderFile, kHeaderSize},
+                                                   {kTextFile, kBlockSize}};
   for (const auto& [name, size] : others) {
     DosFile f;
     AssignFile(f, PathOf(name));
@@ -273,8 +280,14 @@ uint32_t HudsonArea::IndexRecordCount() {
   return size < 0 ? 0 : static_cast<uint32_t>(size / static_cast<int64_t>(kIndexSize));
 }
 
-uint16_t HudsonArea::GetTotalMessages() { return counters_.total; }
-uint16_t HudsonArea::GetLowNumber() { return counters_.low; }
-int32_t HudsonArea::GetHighNumber() { return counters_.high; }
+uint16_t HudsonArea::GetTotalMessages() {
+  return counters_.total;
+}
+uint16_t HudsonArea::GetLowNumber() {
+  return counters_.low;
+}
+int32_t HudsonArea::GetHighNumber() {
+  return counters_.high;
+}
 
 }  // namespace veldc::poster

@@ -18,7 +18,7 @@
 namespace veldc::poster {
 
 // Driver codes beyond the DOS ones.
-inline constexpr uint16_t kHudsonFull = 99;           // no room for another message
+inline constexpr uint16_t kHudsonFull = 99;            // no room for another message
 inline constexpr uint16_t kHudsonInconsistent = 5000;  // the files do not agree
 inline constexpr uint16_t kHudsonBadBoard = 5001;      // board outside 1 to 200
 inline constexpr uint16_t kHudsonReadShort = 1111;     // fewer text blocks than the header says
@@ -199,10 +199,10 @@ class HudsonArea : public MessageArea {
   uint8_t hdr_[hudson::kHeaderSize] = {};
   hudson::Counters counters_;
 
-  int block_ = 1;           // the block being written, 1 to 64
-  int blockChars_ = 0;      // characters in it
+  int block_ = 1;       // the block being written, 1 to 64
+  int blockChars_ = 0;  // characters in it
   bool endsWithReturn_ = true;
-  int loadedBlocks_ = 0;    // blocks of the buffer that hold the current message
+  int loadedBlocks_ = 0;  // blocks of the buffer that hold the current message
   int readBlock_ = 1;
   int readIndex_ = 0;
   bool textEnd_ = true;

@@ -58,15 +58,25 @@ void HudsonArea::SetOrigAddress(const FidoAddress& a) {
   PutU16(hdr_ + kHdrOrigNet, static_cast<uint16_t>(a.Net));
   PutU16(hdr_ + kHdrOrigNode, static_cast<uint16_t>(a.Node));
   origPoint_ = a.Point;
-  if (a.Point != 0) WriteLine("\x01" "FMPT " + std::to_string(a.Point));
+  if (a.Point != 0)
+    WriteLine(
+        "\x01"
+        "FMPT " +
+        std::to_string(a.Point));
 }
 
-void HudsonArea::SetFrom(std::string_view name) { PutLengthPrefixed(hdr_ + kHdrFrom, kNameMax, name); }
-void HudsonArea::SetTo(std::string_view name) { PutLengthPrefixed(hdr_ + kHdrTo, kNameMax, name); }
+void HudsonArea::SetFrom(std::string_view name) {
+  PutLengthPrefixed(hdr_ + kHdrFrom, kNameMax, name);
+}
+void HudsonArea::SetTo(std::string_view name) {
+  PutLengthPrefixed(hdr_ + kHdrTo, kNameMax, name);
+}
 void HudsonArea::SetSubject(std::string_view subject) {
   PutLengthPrefixed(hdr_ + kHdrSubject, kSubjectMax, subject);
 }
-void HudsonArea::SetCost(uint16_t cost) { PutU16(hdr_ + kHdrCost, cost); }
+void HudsonArea::SetCost(uint16_t cost) {
+  PutU16(hdr_ + kHdrCost, cost);
+}
 void HudsonArea::SetReplyTo(int32_t number) {
   PutU16(hdr_ + kHdrReplyTo, static_cast<uint16_t>(number));
 }
@@ -87,19 +97,45 @@ void HudsonArea::SetTime(std::string_view time) {
   PutLengthPrefixed(hdr_ + kHdrTime, kTimeMax, t);
 }
 
-void HudsonArea::SetLocal(bool on) { SetMsgAttr(kMsgLocal, on); }
-void HudsonArea::SetReceived(bool on) { SetMsgAttr(kMsgReceived, on); }
-void HudsonArea::SetPrivate(bool on) { SetMsgAttr(kMsgPrivate, on); }
-void HudsonArea::SetCrash(bool on) { SetNetAttr(kNetCrash, on); }
-void HudsonArea::SetKillSent(bool on) { SetNetAttr(kNetKillSent, on); }
-void HudsonArea::SetSent(bool on) { SetNetAttr(kNetSent, on); }
-void HudsonArea::SetFileAttach(bool on) { SetNetAttr(kNetFileAttach, on); }
-void HudsonArea::SetReceiptRequest(bool on) { SetNetAttr(kNetReceiptRequest, on); }
-void HudsonArea::SetAuditRequest(bool on) { SetNetAttr(kNetAuditRequest, on); }
-void HudsonArea::SetIsReceipt(bool on) { SetNetAttr(kNetIsReceipt, on); }
-void HudsonArea::SetFileRequest(bool on) { SetNetAttr(kNetFileRequest, on); }
-void HudsonArea::SetEcho(bool on) { echo_ = on; }
-void HudsonArea::SetMailType(MailType type) { mailType_ = type; }
+void HudsonArea::SetLocal(bool on) {
+  SetMsgAttr(kMsgLocal, on);
+}
+void HudsonArea::SetReceived(bool on) {
+  SetMsgAttr(kMsgReceived, on);
+}
+void HudsonArea::SetPrivate(bool on) {
+  SetMsgAttr(kMsgPrivate, on);
+}
+void HudsonArea::SetCrash(bool on) {
+  SetNetAttr(kNetCrash, on);
+}
+void HudsonArea::SetKillSent(bool on) {
+  SetNetAttr(kNetKillSent, on);
+}
+void HudsonArea::SetSent(bool on) {
+  SetNetAttr(kNetSent, on);
+}
+void HudsonArea::SetFileAttach(bool on) {
+  SetNetAttr(kNetFileAttach, on);
+}
+void HudsonArea::SetReceiptRequest(bool on) {
+  SetNetAttr(kNetReceiptRequest, on);
+}
+void HudsonArea::SetAuditRequest(bool on) {
+  SetNetAttr(kNetAuditRequest, on);
+}
+void HudsonArea::SetIsReceipt(bool on) {
+  SetNetAttr(kNetIsReceipt, on);
+}
+void HudsonArea::SetFileRequest(bool on) {
+  SetNetAttr(kNetFileRequest, on);
+}
+void HudsonArea::SetEcho(bool on) {
+  echo_ = on;
+}
+void HudsonArea::SetMailType(MailType type) {
+  mailType_ = type;
+}
 
 void HudsonArea::WriteChar(uint8_t c) {
   if (blockChars_ == static_cast<int>(kBlockChars)) {

@@ -26,19 +26,43 @@ uint32_t LastReadOffset(int32_t user, int board) {
 
 }  // namespace
 
-bool HudsonArea::MsgAttr(uint8_t bit) const { return (hdr_[kHdrMsgAttr] & bit) != 0; }
-bool HudsonArea::NetAttr(uint8_t bit) const { return (hdr_[kHdrNetAttr] & bit) != 0; }
+bool HudsonArea::MsgAttr(uint8_t bit) const {
+  return (hdr_[kHdrMsgAttr] & bit) != 0;
+}
+bool HudsonArea::NetAttr(uint8_t bit) const {
+  return (hdr_[kHdrNetAttr] & bit) != 0;
+}
 
-std::string HudsonArea::GetFrom() { return GetLengthPrefixed(hdr_ + kHdrFrom, kNameMax); }
-std::string HudsonArea::GetTo() { return GetLengthPrefixed(hdr_ + kHdrTo, kNameMax); }
-std::string HudsonArea::GetSubject() { return GetLengthPrefixed(hdr_ + kHdrSubject, kSubjectMax); }
-uint16_t HudsonArea::GetCost() { return GetU16(hdr_ + kHdrCost); }
-std::string HudsonArea::GetDate() { return GetLengthPrefixed(hdr_ + kHdrDate, kDateMax); }
-std::string HudsonArea::GetTime() { return GetLengthPrefixed(hdr_ + kHdrTime, kTimeMax); }
-int32_t HudsonArea::GetReplyTo() { return GetU16(hdr_ + kHdrReplyTo); }
-int32_t HudsonArea::GetFirstReply() { return GetU16(hdr_ + kHdrFirstReply); }
-int32_t HudsonArea::GetNumber() { return GetU16(hdr_ + kHdrNumber); }
-uint16_t HudsonArea::GetBoard() { return hdr_[kHdrBoard]; }
+std::string HudsonArea::GetFrom() {
+  return GetLengthPrefixed(hdr_ + kHdrFrom, kNameMax);
+}
+std::string HudsonArea::GetTo() {
+  return GetLengthPrefixed(hdr_ + kHdrTo, kNameMax);
+}
+std::string HudsonArea::GetSubject() {
+  return GetLengthPrefixed(hdr_ + kHdrSubject, kSubjectMax);
+}
+uint16_t HudsonArea::GetCost() {
+  return GetU16(hdr_ + kHdrCost);
+}
+std::string HudsonArea::GetDate() {
+  return GetLengthPrefixed(hdr_ + kHdrDate, kDateMax);
+}
+std::string HudsonArea::GetTime() {
+  return GetLengthPrefixed(hdr_ + kHdrTime, kTimeMax);
+}
+int32_t HudsonArea::GetReplyTo() {
+  return GetU16(hdr_ + kHdrReplyTo);
+}
+int32_t HudsonArea::GetFirstReply() {
+  return GetU16(hdr_ + kHdrFirstReply);
+}
+int32_t HudsonArea::GetNumber() {
+  return GetU16(hdr_ + kHdrNumber);
+}
+uint16_t HudsonArea::GetBoard() {
+  return hdr_[kHdrBoard];
+}
 
 void HudsonArea::GetOrigAddress(FidoAddress& a) {
   a.Zone = hdr_[kHdrOrigZone];
@@ -54,22 +78,52 @@ void HudsonArea::GetDestAddress(FidoAddress& a) {
   a.Point = destPoint_;
 }
 
-bool HudsonArea::IsLocal() { return MsgAttr(kMsgLocal); }
-bool HudsonArea::IsCrash() { return NetAttr(kNetCrash); }
-bool HudsonArea::IsKillSent() { return NetAttr(kNetKillSent); }
-bool HudsonArea::IsSent() { return NetAttr(kNetSent); }
-bool HudsonArea::IsFileAttach() { return NetAttr(kNetFileAttach); }
-bool HudsonArea::IsReceiptRequest() { return NetAttr(kNetReceiptRequest); }
-bool HudsonArea::IsAuditRequest() { return NetAttr(kNetAuditRequest); }
-bool HudsonArea::IsReceipt() { return NetAttr(kNetIsReceipt); }
-bool HudsonArea::IsFileRequest() { return NetAttr(kNetFileRequest); }
-bool HudsonArea::IsReceived() { return MsgAttr(kMsgReceived); }
-bool HudsonArea::IsPrivate() { return MsgAttr(kMsgPrivate); }
-bool HudsonArea::IsDeleted() { return MsgAttr(kMsgDeleted); }
-bool HudsonArea::IsEcho() { return echo_; }
+bool HudsonArea::IsLocal() {
+  return MsgAttr(kMsgLocal);
+}
+bool HudsonArea::IsCrash() {
+  return NetAttr(kNetCrash);
+}
+bool HudsonArea::IsKillSent() {
+  return NetAttr(kNetKillSent);
+}
+bool HudsonArea::IsSent() {
+  return NetAttr(kNetSent);
+}
+bool HudsonArea::IsFileAttach() {
+  return NetAttr(kNetFileAttach);
+}
+bool HudsonArea::IsReceiptRequest() {
+  return NetAttr(kNetReceiptRequest);
+}
+bool HudsonArea::IsAuditRequest() {
+  return NetAttr(kNetAuditRequest);
+}
+bool HudsonArea::IsReceipt() {
+  return NetAttr(kNetIsReceipt);
+}
+bool HudsonArea::IsFileRequest() {
+  return NetAttr(kNetFileRequest);
+}
+bool HudsonArea::IsReceived() {
+  return MsgAttr(kMsgReceived);
+}
+bool HudsonArea::IsPrivate() {
+  return MsgAttr(kMsgPrivate);
+}
+bool HudsonArea::IsDeleted() {
+  return MsgAttr(kMsgDeleted);
+}
+bool HudsonArea::IsEcho() {
+  return echo_;
+}
 
-int32_t HudsonArea::GetPosition() { return current_; }
-void HudsonArea::SetPosition(int32_t position) { current_ = static_cast<uint16_t>(position); }
+int32_t HudsonArea::GetPosition() {
+  return current_;
+}
+void HudsonArea::SetPosition(int32_t position) {
+  current_ = static_cast<uint16_t>(position);
+}
 
 void HudsonArea::ReadHeader() {
   origPoint_ = 0;
@@ -132,10 +186,13 @@ uint8_t HudsonArea::ReadChar() {
   return 0;
 }
 
-bool HudsonArea::AtTextEnd() { return textEnd_; }
+bool HudsonArea::AtTextEnd() {
+  return textEnd_;
+}
 
 int32_t HudsonArea::GetTextPosition() {
-  return static_cast<int32_t>((static_cast<uint32_t>(readBlock_) << 16) | static_cast<uint32_t>(readIndex_));
+  return static_cast<int32_t>((static_cast<uint32_t>(readBlock_) << 16) |
+                              static_cast<uint32_t>(readIndex_));
 }
 
 void HudsonArea::SetTextPosition(int32_t position) {
@@ -174,7 +231,8 @@ bool HudsonArea::ScanIndex(uint32_t from, bool forward, uint16_t minimum, uint32
   if (forward) {
     for (uint32_t start = from; start < records; start += kIndexBuffer) {
       size_t got = 0;
-      if (!SeekRecord(index_, start) || !ReadWithRetry(index_, buffer, kIndexBuffer, &got)) return false;
+      if (!SeekRecord(index_, start) || !ReadWithRetry(index_, buffer, kIndexBuffer, &got))
+        return false;
       for (size_t i = 0; i < got; ++i) {
         if (IndexMatches(buffer + i * kIndexSize, anyNumber, minimum)) {
           *found = start + static_cast<uint32_t>(i);
@@ -187,10 +245,13 @@ bool HudsonArea::ScanIndex(uint32_t from, bool forward, uint16_t minimum, uint32
   }
   if (from >= records) from = records - 1;
   for (int64_t last = from; last >= 0; last -= static_cast<int64_t>(kIndexBuffer)) {
-    int64_t start = last + 1 >= static_cast<int64_t>(kIndexBuffer) ? last + 1 - static_cast<int64_t>(kIndexBuffer) : 0;
+    int64_t start = last + 1 >= static_cast<int64_t>(kIndexBuffer)
+                        ? last + 1 - static_cast<int64_t>(kIndexBuffer)
+                        : 0;
     size_t count = static_cast<size_t>(last - start + 1);
     size_t got = 0;
-    if (!SeekRecord(index_, static_cast<uint32_t>(start)) || !ReadWithRetry(index_, buffer, count, &got))
+    if (!SeekRecord(index_, static_cast<uint32_t>(start)) ||
+        !ReadWithRetry(index_, buffer, count, &got))
       return false;
     for (size_t i = got; i-- > 0;) {
       if (IndexMatches(buffer + i * kIndexSize, anyNumber, minimum)) {
@@ -221,7 +282,9 @@ void HudsonArea::FindPrevious() {
   if (found_) current_ = static_cast<uint16_t>(record);
 }
 
-bool HudsonArea::Found() { return found_; }
+bool HudsonArea::Found() {
+  return found_;
+}
 
 void HudsonArea::FindAddressedFirst(std::string_view name, std::string_view alias) {
   // Stored names hold at most 35 characters; longer ones are compared as stored.
@@ -239,7 +302,8 @@ void HudsonArea::FindAddressedNext() {
   while (addressedNext_ < records) {
     uint32_t start = addressedNext_;
     size_t got = 0;
-    if (!SeekRecord(toIndex_, start) || !ReadWithRetry(toIndex_, buffer, kSearchBuffer, &got) || got == 0)
+    if (!SeekRecord(toIndex_, start) || !ReadWithRetry(toIndex_, buffer, kSearchBuffer, &got) ||
+        got == 0)
       return;
     for (size_t i = 0; i < got; ++i) {
       addressedNext_ = start + static_cast<uint32_t>(i) + 1;
@@ -247,7 +311,8 @@ void HudsonArea::FindAddressedNext() {
       if (to != searchName_ && (searchAlias_.empty() || to != searchAlias_)) continue;
       current_ = static_cast<uint16_t>(start + i);
       ReadHeader();
-      if (error_ == 0 && !IsReceived() && !IsDeleted() && GetBoard() == static_cast<uint8_t>(board_)) {
+      if (error_ == 0 && !IsReceived() && !IsDeleted() &&
+          GetBoard() == static_cast<uint8_t>(board_)) {
         addressedFound_ = true;
         return;
       }
@@ -255,7 +320,9 @@ void HudsonArea::FindAddressedNext() {
   }
 }
 
-bool HudsonArea::AddressedFound() { return addressedFound_; }
+bool HudsonArea::AddressedFound() {
+  return addressedFound_;
+}
 
 void HudsonArea::RewriteHeader() {
   error_ = SeekIndexesTo(current_);
@@ -298,7 +365,8 @@ int32_t HudsonArea::GetLastRead(int32_t user) {
   if (user < 0 || board_ < 1 || board_ > kBoards) return 0;
   uint8_t entry[2];
   uint32_t offset = LastReadOffset(user, board_);
-  if (ReadBlockAt(SideFilePath(LastReadDirectory(), kLastReadFile), entry, 2, offset) != 0) return 0;
+  if (ReadBlockAt(SideFilePath(LastReadDirectory(), kLastReadFile), entry, 2, offset) != 0)
+    return 0;
   return GetU16(entry);
 }
 
@@ -334,7 +402,8 @@ void HudsonArea::GetHighNumbersByBoard(std::array<uint16_t, kBoards>& numbers) {
   uint8_t* buffer = indexBuffer_.get();
   for (uint32_t start = 0; start < records; start += kIndexBuffer) {
     size_t got = 0;
-    if (!SeekRecord(index_, start) || !ReadWithRetry(index_, buffer, kIndexBuffer, &got) || got == 0)
+    if (!SeekRecord(index_, start) || !ReadWithRetry(index_, buffer, kIndexBuffer, &got) ||
+        got == 0)
       return;
     for (size_t i = 0; i < got; ++i) {
       const uint8_t* r = buffer + i * kIndexSize;
