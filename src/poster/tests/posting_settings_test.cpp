@@ -53,9 +53,9 @@ TEST(CommandLineTest, AddressesTakeMissingPartsFromEachOther) {
 }
 
 TEST(CommandLineTest, ValuesAreCutToTheirMaximum) {
-  PostingSettings s = FromWords({"-T" + std::string(60, 'n'), "-S" + std::string(120, 's'),
-                                 "-A" + std::string(200, 'a'), std::string(300, 'p'),
-                                 "-T  padded  "});
+  PostingSettings s =
+      FromWords({"-T" + std::string(60, 'n'), "-S" + std::string(120, 's'),
+                 "-A" + std::string(200, 'a'), std::string(300, 'p'), "-T  padded  "});
   EXPECT_EQ(s.Subject.size(), 100u);
   EXPECT_EQ(s.AreaText.size(), 128u);
   EXPECT_EQ(s.FilePattern.size(), 255u);
@@ -85,9 +85,9 @@ TEST(SettingLineTest, PercentLinesChangeSettingsAndOthersAreText) {
     const char* line;
     bool isSetting;
   } cases[] = {
-      {"%TBob", true}, {"%tbob", true}, {"%SHi there", true}, {"%F", true},
-      {"%P", true},    {"%e", true},    {"%O1:2/3", true},    {"%d4", true},
-      {"%XYZ", false}, {"%", false},    {"%A H001/tmp", false},  // a file never picks the area
+      {"%TBob", true}, {"%tbob", true},  {"%SHi there", true},    {"%F", true},
+      {"%P", true},    {"%e", true},     {"%O1:2/3", true},       {"%d4", true},
+      {"%XYZ", false}, {"%", false},     {"%A H001/tmp", false},  // a file never picks the area
       {"", false},     {"T%Bob", false}, {"\x01MSGID: 1", false},
   };
   for (const Case& c : cases) {

@@ -42,7 +42,8 @@ class HudsonFixture : public ::testing::Test {
   }
 
   // Composes a message the way the poster does and saves it; the Save result.
-  static uint16_t Post(HudsonArea& area, const std::string& to, const std::vector<std::string>& lines,
+  static uint16_t Post(HudsonArea& area, const std::string& to,
+                       const std::vector<std::string>& lines,
                        const std::string& subject = "Subject") {
     area.BeginMessage();
     for (const std::string& line : lines) area.WriteLine(line);

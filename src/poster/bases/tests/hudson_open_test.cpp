@@ -43,7 +43,8 @@ TEST_F(HudsonOpenTest, ExistingFilesAreUsedInAnyCase) {
     ASSERT_EQ(Post(*area, "Bob", {"first"}), 0);
     area->Close();
   }
-  for (const char* name : {"msginfo.bbs", "msgidx.bbs", "msgtoidx.bbs", "msghdr.bbs", "msgtxt.bbs"}) {
+  for (const char* name :
+       {"msginfo.bbs", "msgidx.bbs", "msgtoidx.bbs", "msghdr.bbs", "msgtxt.bbs"}) {
     std::string upper = name;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     fs::rename(dir / name, dir / upper);
@@ -106,14 +107,16 @@ TEST_F(HudsonOpenTest, InconsistentBasesAreRefusedAndLeftAlone) {
     std::set<std::string> expected;
     for (const auto& f : c.files) expected.insert(f.first);
     EXPECT_EQ(Names(base.path()), expected) << c.what;
-    for (const auto& [name, bytes] : c.files) EXPECT_EQ(testing::ReadFile(base / name), bytes) << c.what;
+    for (const auto& [name, bytes] : c.files)
+      EXPECT_EQ(testing::ReadFile(base / name), bytes) << c.what;
   }
 }
 
 // Counts the waits of the retrying helpers and runs a step of "another node" at one.
 class NodeAtWait {
  public:
-  NodeAtWait(int atWait, std::function<void()> step) : scoped_(Make(this)), at_(atWait), step_(std::move(step)) {}
+  NodeAtWait(int atWait, std::function<void()> step)
+      : scoped_(Make(this)), at_(atWait), step_(std::move(step)) {}
   int waits() const { return waits_; }
 
  private:
@@ -172,9 +175,10 @@ TEST_F(HudsonOpenTest, ABaseStillInconsistentUnderTheLockIsRefused) {
 TEST_F(HudsonOpenTest, ABaseAnotherNodeIsCreatingIsNotCreatedTwice) {
   // The other node has created MSGINFO.BBS and holds the lock while it writes the rest.
   platform::File node;
-  ASSERT_EQ(node.Open(dir / "msginfo.bbs", {platform::Access::kReadWrite, platform::Share::kDenyNone,
-                                            platform::Create::kIfMissing}),
-            0);
+  ASSERT_EQ(
+      node.Open(dir / "msginfo.bbs", {platform::Access::kReadWrite, platform::Share::kDenyNone,
+                                      platform::Create::kIfMissing}),
+      0);
   ASSERT_EQ(node.LockRegion(406, 2), 0);
   NodeAtWait create(2, [&] {
     std::string info(406, '\0');

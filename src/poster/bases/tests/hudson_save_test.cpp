@@ -25,16 +25,16 @@ TEST_F(HudsonSaveTest, TheFirstMessageIsNumberOneWithItsTextInBlockZero) {
 
   const std::string hdr = Bytes("msghdr.bbs");
   ASSERT_EQ(hdr.size(), 187u);
-  EXPECT_EQ(U16(hdr, 0), 1);   // number
-  EXPECT_EQ(U16(hdr, 2), 0);   // reply to
-  EXPECT_EQ(U16(hdr, 4), 0);   // first reply
-  EXPECT_EQ(U16(hdr, 6), 0);   // times read
-  EXPECT_EQ(U16(hdr, 8), 0);   // first block
-  EXPECT_EQ(U16(hdr, 10), 1);  // blocks
-  EXPECT_EQ(U16(hdr, 22), 0);  // cost
+  EXPECT_EQ(U16(hdr, 0), 1);                       // number
+  EXPECT_EQ(U16(hdr, 2), 0);                       // reply to
+  EXPECT_EQ(U16(hdr, 4), 0);                       // first reply
+  EXPECT_EQ(U16(hdr, 6), 0);                       // times read
+  EXPECT_EQ(U16(hdr, 8), 0);                       // first block
+  EXPECT_EQ(U16(hdr, 10), 1);                      // blocks
+  EXPECT_EQ(U16(hdr, 22), 0);                      // cost
   EXPECT_EQ(static_cast<uint8_t>(hdr[24]), 0x48);  // local and private
   EXPECT_EQ(static_cast<uint8_t>(hdr[25]), 0x00);
-  EXPECT_EQ(static_cast<uint8_t>(hdr[26]), 5);     // board
+  EXPECT_EQ(static_cast<uint8_t>(hdr[26]), 5);  // board
   EXPECT_EQ(Str(hdr, 27), "12:34");
   EXPECT_EQ(Str(hdr, 33), "06-01-95");
   EXPECT_EQ(Str(hdr, 42), "John Smith");
@@ -64,9 +64,9 @@ TEST_F(HudsonSaveTest, TextIsCutIntoFullBlocksOf255) {
   } cases[] = {
       {"", {0}},
       {"abc", {4}},
-      {"line\r", {5}},                                // ends with a return: none added
+      {"line\r", {5}},  // ends with a return: none added
       {std::string(254, 'a'), {255}},
-      {std::string(255, 'a'), {255, 1}},              // the return alone in a second block
+      {std::string(255, 'a'), {255, 1}},  // the return alone in a second block
       {std::string(300, 'a'), {255, 46}},
       {std::string(64 * 255, 'a'), std::vector<int>(64, 255)},  // no room left for the return
       {std::string(20000, 'a'), std::vector<int>(64, 255)},     // the rest is dropped
@@ -85,7 +85,8 @@ TEST_F(HudsonSaveTest, TextIsCutIntoFullBlocksOf255) {
     ASSERT_EQ(txt.size(), 256 * c.lengths.size()) << c.text.size();
     std::string stored;
     for (size_t b = 0; b < c.lengths.size(); ++b) {
-      EXPECT_EQ(static_cast<uint8_t>(txt[256 * b]), c.lengths[b]) << c.text.size() << " block " << b;
+      EXPECT_EQ(static_cast<uint8_t>(txt[256 * b]), c.lengths[b])
+          << c.text.size() << " block " << b;
       stored += txt.substr(256 * b + 1, static_cast<size_t>(c.lengths[b]));
     }
     std::string expected = c.text.substr(0, 64 * 255);
@@ -101,7 +102,10 @@ TEST_F(HudsonSaveTest, PointsTravelAsControlLinesAfterTheBody) {
     std::string tail;
   } cases[] = {
       {{2, 250, 11, 0}, {2, 250, 10, 3}, "body\r\x01TOPT 3\r"},
-      {{2, 250, 11, 4}, {2, 250, 10, 3}, "body\r\x01" "FMPT 4\r\x01TOPT 3\r"},
+      {{2, 250, 11, 4},
+       {2, 250, 10, 3},
+       "body\r\x01"
+       "FMPT 4\r\x01TOPT 3\r"},
       {{1, 2, 3, 0}, {4, 5, 6, 0}, "body\r"},
   };
   for (const Case& c : cases) {
@@ -112,7 +116,8 @@ TEST_F(HudsonSaveTest, PointsTravelAsControlLinesAfterTheBody) {
     area->SetDestAddress(c.dest);
     ASSERT_EQ(area->Save(), 0);
     EXPECT_EQ(area->TextOf(), c.tail);
-    const std::string hdr = Bytes("msghdr.bbs").substr(187 * static_cast<size_t>(area->GetPosition()));
+    const std::string hdr =
+        Bytes("msghdr.bbs").substr(187 * static_cast<size_t>(area->GetPosition()));
     EXPECT_EQ(U16(hdr, 12), c.dest.Net);
     EXPECT_EQ(U16(hdr, 14), c.dest.Node);
     EXPECT_EQ(U16(hdr, 16), c.orig.Net);
@@ -196,10 +201,8 @@ TEST_F(HudsonSaveTest, MailTypeDecidesTheExportMarksAndLists) {
     uint8_t attr;
     const char* list;
   } cases[] = {
-      {MailType::kLocal, true, 0x40, nullptr},
-      {MailType::kEcho, true, 0x60, "echomail.bbs"},
-      {MailType::kEcho, false, 0x40, nullptr},
-      {MailType::kNet, true, 0x46, "netmail.bbs"},
+      {MailType::kLocal, true, 0x40, nullptr}, {MailType::kEcho, true, 0x60, "echomail.bbs"},
+      {MailType::kEcho, false, 0x40, nullptr}, {MailType::kNet, true, 0x46, "netmail.bbs"},
       {MailType::kNet, false, 0x44, nullptr},
   };
   for (const Case& c : cases) {
