@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <ostream>
 
+#include "poster/area_errors.h"
 #include "poster/area_factory.h"
 #include "poster/date_time.h"
+#include "poster/dos_file.h"
 #include "poster/file_ops.h"
 #include "poster/file_search.h"
 #include "poster/text_file_reader.h"
@@ -23,11 +25,14 @@ bool PostFile(const std::string& path, PostingSettings& s, std::ostream& console
   TextFileReader reader;
   if (!reader.Open(path)) {
     console << " \xFE Unable to open msg text file: " << path << "\n";
+    console << "   " << AreaErrorText(LastError()) << "\n";
     return false;
   }
   AreaRef area;
-  if (!OpenArea(s.AreaText, area)) {
+  uint16_t code = 0;
+  if (!OpenArea(s.AreaText, area, &code)) {
     console << " \xFE Unable to open msg base: " << s.AreaText << "\n";
+    console << "   " << AreaErrorText(code) << "\n";
     return false;
   }
   area->BeginMessage();
@@ -58,10 +63,10 @@ bool PostFile(const std::string& path, PostingSettings& s, std::ostream& console
   area->SetEcho(true);
   area->SetOrigAddress(s.OrigAddress);
   area->SetDestAddress(s.DestAddress);
-  bool saved = area->Save() == 0;
-  if (!saved) console << " \xFE Error saving message\n";
+  code = area->Save();
+  if (code != 0) console << " \xFE Error saving message\n   " << AreaErrorText(code) << "\n";
   CloseArea(area);
-  return saved;
+  return code == 0;
 }
 
 int RunPoster(const std::vector<std::string>& words, std::ostream& console) {

@@ -162,7 +162,9 @@ TEST_F(PosterE2ETest, AnInconsistentBaseIsRefusedAndTheFileKept) {
   Write("VELDCHIT.TMP", "refund request\r\n");
   ProcessResult r = Run({AreaSwitch()});
   EXPECT_EQ(r.exitStatus, 2);
-  EXPECT_EQ(r.output, "\n \xFE Unable to open msg base: H001" + base + "/\n");
+  EXPECT_EQ(r.output,
+            "\n \xFE Unable to open msg base: H001" + base +
+                "/\n   the message base files do not agree; nothing was changed (5000)\n");
   EXPECT_EQ(testing::ReadFile(dir / "VELDCHIT.TMP"), "refund request\r\n");
   EXPECT_FALSE(testing::Exists(base + "/msghdr.bbs"));
 }
@@ -175,7 +177,7 @@ TEST_F(PosterE2ETest, AFailedSaveKeepsTheFile) {
   Write("VELDCHIT.TMP", "refund request\r\n");
   ProcessResult r = Run({AreaSwitch()});
   EXPECT_EQ(r.exitStatus, 2);
-  EXPECT_EQ(r.output, "\n \xFE Error saving message\n");
+  EXPECT_EQ(r.output, "\n \xFE Error saving message\n   disk full (39)\n");
   EXPECT_TRUE(testing::Exists(dir / "VELDCHIT.TMP"));
   EXPECT_EQ(fs::file_size(base + "/msghdr.bbs"), 187u);  // the failed message left nothing
 
@@ -190,15 +192,18 @@ TEST_F(PosterE2ETest, AFailedSaveKeepsTheFile) {
   EXPECT_EQ(messages[1].text, "refund request\r");
 }
 
-TEST_F(PosterE2ETest, AnAreaWithoutADriverIsReportedAndTheFileKept) {
+TEST_F(PosterE2ETest, AnAreaThatCannotBeOpenedIsReportedAndTheFileKept) {
   Write("VELDCHIT.TMP", "x\r\n");
-  for (const std::string area : {"-AX001/tmp/", "-AJ/tmp/general", ""}) {
+  for (const std::string area : {"-AX001/tmp/", "-AJ/tmp/general", "", "-AH000/tmp/"}) {
     std::vector<std::string> args = {"VELDCHIT.TMP"};
     if (!area.empty()) args.push_back(area);
     ProcessResult r = Run(args);
     EXPECT_EQ(r.exitStatus, 2) << area;
-    EXPECT_EQ(r.output,
-              "\n \xFE Unable to open msg base: " + (area.empty() ? "" : area.substr(2)) + "\n");
+    const std::string reason = area == "-AH000/tmp/"
+                                   ? "the board number is not between 1 and 200 (5001)"
+                                   : "no message base of that kind (0)";
+    EXPECT_EQ(r.output, "\n \xFE Unable to open msg base: " + (area.empty() ? "" : area.substr(2)) +
+                            "\n   " + reason + "\n");
     EXPECT_TRUE(testing::Exists(dir / "VELDCHIT.TMP"));
   }
 }

@@ -183,6 +183,7 @@ void HudsonArea::RollBack(const FileEnds& ends) {
 }
 
 uint16_t HudsonArea::Save() {
+  if (!opened_) return kFileNotOpen;
   if (!endsWithReturn_) WriteChar(13);
   PutU16(hdr_ + kHdrBlockCount, static_cast<uint16_t>(block_));
   Block(block_)[0] = static_cast<uint8_t>(blockChars_);
