@@ -64,7 +64,7 @@ struct KitControl {
   int32_t NetmailCredit = 0;
   int16_t CallerGroup = 0;
   std::string SubscriptionDate;    // "MM-DD-YY" or empty
-  DropFileKind DropFileKind = DropFileKind::kLocal;
+  ::veldc::kit::DropFileKind DropFileKind = ::veldc::kit::DropFileKind::kLocal;
   uint16_t NodeNumber = 1;
   uint8_t PagingSwitch = 2;        // 0 off, 1 on, 2 by the paging hours
 
