@@ -12,7 +12,9 @@
 namespace veldc::platform {
 
 LineWait WaitForInput(int fd, int timeoutMs) {
-  struct pollfd p{fd, POLLIN, 0};
+  struct pollfd p {
+    fd, POLLIN, 0
+  };
   int rc = poll(&p, 1, timeoutMs < 0 ? -1 : timeoutMs);
   if (rc > 0) return LineWait::kReadable;
   if (rc == 0) return LineWait::kTimeout;
@@ -20,7 +22,9 @@ LineWait WaitForInput(int fd, int timeoutMs) {
 }
 
 long ReadLineBytes(int fd, uint8_t* buffer, size_t size) {
-  struct pollfd p{fd, POLLIN, 0};
+  struct pollfd p {
+    fd, POLLIN, 0
+  };
   int rc = poll(&p, 1, 0);
   if (rc == 0) return -1;
   if (rc < 0) return errno == EINTR ? -1 : -2;
@@ -45,7 +49,9 @@ long WriteLineBytes(int fd, const uint8_t* data, size_t size) {
     if (n < 0 && errno == EINTR) return -1;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // A descriptor the BBS left non-blocking: wait until it takes bytes again.
-      struct pollfd p{fd, POLLOUT, 0};
+      struct pollfd p {
+        fd, POLLOUT, 0
+      };
       if (poll(&p, 1, -1) < 0 && errno == EINTR) return -1;
       continue;
     }

@@ -19,7 +19,7 @@ extern "C" void RecordEndSignal(int signal) {
 extern "C" void IgnoreBrokenPipe(int) {}
 
 void Install(int signal, void (*handler)(int)) {
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a wait for the caller returns so the flag is seen
@@ -37,7 +37,9 @@ void CatchEndSignals() {
   Install(SIGPIPE, IgnoreBrokenPipe);
 }
 
-int PendingEndSignal() { return pendingSignal; }
+int PendingEndSignal() {
+  return pendingSignal;
+}
 
 const char* SignalName(int signal) {
   switch (signal) {

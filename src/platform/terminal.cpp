@@ -10,8 +10,8 @@ namespace {
 struct Saved {
   int fd = -1;
   bool raw = false;
-  struct termios original{};
-  struct termios rawMode{};
+  struct termios original {};
+  struct termios rawMode {};
 };
 
 Saved& State() {
@@ -55,7 +55,7 @@ void ResumeRawMode() {
 }
 
 bool TerminalSize(int fd, int* rows, int* columns) {
-  struct winsize ws{};
+  struct winsize ws {};
   if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
   *rows = ws.ws_row;
   *columns = ws.ws_col;

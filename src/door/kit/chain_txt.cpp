@@ -11,7 +11,9 @@ bool IsKb(std::string_view v) {
          std::toupper(static_cast<unsigned char>(v[1])) == 'B';
 }
 
-bool IsSpeed(std::string_view v) { return HasNumber(v) || IsKb(v); }
+bool IsSpeed(std::string_view v) {
+  return HasNumber(v) || IsKb(v);
+}
 
 }  // namespace
 

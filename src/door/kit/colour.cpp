@@ -19,15 +19,15 @@ struct ColourName {
 };
 
 constexpr std::array<ColourName, 10> kColourNames = {{{"BLACK", 0},
-                                                       {"BLUE", 1},
-                                                       {"GREEN", 2},
-                                                       {"CYAN", 3},
-                                                       {"RED", 4},
-                                                       {"MAGENTA", 5},
-                                                       {"YELLOW", 6},
-                                                       {"BROWN", 6},
-                                                       {"WHITE", 7},
-                                                       {"GREY", 7}}};
+                                                      {"BLUE", 1},
+                                                      {"GREEN", 2},
+                                                      {"CYAN", 3},
+                                                      {"RED", 4},
+                                                      {"MAGENTA", 5},
+                                                      {"YELLOW", 6},
+                                                      {"BROWN", 6},
+                                                      {"WHITE", 7},
+                                                      {"GREY", 7}}};
 
 // ANSI orders the eight colours red-green-blue by bit; the PC attribute blue-green-red.
 constexpr std::array<char, 8> kAnsiDigit = {'0', '4', '2', '6', '1', '5', '3', '7'};

@@ -15,7 +15,9 @@ bool ParseDoor32(const TextDropFile& f, KitControl* c) {
   auto line = [&](size_t n) { return TrimmedValue(f.Line(n)); };
 
   long speed = NumberValue(line(3));
-  c->Baud = NumberValue(line(1)) == 0 ? 0 : speed > 0 ? static_cast<uint32_t>(speed) : kUnknownRemoteBaud;
+  c->Baud = NumberValue(line(1)) == 0 ? 0
+            : speed > 0               ? static_cast<uint32_t>(speed)
+                                      : kUnknownRemoteBaud;
   c->CallerName = CutText(line(6).empty() ? line(7) : line(6), kNameLength);
   c->CallerHandle = CutText(line(7), kNameLength);
   c->SecurityLevel = ClampU16(NumberValue(line(8)));

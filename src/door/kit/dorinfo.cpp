@@ -22,7 +22,8 @@ int DorinfoNode(char x) {
   return 0;
 }
 
-bool ParseDorinfo(const TextDropFile& f, int node, bool partialOk, KitControl* c, DorinfoGaps* gaps) {
+bool ParseDorinfo(const TextDropFile& f, int node, bool partialOk, KitControl* c,
+                  DorinfoGaps* gaps) {
   // Alone the file must reach the minutes left (line 12); line 13 is often missing.
   if (!partialOk && f.LineCount() < 12) return false;
   auto line = [&](size_t n) { return TrimmedValue(f.Line(n)); };

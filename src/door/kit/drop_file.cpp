@@ -127,15 +127,17 @@ bool ReadDropFile(std::string_view dir, KitControl* c, DropSource* s, std::strin
     found = true;
   }
   if (!found) {
-    *error = "No usable drop file (DORINFO1.DEF, DORINFOx.DEF, CHAIN.TXT, SFDOORS.DAT, DOOR.SYS, "
-             "CALLINFO.BBS or DOOR32.SYS) found in " +
-             where;
+    *error =
+        "No usable drop file (DORINFO1.DEF, DORINFOx.DEF, CHAIN.TXT, SFDOORS.DAT, DOOR.SYS, "
+        "CALLINFO.BBS or DOOR32.SYS) found in " +
+        where;
     if (!note.empty()) *error += ": " + note;
     return false;
   }
 
   // Only DOOR32.SYS says where the connection is, also beside another drop file.
-  std::string door32 = s->kind == DropFileKind::kDoor32 ? s->path : FindInDir(where, "DOOR32.SYS", &note);
+  std::string door32 =
+      s->kind == DropFileKind::kDoor32 ? s->path : FindInDir(where, "DOOR32.SYS", &note);
   if (!door32.empty()) {
     bool ok = false;
     TextDropFile text = ReadText(door32, &ok, onRetry);
@@ -147,7 +149,8 @@ bool ReadDropFile(std::string_view dir, KitControl* c, DropSource* s, std::strin
   return true;
 }
 
-WriteBackResult WriteBackDropFile(const DropSource& s, const KitControl& c, const RetryNote& onRetry) {
+WriteBackResult WriteBackDropFile(const DropSource& s, const KitControl& c,
+                                  const RetryNote& onRetry) {
   WriteBackResult result;
   bool binary = s.kind == DropFileKind::kExitInfoS || s.kind == DropFileKind::kExitInfoQ ||
                 s.kind == DropFileKind::kExitInfoR1 || s.kind == DropFileKind::kExitInfoR2;
@@ -157,13 +160,13 @@ WriteBackResult WriteBackDropFile(const DropSource& s, const KitControl& c, cons
 
   auto fail = [&](const char* what, int code) {
     result.ok = false;
-    result.message = std::string("cannot ") + what + " " + s.path + " (" +
-                     platform::DosErrorText(code) + ")";
+    result.message =
+        std::string("cannot ") + what + " " + s.path + " (" + platform::DosErrorText(code) + ")";
     return result;
   };
   platform::File file;
-  int rc = OpenWithRetries(&file, s.path, {platform::Access::kReadWrite, platform::Share::kDenyWrite},
-                           onRetry);
+  int rc = OpenWithRetries(&file, s.path,
+                           {platform::Access::kReadWrite, platform::Share::kDenyWrite}, onRetry);
   if (rc != 0) return fail("open", rc);
   std::string bytes;
   for (;;) {
@@ -208,7 +211,8 @@ WriteBackResult WriteBackDropFile(const DropSource& s, const KitControl& c, cons
     while (at < bytes.size() && at < patched.size() && bytes[at] == patched[at]) ++at;
     if (at < bytes.size() || at < patched.size()) {
       if ((rc = file.Seek(static_cast<int64_t>(at))) != 0) return fail("write", rc);
-      if ((rc = file.Write(patched.data() + at, patched.size() - at)) != 0) return fail("write", rc);
+      if ((rc = file.Write(patched.data() + at, patched.size() - at)) != 0)
+        return fail("write", rc);
       if ((rc = file.Truncate(static_cast<int64_t>(patched.size()))) != 0) return fail("write", rc);
       result.changed = true;
     }

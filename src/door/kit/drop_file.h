@@ -30,8 +30,8 @@ bool ReadDropFile(std::string_view dir, KitControl* control, DropSource* source,
                   const RetryNote& onRetry);
 
 struct WriteBackResult {
-  bool ok = true;       // false: *message says what failed; the file may be unchanged
-  bool changed = false; // bytes of the file were rewritten
+  bool ok = true;        // false: *message says what failed; the file may be unchanged
+  bool changed = false;  // bytes of the file were rewritten
   std::string message;
 };
 

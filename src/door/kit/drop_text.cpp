@@ -19,7 +19,8 @@ TextDropFile TextDropFile::Parse(std::string_view bytes) {
       while (textEnd > at && data[textEnd - 1] == '\r') --textEnd;
     Piece piece;
     piece.text = std::string(data.substr(at, textEnd - at));
-    piece.end = std::string(data.substr(textEnd, (lf == std::string_view::npos ? stop : lf + 1) - textEnd));
+    piece.end =
+        std::string(data.substr(textEnd, (lf == std::string_view::npos ? stop : lf + 1) - textEnd));
     file.lines_.push_back(std::move(piece));
     at = lf == std::string_view::npos ? data.size() : lf + 1;
   }
@@ -82,7 +83,9 @@ bool HasNumber(std::string_view value) {
   return ReadNumber(value, &n);
 }
 
-bool YesValue(std::string_view value) { return !value.empty() && (value[0] == 'Y' || value[0] == 'y'); }
+bool YesValue(std::string_view value) {
+  return !value.empty() && (value[0] == 'Y' || value[0] == 'y');
+}
 
 bool TrueValue(std::string_view value) {
   value = TrimmedValue(value);
@@ -106,7 +109,8 @@ bool ParseDate(std::string_view text, DateParts* date) {
   char separator = 0;
   size_t at = 0;
   for (int i = 0; i < 3; ++i) {
-    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) && digits[i] < 4) {
+    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) &&
+           digits[i] < 4) {
       parts[i] = parts[i] * 10 + (text[at++] - '0');
       ++digits[i];
     }

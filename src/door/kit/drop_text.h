@@ -52,7 +52,7 @@ std::string CutText(std::string_view value, size_t max);
 struct DateParts {
   int month = 0;
   int day = 0;
-  int year = 0;          // as written: two, three or four digits
+  int year = 0;  // as written: two, three or four digits
   int yearDigits = 0;
   char separator = '/';
 };

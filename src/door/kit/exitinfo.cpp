@@ -24,14 +24,14 @@ struct Layout {
 constexpr size_t kNone = 0;
 
 // The 158-byte user record of forms S, Q and R1 at 241, then the session part.
-constexpr Layout kShortRecord = {241, 277, 319, 332, 360, 361, 365, 373, 393, false, false,
-                                 435, kNone, kNone, kNone, kNone, 12, 12};
+constexpr Layout kShortRecord = {241,   277,   319, 332,   360,   361,   365,   373, 393,
+                                 false, false, 435, kNone, kNone, kNone, kNone, 12,  12};
 // The 1016-byte RemoteAccess 2.x user record at 241.
-constexpr Layout kRa2Record = {241, 277, 628, 644, 675, 677, 681, 691, 726, true, true,
-                               1293, 507, 1128, 1137, 1146, 15, 15};
+constexpr Layout kRa2Record = {241,  277,  628,  644, 675,  677,  681,  691, 726,
+                               true, true, 1293, 507, 1128, 1137, 1146, 15,  15};
 
-constexpr size_t kSessionCredit = 441;       // i32 beside the user record's u16
-constexpr size_t kRa2CenturyPrefix = 1235;   // PString[2] "19"/"20" of the expiry (2.6x)
+constexpr size_t kSessionCredit = 441;      // i32 beside the user record's u16
+constexpr size_t kRa2CenturyPrefix = 1235;  // PString[2] "19"/"20" of the expiry (2.6x)
 constexpr size_t kRa2DoesAvatar = 2275;
 constexpr size_t kRa2RipMode = 2276;
 constexpr size_t kR1Handle = 929, kR1FirstDate = 1046, kR1BirthDate = 1080, kR1SubDate = 1089;
@@ -58,14 +58,17 @@ std::string PString(const std::vector<uint8_t>& image, size_t offset, size_t max
   return std::string(reinterpret_cast<const char*>(&image[offset + 1]), length);
 }
 
-void PutPString(std::vector<uint8_t>* image, size_t offset, size_t maxLength, std::string_view text) {
+void PutPString(std::vector<uint8_t>* image, size_t offset, size_t maxLength,
+                std::string_view text) {
   size_t length = std::min(text.size(), maxLength);
   (*image)[offset] = static_cast<uint8_t>(length);
   for (size_t i = 0; i < maxLength; ++i)
     (*image)[offset + 1 + i] = i < length ? static_cast<uint8_t>(text[i]) : 0;
 }
 
-bool GroupInForm(DropFileKind kind) { return kind != DropFileKind::kExitInfoQ; }
+bool GroupInForm(DropFileKind kind) {
+  return kind != DropFileKind::kExitInfoQ;
+}
 
 // The date as it goes into an 8-character field: the year modulo 100.
 bool StoredDate(const std::string& kitDate, std::string* stored, int* fullYear) {
@@ -83,7 +86,9 @@ bool StoredDate(const std::string& kitDate, std::string* stored, int* fullYear) 
   return true;
 }
 
-bool IsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
+bool IsDigit(uint8_t b) {
+  return b >= '0' && b <= '9';
+}
 
 }  // namespace
 
@@ -122,8 +127,9 @@ void ParseExitInfo(const std::vector<uint8_t>& image, DropFileKind kind, const D
   if (gaps.baud && image.size() >= 2) c->Baud = GetU16(&image[0]);
   if (gaps.ansi && Fits(image, l.attribute, 1)) c->AnsiCapable = (image[l.attribute] & 0x08) != 0;
   if (gaps.minutes && Fits(image, l.timeLimit, 2))
-    c->MinutesLeft = ClampI16(kind == DropFileKind::kExitInfoR2 ? GetU16(&image[l.timeLimit])
-                                                                : shared::GetI16(&image[l.timeLimit]));
+    c->MinutesLeft =
+        ClampI16(kind == DropFileKind::kExitInfoR2 ? GetU16(&image[l.timeLimit])
+                                                   : shared::GetI16(&image[l.timeLimit]));
   if (kind == DropFileKind::kExitInfoR2) {
     bool avatar = (Fits(image, l.attribute + 1, 1) && (image[l.attribute + 1] & 0x02) != 0) ||
                   (Fits(image, kRa2DoesAvatar, 1) && image[kRa2DoesAvatar] != 0);
@@ -147,14 +153,17 @@ void PatchExitInfo(DropFileKind kind, const KitControl& c, std::vector<uint8_t>*
     // The session's 32-bit credit: in forms Q and R1 always, in form S only in the two
     // sizes whose layout is known to reach it.
     bool sessionCredit = kind != DropFileKind::kExitInfoS || img.size() == 454 || img.size() == 476;
-    if (sessionCredit && Fits(img, kSessionCredit, 4)) PutI32(&img[kSessionCredit], c.NetmailCredit);
+    if (sessionCredit && Fits(img, kSessionCredit, 4))
+      PutI32(&img[kSessionCredit], c.NetmailCredit);
   }
 
   if (GroupInForm(kind) && Fits(img, l.group, 2)) {
     if (l.wideGroup)
       PutU16(&img[l.group], static_cast<uint16_t>(c.CallerGroup < 0 ? 0 : c.CallerGroup));
     else
-      img[l.group] = static_cast<uint8_t>(c.CallerGroup < 0 ? 0 : c.CallerGroup > 255 ? 255 : c.CallerGroup);
+      img[l.group] = static_cast<uint8_t>(c.CallerGroup < 0     ? 0
+                                          : c.CallerGroup > 255 ? 255
+                                                                : c.CallerGroup);
   }
 
   if (!Fits(img, l.subDate, 9)) return;

@@ -15,8 +15,12 @@ constexpr std::array<std::string_view, 7> kPagingKeywords = {
     "SundayPagingHours",   "MondayPagingHours", "TuesdayPagingHours", "WednesdayPagingHours",
     "ThursdayPagingHours", "FridayPagingHours", "SaturdayPagingHours"};
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -47,7 +51,8 @@ long NumberOf(std::string_view value) {
 size_t CommentStart(std::string_view line, bool pagingLine) {
   for (size_t i = 0; i < line.size(); ++i) {
     if (line[i] != ';') continue;
-    bool betweenDigits = i > 0 && i + 1 < line.size() && IsDigit(line[i - 1]) && IsDigit(line[i + 1]);
+    bool betweenDigits =
+        i > 0 && i + 1 < line.size() && IsDigit(line[i - 1]) && IsDigit(line[i + 1]);
     if (!(pagingLine && betweenDigits)) return i;
   }
   return line.size();

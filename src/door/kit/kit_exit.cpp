@@ -21,16 +21,16 @@ ReasonInfo InfoFor(ExitReason reason) {
       return {"Carrier lost, exiting door", nullptr, kCarrierLostErrorlevel, false};
     case ExitReason::kTimeLimit:
       return {"User's time limit expired, exiting door",
-              "\n\r\n\r`bright red`Sorry, your time in the door is up.`white`\n\r", kTimeLimitErrorlevel,
-              false};
+              "\n\r\n\r`bright red`Sorry, your time in the door is up.`white`\n\r",
+              kTimeLimitErrorlevel, false};
     case ExitReason::kInactivity:
       return {"User keyboard inactivity time limit exceeded, exiting door",
               "\n\r\n\r`bright red`No key was pressed for too long; the call ends.`white`\n\r",
               kInactivityErrorlevel, true};
     case ExitReason::kSysopHangUp:
       return {"System operator terminating call, exiting door",
-              "\n\r\n\r`bright white`The sysop is ending your call.`white`\n\r", kSysopHangUpErrorlevel,
-              true};
+              "\n\r\n\r`bright white`The sysop is ending your call.`white`\n\r",
+              kSysopHangUpErrorlevel, true};
     case ExitReason::kSysopReturn:
       return {"System operator returning user to BBS, exiting door",
               "\n\r\n\r`bright white`The sysop is returning you to the BBS.`white`\n\r",

@@ -10,7 +10,8 @@ int OpenWithRetries(platform::File* file, std::string_view dosPath, platform::Op
   int64_t start = platform::MonotonicMs();
   for (int attempt = 1;; ++attempt) {
     int rc = file->Open(dosPath, mode);
-    if (rc != platform::kDosAccessDenied || platform::MonotonicMs() - start >= kFileRetryMs) return rc;
+    if (rc != platform::kDosAccessDenied || platform::MonotonicMs() - start >= kFileRetryMs)
+      return rc;
     if (onRetry) onRetry("Retry " + std::to_string(attempt) + " opening " + std::string(dosPath));
     platform::SleepMs(100);
   }

@@ -11,8 +11,9 @@ bool KitOpenLog() {
   if (!c.UseLog || c.LogPath.empty()) return false;
   s.log.Name(c.LogPath);
   platform::LocalTime now = platform::Now();
-  int rc = s.log.Append(LogHeader(now, c.ProgramName) + LogLine(now, c.CallerName + " entering door"),
-                        DebugRetries());
+  int rc =
+      s.log.Append(LogHeader(now, c.ProgramName) + LogLine(now, c.CallerName + " entering door"),
+                   DebugRetries());
   if (rc != 0) {
     s.logOpen = false;
     s.console.Show("\n\r \xFE Cannot write the log file " + s.log.Path() + " (" +

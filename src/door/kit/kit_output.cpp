@@ -62,7 +62,8 @@ void KitClearScreen() {
   EnsureStarted();
   KitState& s = State();
   bool ok = s.line.Write(ClearScreenSequence(CallerEmulation()));
-  if (s.console.IsTerminal() && !s.console.IsLine()) s.console.Raw(ClearScreenSequence(Emulation::kAnsi));
+  if (s.console.IsTerminal() && !s.console.IsLine())
+    s.console.Raw(ClearScreenSequence(Emulation::kAnsi));
   UpdateStatusLine(true);
   CheckWrite(ok);
 }
@@ -72,7 +73,8 @@ void KitSetColour(uint8_t attribute) {
   KitState& s = State();
   s.attribute = attribute;
   bool ok = s.line.Write(ColourSequence(CallerEmulation(), attribute));
-  if (s.console.IsTerminal() && !s.console.IsLine()) s.console.Raw(ColourSequence(Emulation::kAnsi, attribute));
+  if (s.console.IsTerminal() && !s.console.IsLine())
+    s.console.Raw(ColourSequence(Emulation::kAnsi, attribute));
   CheckWrite(ok);
 }
 
@@ -101,7 +103,8 @@ bool KitSendFile(std::string_view name) {
     if (ReadWholeFile(r.path, &bytes, DebugRetries()) != 0) continue;
     bool avatar = EndsWithIgnoringCase(candidate, ".AVT");
     bool ok = s.line.Write(EncodeDisplayFile(bytes, avatar, s.line.Utf8()));
-    bool localShowable = EndsWithIgnoringCase(candidate, ".ANS") || EndsWithIgnoringCase(candidate, ".ASC");
+    bool localShowable =
+        EndsWithIgnoringCase(candidate, ".ANS") || EndsWithIgnoringCase(candidate, ".ASC");
     if (s.console.IsTerminal() && !s.console.IsLine() && localShowable)
       s.console.Raw(EncodeDisplayFile(bytes, false, s.console.Utf8()));
     CheckWrite(ok);

@@ -29,7 +29,8 @@ void SetColour(uint8_t attribute) {
   KitState& s = State();
   s.attribute = attribute;
   CheckWrite(s.line.Write(ColourSequence(CallerEmulation(), attribute)));
-  if (s.console.IsTerminal() && !s.console.IsLine()) s.console.Raw(ColourSequence(Emulation::kAnsi, attribute));
+  if (s.console.IsTerminal() && !s.console.IsLine())
+    s.console.Raw(ColourSequence(Emulation::kAnsi, attribute));
 }
 
 }  // namespace
@@ -38,7 +39,8 @@ void KitPage() {
   EnsureStarted();
   KitState& s = State();
   if (!SysopAvailableNow(s)) {
-    SendDoorText("\n\r`bright white`" + SysopName() + " is not available for chat at this time.\n\r");
+    SendDoorText("\n\r`bright white`" + SysopName() +
+                 " is not available for chat at this time.\n\r");
     return;
   }
   SendDoorText("\n\r`bright white`Why would you like to chat with the sysop?\n\r`white`> ");

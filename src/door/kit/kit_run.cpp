@@ -9,7 +9,9 @@
 namespace veldc::kit {
 namespace {
 
-bool HasSeparator(std::string_view name) { return name.find_first_of("/\\") != std::string_view::npos; }
+bool HasSeparator(std::string_view name) {
+  return name.find_first_of("/\\") != std::string_view::npos;
+}
 
 // The program as named, else without a DOS extension (VDCIMPRT.EXE is vdcimprt on this
 // host), in the current directory first and then on PATH.

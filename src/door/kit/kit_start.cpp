@@ -20,7 +20,8 @@ bool EnvironmentSays(std::string_view name, std::string_view value) {
   if (!v) return false;
   std::string clean;
   for (char ch : *v)
-    if (ch != '-' && ch != '_') clean.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
+    if (ch != '-' && ch != '_')
+      clean.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
   return clean == value;
 }
 
@@ -64,13 +65,15 @@ void OpenLine(KitState& s) {
     if (kind == platform::DescriptorKind::kClosed) {
       s.console.Show("\n\r \xFE DOOR32.SYS names connection " + std::to_string(fd) +
                      ", which is not open; using standard input and output.\n\r");
-      DebugLog("DOOR32.SYS handle " + std::to_string(fd) + " is not open; line on standard input/output");
+      DebugLog("DOOR32.SYS handle " + std::to_string(fd) +
+               " is not open; line on standard input/output");
     } else {
       bool socket = s.drop.line.commType == 2 && kind == platform::DescriptorKind::kSocket;
       s.line.Open(fd, fd, socket ? LineKind::kSocket : LineKind::kSerial);
       platform::KeepFromChildren(fd);
       if (kind == platform::DescriptorKind::kTerminal) platform::EnterRawMode(fd);
-      DebugLog("Line: " + std::string(socket ? "telnet socket " : "descriptor ") + std::to_string(fd));
+      DebugLog("Line: " + std::string(socket ? "telnet socket " : "descriptor ") +
+               std::to_string(fd));
       opened = true;
     }
   }

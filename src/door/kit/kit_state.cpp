@@ -33,7 +33,9 @@ Emulation CallerEmulation() {
 
 namespace {
 
-bool Mirrors(const KitState& s) { return s.console.IsTerminal() && !s.console.IsLine(); }
+bool Mirrors(const KitState& s) {
+  return s.console.IsTerminal() && !s.console.IsLine();
+}
 
 }  // namespace
 
@@ -163,10 +165,14 @@ void UpdateStatusLine(bool force) {
   std::string shown = status.text + static_cast<char>(status.attribute);
   if (!force && shown == s.shownStatus) return;
   s.shownStatus = shown;
-  std::string bytes = "\x1b" "7\x1b[" + std::to_string(s.rows) + ";1H" +
-                      ColourSequence(Emulation::kAnsi, status.attribute);
+  std::string bytes =
+      "\x1b"
+      "7\x1b[" +
+      std::to_string(s.rows) + ";1H" + ColourSequence(Emulation::kAnsi, status.attribute);
   AppendText(status.text, {Emulation::kAnsi, s.console.Utf8()}, &bytes);
-  bytes += "\x1b" "8";
+  bytes +=
+      "\x1b"
+      "8";
   s.console.Raw(bytes);
 }
 

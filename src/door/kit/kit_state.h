@@ -26,17 +26,17 @@ enum class ExitReason { kCarrierLost, kTimeLimit, kInactivity, kSysopHangUp, kSy
 struct KitState {
   bool started = false;
   bool starting = false;
-  bool exiting = false;      // KitExit has begun
+  bool exiting = false;  // KitExit has begun
   bool hookRunning = false;
-  bool finished = false;     // past the leaving routine: nothing ends the door again
-  bool ended = false;        // the program is ending
-  bool inAtExit = false;     // the door returned from main without KitExit
+  bool finished = false;  // past the leaving routine: nothing ends the door again
+  bool ended = false;     // the program is ending
+  bool inAtExit = false;  // the door returned from main without KitExit
   int errorlevel = 0;
   bool hangUp = false;
   bool carrierLogged = false;
 
   KitConfig config;
-  std::string configRead;    // the keyword file that was read
+  std::string configRead;  // the keyword file that was read
   bool debug = false;
   bool localMode = false;
   DropSource drop;

@@ -20,8 +20,8 @@ void CallerLine::Take(std::string_view bytes, int64_t nowMs) {
     if (!reply.empty() && !failed_) {
       size_t done = 0;
       while (done < reply.size()) {
-        long n = platform::WriteLineBytes(out_, reinterpret_cast<const uint8_t*>(reply.data() + done),
-                                          reply.size() - done);
+        long n = platform::WriteLineBytes(
+            out_, reinterpret_cast<const uint8_t*>(reply.data() + done), reply.size() - done);
         if (n == -2) {
           failed_ = true;
           break;

@@ -13,7 +13,8 @@ namespace {
 bool SameCharset(std::string value, std::string_view name) {
   std::string clean;
   for (char ch : value)
-    if (ch != '-' && ch != '_') clean.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
+    if (ch != '-' && ch != '_')
+      clean.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
   return clean == name;
 }
 

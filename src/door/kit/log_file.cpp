@@ -16,8 +16,8 @@ constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 std::string LogHeader(const platform::LocalTime& t, std::string_view programName) {
   char head[64];
-  std::snprintf(head, sizeof head, "\n----------  %s %02d %s %02d, ", kDays[(t.weekday % 7 + 7) % 7],
-                t.day, kMonths[(t.month + 11) % 12], t.year % 100);
+  std::snprintf(head, sizeof head, "\n----------  %s %02d %s %02d, ",
+                kDays[(t.weekday % 7 + 7) % 7], t.day, kMonths[(t.month + 11) % 12], t.year % 100);
   return std::string(head) + std::string(programName) + "\n";
 }
 
@@ -34,17 +34,18 @@ void LogFile::Name(std::string_view dosPath) {
   platform::ResolvedPath r = platform::ResolvePath(dosPath);
   std::string path = r.error == 0 ? r.path : std::string(dosPath);
   // The door may change directory later; the log stays where it was named.
-  if (!path.empty() && path[0] != '/') path = platform::WithTrailingSeparator(platform::CurrentDirectory()) + path;
+  if (!path.empty() && path[0] != '/')
+    path = platform::WithTrailingSeparator(platform::CurrentDirectory()) + path;
   path_ = path;
 }
 
 int LogFile::Append(std::string_view bytes, const RetryNote& onRetry) {
   if (path_.empty()) return 2;
   platform::File file;
-  int rc = OpenWithRetries(&file, path_,
-                           {platform::Access::kWrite, platform::Share::kDenyNone,
-                            platform::Create::kIfMissing, true},
-                           onRetry);
+  int rc = OpenWithRetries(
+      &file, path_,
+      {platform::Access::kWrite, platform::Share::kDenyNone, platform::Create::kIfMissing, true},
+      onRetry);
   if (rc != 0) return rc;
   rc = file.Write(bytes.data(), bytes.size());
   int closed = file.Close();

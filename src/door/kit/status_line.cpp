@@ -9,7 +9,8 @@ namespace {
 bool Same(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
@@ -39,8 +40,8 @@ StatusText FormatStatusLine(Personality p, const KitControl& c, int width) {
   switch (p) {
     case Personality::kRemoteAccess:
       left = " " + c.CallerName + " of " + c.CallerLocation;
-      std::snprintf(right, sizeof right, "Level %u  Node %u  Time %d ", c.SecurityLevel, c.NodeNumber,
-                    c.MinutesLeft);
+      std::snprintf(right, sizeof right, "Level %u  Node %u  Time %d ", c.SecurityLevel,
+                    c.NodeNumber, c.MinutesLeft);
       s.attribute = 0x1F;
       break;
     case Personality::kPcBoard:
@@ -50,7 +51,8 @@ StatusText FormatStatusLine(Personality p, const KitControl& c, int width) {
       break;
     case Personality::kWildcat:
       left = " " + c.CallerName + " | Node " + std::to_string(c.NodeNumber);
-      std::snprintf(right, sizeof right, "| %d min left | Level %u ", c.MinutesLeft, c.SecurityLevel);
+      std::snprintf(right, sizeof right, "| %d min left | Level %u ", c.MinutesLeft,
+                    c.SecurityLevel);
       s.attribute = 0x4F;
       break;
     case Personality::kDefault:

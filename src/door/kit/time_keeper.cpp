@@ -18,7 +18,9 @@ int TimeKeeper::MinutesLeft(int64_t nowMs) const {
   return static_cast<int>((left + 59999) / 60000);
 }
 
-bool TimeKeeper::TimeUp(int64_t nowMs) const { return pausedAt_ < 0 && nowMs >= deadlineMs_; }
+bool TimeKeeper::TimeUp(int64_t nowMs) const {
+  return pausedAt_ < 0 && nowMs >= deadlineMs_;
+}
 
 void TimeKeeper::SetMinutesLeft(int64_t nowMs, int minutes) {
   deadlineMs_ = (pausedAt_ >= 0 ? pausedAt_ : nowMs) + int64_t{minutes < 0 ? 0 : minutes} * 60000;

@@ -1,6 +1,7 @@
+#include "door/kit/colour.h"
+
 #include <gtest/gtest.h>
 
-#include "door/kit/colour.h"
 #include "door/kit/cp437.h"
 #include "door/kit/output_encoding.h"
 
@@ -35,7 +36,7 @@ const ColourCase kColourCases[] = {
     {"bright read", 0x0F, "\x1b[0;1;37;40m"},  // "read" is no colour: bright white
     {"flashing green blue", 0x92, "\x1b[0;5;32;44m"},
     {"Flashing Bright Cyan Magenta", 0xDB, "\x1b[0;1;5;36;45m"},
-    {"white on red", 0x47, "\x1b[0;37;41m"},  // "on" is ignored
+    {"white on red", 0x47, "\x1b[0;37;41m"},    // "on" is ignored
     {"blue green red", 0x21, "\x1b[0;34;42m"},  // a third colour is ignored
     {"", 0x07, "\x1b[0;37;40m"},
     {"purple", 0x07, "\x1b[0;37;40m"},
@@ -68,7 +69,8 @@ TEST(DoorTextTest, DescriptionsBecomeTerminalCodesOrNothing) {
   EXPECT_EQ(ascii, "\n\r  NOT ENOUGH CREDIT!");
   EXPECT_EQ(ascii.find('\x1b'), std::string::npos);
 
-  EXPECT_EQ(EncodeDoorText("`bright yellow bright red` E `cyan`", {Emulation::kAvatar, false}, &attribute),
+  EXPECT_EQ(EncodeDoorText("`bright yellow bright red` E `cyan`", {Emulation::kAvatar, false},
+                           &attribute),
             std::string("\x16\x01\x4E E \x16\x01\x03"));
 }
 
@@ -90,7 +92,10 @@ TEST(Cp437Test, Utf8RoundTripAndBrokenSequences) {
     if (decoder.Feed(static_cast<uint8_t>(ch), &b)) out.push_back(static_cast<char>(b));
   }
   // Box corner, A, e acute (0x82), an emoji CP437 lacks, and a cut-short sequence dropped.
-  EXPECT_EQ(out, std::string("\xC9" "A" "\x82" "?("));
+  EXPECT_EQ(out, std::string("\xC9"
+                             "A"
+                             "\x82"
+                             "?("));
   for (int b = 0x80; b < 0x100; ++b)
     EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<uint8_t>(b))), b);
 }

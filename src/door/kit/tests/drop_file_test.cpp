@@ -1,8 +1,9 @@
+#include "door/kit/drop_file.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "door/kit/drop_file.h"
 #include "drop_fixtures.h"
 #include "test_support.h"
 
@@ -24,7 +25,9 @@ KitControl Read(const TempDir& dir, DropSource* source = nullptr, std::string* e
   return c;
 }
 
-std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+std::string Bytes(const std::vector<uint8_t>& v) {
+  return std::string(v.begin(), v.end());
+}
 
 TEST(DropFileReadTest, DorinfoAlone) {
   TempDir dir;
@@ -59,7 +62,7 @@ TEST(DropFileReadTest, DorinfoNodeFromNameLocalPortAndUnknownSpeed) {
     auto lines = fixtures::Dorinfo();
     lines[3] = k.port;
     lines[4] = k.speed;
-    lines[7] = "";  // a one-word name
+    lines[7] = "";     // a one-word name
     lines.resize(12);  // no FOSSIL line
     WriteFile(dir / k.name, Lines(lines, "\n"));
     KitControl c = Read(dir);
@@ -76,8 +79,8 @@ struct ExitInfoCase {
 };
 
 const ExitInfoCase kExitInfoCases[] = {
-    {452, DropFileKind::kExitInfoS, true, false}, {454, DropFileKind::kExitInfoS, true, false},
-    {476, DropFileKind::kExitInfoS, true, false}, {903, DropFileKind::kExitInfoQ, false, false},
+    {452, DropFileKind::kExitInfoS, true, false},  {454, DropFileKind::kExitInfoS, true, false},
+    {476, DropFileKind::kExitInfoS, true, false},  {903, DropFileKind::kExitInfoQ, false, false},
     {1493, DropFileKind::kExitInfoR1, true, true}, {2363, DropFileKind::kExitInfoR2, true, true},
 };
 
@@ -96,7 +99,7 @@ TEST(DropFileReadTest, ExitInfoFormsBesideDorinfo) {
     EXPECT_EQ(c.DataPhone, "03 555-0199");
     EXPECT_EQ(c.VoicePhone, "03 555-0142");
     EXPECT_EQ(c.BbsName, "HARBOUR LIGHT BBS");
-    EXPECT_EQ(c.Baud, 19200u);   // DORINFO wins over the record's 9600
+    EXPECT_EQ(c.Baud, 19200u);  // DORINFO wins over the record's 9600
     EXPECT_EQ(c.MinutesLeft, 45);
     EXPECT_EQ(c.SecurityLevel, 50);
     EXPECT_EQ(c.CallerFlags, (std::array<uint8_t, 4>{0x05, 0, 0, 0x80}));
@@ -394,7 +397,9 @@ TEST(DropFileWriteBackTest, ExitInfoChangesExactlyTheFieldsOfItsForm) {
       EXPECT_EQ(back.SubscriptionDate, "06-30-01");
     }
     if (k.size >= 2363) {
-      EXPECT_EQ(now.substr(1235, 3), "\x02" "20");
+      EXPECT_EQ(now.substr(1235, 3),
+                "\x02"
+                "20");
     }
   }
 }
@@ -440,7 +445,9 @@ TEST(DropFileWriteBackTest, TextFilesChangeOnlyTheNamedLinesAndKeepTheirEnds) {
       SCOPED_TRACE(std::string(k.name) + (end[0] == '\r' ? " CR LF" : " LF"));
       TempDir dir;
       // Trailing bytes after a Ctrl-Z stay as they are.
-      std::string original = Lines(k.lines, end) + "\x1a" "junk";
+      std::string original = Lines(k.lines, end) +
+                             "\x1a"
+                             "junk";
       WriteFile(dir / k.name, original);
       DropSource s;
       KitControl c = Read(dir, &s);
@@ -449,7 +456,9 @@ TEST(DropFileWriteBackTest, TextFilesChangeOnlyTheNamedLinesAndKeepTheirEnds) {
       ASSERT_TRUE(r.ok) << r.message;
       std::vector<std::string> expected = k.lines;
       for (size_t i = 0; i < k.changed.size(); ++i) expected[k.changed[i] - 1] = k.values[i];
-      EXPECT_EQ(veldc::testing::ReadFile(dir / k.name), Lines(expected, end) + "\x1a" "junk");
+      EXPECT_EQ(veldc::testing::ReadFile(dir / k.name), Lines(expected, end) +
+                                                            "\x1a"
+                                                            "junk");
     }
   }
 }
@@ -460,8 +469,10 @@ TEST(DropFileWriteBackTest, DoorSysDateKeepsTheStyleOfTheLine) {
     const char* kitDate;
     const char* written;
   } cases[] = {
-      {"12/31/95", "06-30-101", "06/30/01"}, {"12-31-95", "06-30-96", "06-30-96"},
-      {"12/31/1995", "06-30-101", "06/30/2001"}, {"12/31/1995", "06-30-85", "06/30/1985"},
+      {"12/31/95", "06-30-101", "06/30/01"},
+      {"12-31-95", "06-30-96", "06-30-96"},
+      {"12/31/1995", "06-30-101", "06/30/2001"},
+      {"12/31/1995", "06-30-85", "06/30/1985"},
       {"", "06-30-01", "06/30/01"},
   };
   for (const Case& k : cases) {

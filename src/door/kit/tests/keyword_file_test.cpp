@@ -1,6 +1,7 @@
+#include "door/kit/keyword_file.h"
+
 #include <gtest/gtest.h>
 
-#include "door/kit/keyword_file.h"
 #include "test_support.h"
 
 namespace veldc::kit {
@@ -66,8 +67,8 @@ TEST(KeywordFileTest, CommentsCaseSpacingAndUnknownKeywords) {
       &c);
   EXPECT_EQ(c.sysopName, "Jo Bloggs");
   EXPECT_EQ(c.systemName, "Light");
-  EXPECT_EQ(c.pageDuration, 4);          // numbers from the first digit on
-  EXPECT_EQ(c.inactivityTimeout, 0);     // the value is all comment
+  EXPECT_EQ(c.pageDuration, 4);       // numbers from the first digit on
+  EXPECT_EQ(c.inactivityTimeout, 0);  // the value is all comment
   EXPECT_TRUE(c.swappingDisable);
   EXPECT_EQ(c.linesRead, 5);
 }
