@@ -39,7 +39,9 @@ ReasonInfo InfoFor(ExitReason reason) {
   return {"", nullptr, 1, false};
 }
 
-[[noreturn]] void Finish() {
+// Writes the caller's data back, writes the last log line, drops the line if asked
+// and gives the terminal back.
+void Wrap() {
   KitState& s = State();
   KitControl& c = Control();
   s.finished = true;
@@ -54,13 +56,18 @@ ReasonInfo InfoFor(ExitReason reason) {
       DebugLog("Caller's data written back to " + s.drop.path);
     }
   }
-  if (s.logOpen) WriteLogLine("Exiting door with errorlevel " + std::to_string(s.errorlevel));
+  if (s.logOpen && !s.inAtExit)
+    WriteLogLine("Exiting door with errorlevel " + std::to_string(s.errorlevel));
   if (s.hangUp && c.Baud != 0) s.line.HangUp();
   TearDownStatusArea();
   platform::RestoreTerminalMode();
   s.ended = true;
   std::fflush(nullptr);
-  if (s.inAtExit) std::_Exit(s.errorlevel & 0xFF);  // exit() is already running
+}
+
+[[noreturn]] void Finish() {
+  KitState& s = State();
+  Wrap();
   std::exit(s.errorlevel & 0xFF);
 }
 
@@ -79,6 +86,17 @@ void EndDoor(ExitReason reason) {
     s.finished = wasFinished;
   }
   KitExit(info.errorlevel, info.hangUp);
+}
+
+void LeaveWithoutKitExit() {
+  KitState& s = State();
+  if (!s.started || s.exiting || s.ended) return;
+  // The door returned from main (or called exit) without KitExit. Its exit status is
+  // not known here and the statics its leaving routine may use can already be
+  // destroyed, so only the kit's own part of the end is done.
+  s.exiting = true;
+  s.inAtExit = true;
+  Wrap();
 }
 
 void KitExit(int errorlevel, bool hangUp) {

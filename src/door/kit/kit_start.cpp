@@ -89,6 +89,7 @@ void OpenLine(KitState& s) {
   s.line.SetUtf8(utf8);
   s.line.SetAltKeys(s.localMode);
   s.console.Choose(s.localMode, s.line.InputFd(), s.line.OutputFd());
+  if (s.console.IsLine()) s.console.SetUtf8(utf8);
   s.consoleChosen = true;
   if (utf8) DebugLog("Character set: UTF-8");
 }
@@ -128,15 +129,6 @@ const char* EmulationName(Emulation e) {
       break;
   }
   return "ASCII";
-}
-
-// A door that returns from main without KitExit still runs its leaving routine and
-// writes the drop file back.
-void LeaveAtExit() {
-  KitState& s = State();
-  if (!s.started || s.exiting || s.ended) return;
-  s.inAtExit = true;
-  KitExit(0, false);
 }
 
 }  // namespace
@@ -184,7 +176,7 @@ void KitStart() {
   int64_t now = platform::MonotonicMs();
   s.time.Start(now, c.MinutesLeft, s.config.maximumDoorTime, s.config.inactivityTimeout);
   c.MinutesLeft = s.shownMinutes = static_cast<int16_t>(s.time.MinutesLeft(now));
-  std::atexit(LeaveAtExit);
+  std::atexit(LeaveWithoutKitExit);
   s.started = true;
   s.starting = false;
 

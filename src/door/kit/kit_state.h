@@ -90,6 +90,9 @@ Emulation CallerEmulation();
 // Ends the door for one of the kit's own reasons, with its log text.
 [[noreturn]] void EndDoor(ExitReason reason);
 
+// The end of a door that returned from main without KitExit (run at exit).
+void LeaveWithoutKitExit();
+
 // A line for the log file (or the local console when there is no log).
 void WriteLogLine(std::string_view text);
 // A diagnostics line, written only with VELDC_DEBUG=1.

@@ -47,6 +47,8 @@ void LocalConsole::Choose(bool localMode, int lineIn, int lineOut) {
     fd_ = 2;
   }
   terminal_ = fd_ >= 0 && platform::KindOfDescriptor(fd_) == platform::DescriptorKind::kTerminal;
+  // The caller's own screen in local mode: UTF-8 only when it is a terminal.
+  if (isLine_) utf8_ = utf8_ && terminal_;
 }
 
 void LocalConsole::Send(std::string_view bytes) {

@@ -27,6 +27,7 @@ class LocalConsole {
   bool IsTerminal() const { return terminal_; }
   bool IsLine() const { return isLine_; }
   bool Utf8() const { return utf8_; }
+  void SetUtf8(bool on) { utf8_ = on; }
   // Shows door text (with colour descriptions) for the sysop.
   void Show(std::string_view doorText);
   // Bytes as they are, to a terminal console only (mirror, status line codes).

@@ -1,17 +1,23 @@
 // The kit in a real door process (tests/test_door) talked to over pipes, and over a
 // socket for the telnet line.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <regex>
+#include <thread>
 
 #include "door/kit/kit.h"
 #include "drop_fixtures.h"
+#include "platform/file.h"
 #include "test_support.h"
 
 namespace veldc::kit {
@@ -280,6 +286,30 @@ TEST(KitEndToEndTest, DropFileIsWrittenBackAtExit) {
   EXPECT_NE(before, ReadFile(node.dir / "DOOR.SYS"));
 }
 
+TEST(KitEndToEndTest, ADoorReturningFromMainKeepsItsStatusAndStillWritesBack) {
+  Node node;
+  auto r = RunProcess(node.Args(), "WX", node.Options());
+  EXPECT_EQ(r.exitStatus, 7);
+  EXPECT_NE(ReadFile(node.dir / "DOOR.SYS").find("\r\n100\r\n"), std::string::npos);
+  EXPECT_FALSE(veldc::testing::Exists(node.hook()));  // its statics may be gone by then
+}
+
+TEST(KitEndToEndTest, RetriesOfASharedFileShowInTheDebugLog) {
+  Node node;
+  platform::File held;
+  ASSERT_EQ(
+      held.Open(node.dir / "DOOR.SYS", {platform::Access::kReadWrite, platform::Share::kDenyAll}),
+      0);
+  Conversation door(node.Args(), node.Options({{"VELDC_DEBUG", "1"}}));
+  std::this_thread::sleep_for(300ms);
+  held.Close();  // the BBS lets go of it
+  door.Send("MQ");
+  ASSERT_TRUE(door.WaitFor("<M:name=Jane Sample;"));
+  EXPECT_EQ(door.Wait(), 0);
+  std::string log = ReadFile(node.log());
+  EXPECT_NE(log.find("Retry 1 opening"), std::string::npos) << log;
+}
+
 TEST(KitEndToEndTest, AWriteBackThatFailsIsLogged) {
   Node node;
   Conversation door(node.Args(), node.Options());
@@ -395,6 +425,108 @@ TEST(KitEndToEndTest, LocalModeChatWithBothColoursAndSysopKeys) {
   EXPECT_EQ(door.Wait(), kSysopHangUpErrorlevel);
   EXPECT_NE(ReadFile(dir / "L.LOG").find("System operator terminating call, exiting door"),
             std::string::npos);
+}
+
+// The sysop at a terminal: the door runs on a pseudo-terminal of 25 rows.
+class TerminalSession {
+ public:
+  explicit TerminalSession(const std::vector<std::string>& argv, const std::string& dir) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    grantpt(master_);
+    unlockpt(master_);
+    std::string slaveName = ptsname(master_);
+    slave_ = open(slaveName.c_str(), O_RDWR | O_NOCTTY);  // kept to look at its settings
+    winsize ws{25, 80, 0, 0};
+    ioctl(master_, TIOCSWINSZ, &ws);
+    tcgetattr(slave_, &before_);
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      int fd = open(slaveName.c_str(), O_RDWR);
+      ioctl(fd, TIOCSCTTY, 0);
+      for (int i = 0; i < 3; ++i) dup2(fd, i);
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      unsetenv("VELDC_CONSOLE");
+      unsetenv("VELDC_CHARSET");
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+  }
+  ~TerminalSession() {
+    if (pid_ > 0 && status_ == -2) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(master_);
+    close(slave_);
+  }
+  void Send(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
+  bool WaitFor(const std::string& text) {
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (seen_.find(text, matched_) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buf[4096];
+      ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) return false;
+      seen_.append(buf, static_cast<size_t>(n));
+    }
+    matched_ = seen_.find(text, matched_) + text.size();
+    return true;
+  }
+  int Wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status_;
+  }
+  const std::string& seen() const { return seen_; }
+  bool SettingsRestored() const {
+    termios now{};
+    tcgetattr(slave_, &now);
+    return now.c_lflag == before_.c_lflag && now.c_iflag == before_.c_iflag &&
+           now.c_oflag == before_.c_oflag;
+  }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  pid_t pid_ = -1;
+  int status_ = -2;
+  termios before_{};
+  std::string seen_;
+  size_t matched_ = 0;
+};
+
+TEST(KitEndToEndTest, LocalTerminalRawModeUtf8AndStatusLine) {
+  TempDir dir;
+  TerminalSession door({Door(), "-LOCAL", "-P", "-L" + (dir / "L.LOG")}, dir.str());
+  // The caller's area ends above row 25, where the status line stands.
+  ASSERT_TRUE(door.WaitFor("\x1b[1;24r"));
+  ASSERT_TRUE(door.WaitFor("\x1b[25;1H"));
+  ASSERT_TRUE(door.WaitFor("Local Sysop"));
+  ASSERT_TRUE(door.WaitFor("60 mins left"));
+  ASSERT_TRUE(door.WaitFor("Cmd> "));
+  door.Send("C");  // one key, no Enter: raw mode
+  ASSERT_TRUE(door.WaitFor("RED\x1b[0;37;40m \u2554\u2550\u2557"));
+  door.Send("U\xC3\xA9\x1b[A\r");  // UTF-8 in, a cursor key consumed
+  ASSERT_TRUE(door.WaitFor("[\u00e9]"));
+  door.Send("Q");
+  EXPECT_TRUE(door.WaitFor("\x1b[r"));  // the whole screen is given back
+  EXPECT_EQ(door.Wait(), 0);
+  EXPECT_TRUE(door.SettingsRestored());
+}
+
+TEST(KitEndToEndTest, RemoteCallersNeverSeeTheStatusLine) {
+  Node node;
+  auto r = RunProcess(node.Args({"-P"}), "MQ", node.Options());
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.output.find("mins left"), std::string::npos);
+  EXPECT_EQ(r.output.find("\x1b[1;"), std::string::npos);
+  EXPECT_EQ(r.errors.find("mins left"), std::string::npos);  // the console is no terminal here
 }
 
 // The caller on a telnet socket named by DOOR32.SYS.

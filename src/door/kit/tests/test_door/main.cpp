@@ -42,11 +42,12 @@ const char* Env(const char* name) {
   return v ? v : "";
 }
 
+// Returns when the door should end by returning from main.
 void Run() {
   KitControl& c = Control();
   for (;;) {
     KitPrint("\n\rCmd> ");
-    char key = KitGetAnswer("ATIUNBRPFMCWYKLZSQGE");
+    char key = KitGetAnswer("ATIUNBRPFMCWYKLZSQGEX");
     switch (key) {
       case 'A': {
         KitPrint("Answer> ");
@@ -135,6 +136,8 @@ void Run() {
         KitExit(0, true);
       case 'E':
         KitExit(-1, false);
+      case 'X':
+        return;
       default:
         break;
     }
@@ -173,4 +176,5 @@ int main(int argc, char** argv) {
   if (c.UseLog) KitOpenLog();
   if (!hookFile.empty()) c.BeforeExitHook = LeavingRoutine;
   Run();
+  return 7;
 }
