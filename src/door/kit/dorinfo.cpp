@@ -30,7 +30,10 @@ bool ParseDorinfo(const TextDropFile& f, int node, bool partialOk, KitControl* c
 
   c->BbsName = CutText(line(1), kBbsNameLength);
   std::string name(line(7));
-  if (!line(8).empty()) name += " " + std::string(line(8));
+  if (!line(8).empty()) {
+    name += ' ';
+    name += line(8);
+  }
   c->CallerName = CutText(name, kNameLength);
   c->CallerLocation = CutText(line(9), kLocationLength);
 
