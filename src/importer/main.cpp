@@ -1,0 +1,15 @@
+// vdcutil: merges new CHIT ID lists into the door's stock files.
+
+#include <cstdio>
+
+#include "importer/console.h"
+#include "importer/vdcutil_run.h"
+
+int main() {
+  veldc::importer::Console console(veldc::importer::StandardOutputStyle(),
+                                   [](std::string_view bytes) {
+                                     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+                                     std::fflush(stdout);
+                                   });
+  return veldc::importer::RunVdcutil(console);
+}

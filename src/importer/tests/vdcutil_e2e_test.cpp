@@ -1,0 +1,333 @@
+// vdcutil as the sysop runs it: the built program in a directory of its own.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "platform/dos_error.h"
+#include "platform/file.h"
+#include "test_support.h"
+
+namespace veldc::importer {
+namespace {
+
+using platform::Access;
+using platform::Create;
+using platform::File;
+using platform::Share;
+using veldc::testing::BinPath;
+using veldc::testing::Conversation;
+using veldc::testing::Exists;
+using veldc::testing::ProcessOptions;
+using veldc::testing::ProcessResult;
+using veldc::testing::ReadFile;
+using veldc::testing::RunInChild;
+using veldc::testing::RunProcess;
+using veldc::testing::TempDir;
+using veldc::testing::WriteFile;
+
+class VdcutilTest : public ::testing::Test {
+ protected:
+  // Plain CP437 output, the files in dir.
+  ProcessOptions Options() const {
+    ProcessOptions options;
+    options.setEnv = {{"VELDC", dir.str()}, {"LC_ALL", "C"}};
+    options.unsetEnv = {"veldc"};
+    return options;
+  }
+  ProcessResult Run() const { return RunProcess({BinPath("vdcutil")}, "", Options()); }
+
+  void Put(const std::string& name, const std::string& bytes) const {
+    WriteFile(dir / name, bytes);
+  }
+  std::string Get(const std::string& name) const { return ReadFile(dir / name); }
+  bool Has(const std::string& name) const { return Exists(dir / name); }
+
+  // What the program printed after its "Running Under" line.
+  static std::string AfterEnvironmentLine(const std::string& out) {
+    size_t at = out.find("\n\r \xFE Running Under ");
+    if (at == std::string::npos) return "(no Running Under line) " + out;
+    size_t next = out.find('\n', at + 1);
+    return next == std::string::npos ? std::string() : out.substr(next);
+  }
+
+  TempDir dir;
+};
+
+TEST_F(VdcutilTest, AddsOnlyTheNewIdsOfAList) {
+  Put("ACTIVE10.DAT", "1000001\r\n *USED*\r\n");
+  Put("USED.ID", "1000000\n");
+  Put("CHIT10.TXT", "2000001\r\n1000001\r\n2000002\r\n2000003\r\n");
+  ProcessResult r = Run();
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(AfterEnvironmentLine(r.output),
+            "\n\r \xFE Open Used CHIT ID file for reference"
+            "\n\r \xFE Open $10 data file for update"
+            "\n\r \xFE Process $10 ID #004"
+            "\n\r \xFE Updated 3 of 4 $10 Ids read"
+            "\n\r \xFE Updated 0 of 0 $25 Ids read"
+            "\n\r\n\r");
+  EXPECT_EQ(Get("ACTIVE10.DAT"), "1000001\r\n *USED*\r\n2000001\r\n2000002\r\n2000003\r\n");
+  EXPECT_FALSE(Has("CHIT10.TXT"));
+  EXPECT_FALSE(Has("ACTIVE25.DAT"));
+  EXPECT_EQ(Get("USED.ID"), "1000000\n");
+}
+
+TEST_F(VdcutilTest, ShowsItsBannerAndTheSystemItRunsOn) {
+  ProcessResult r = Run();
+  EXPECT_EQ(r.output.rfind("\xC9\xCD\xCD", 0), 0u) << r.output;
+  EXPECT_NE(
+      r.output.find("\xBA           VDCUTIL \xFE VELDCHIT CHIT ID Stock Importer \xFE Version 1.20"
+                    "           \xBA\r\n"),
+      std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("\r\n\n\r \xFE Running Under Linux "), std::string::npos) << r.output;
+  // No screen controls go into a pipe.
+  EXPECT_EQ(r.output.find('\x1b'), std::string::npos);
+  EXPECT_EQ(r.output.find('\b'), std::string::npos);
+}
+
+TEST_F(VdcutilTest, ARedeemedIdIsNotAddedAgain) {
+  // The door overwrote the record and wrote the ID to USED.ID.
+  Put("ACTIVE10.DAT", " *USED*\r\n1000002\r\n");
+  Put("USED.ID", "1000001\n");
+  Put("CHIT10.TXT", "1000001\r\n");
+  ProcessResult r = Run();
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_NE(r.output.find("\n\r \xFE Updated 0 of 1 $10 Ids read"), std::string::npos) << r.output;
+  EXPECT_EQ(Get("ACTIVE10.DAT"), " *USED*\r\n1000002\r\n");
+  EXPECT_FALSE(Has("CHIT10.TXT"));
+}
+
+TEST_F(VdcutilTest, CreatesUsedIdAndTheStockFileWhenMissing) {
+  Put("CHIT10.TXT", "1000001\r\n");
+  ProcessResult r = Run();
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(AfterEnvironmentLine(r.output),
+            "\n\r \xFE Creating $10 data file"
+            "\n\r \xFE Process $10 ID #001"
+            "\n\r \xFE Updated 1 of 1 $10 Ids read"
+            "\n\r \xFE Updated 0 of 0 $25 Ids read"
+            "\n\r\n\r");
+  EXPECT_TRUE(Has("USED.ID"));
+  EXPECT_EQ(Get("USED.ID"), "");
+  EXPECT_EQ(Get("ACTIVE10.DAT"), "1000001\r\n");
+}
+
+TEST_F(VdcutilTest, MergesBothListsAgainstUsedIdsAndEachOthersStock) {
+  Put("USED.ID", "1000009\n2000009\n");
+  Put("ACTIVE10.DAT", "1000001\r\n");
+  Put("CHIT10.TXT", "1000002\r\n1000009\r\n3000003\r\n");
+  // 1000001 stands as a $10 ID and 3000003 arrives in both lists: each may be worth
+  // only one value.
+  Put("CHIT25.TXT", "2000001\r\n2000009\r\n1000001\r\n3000003\r\n");
+  ProcessResult r = Run();
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(AfterEnvironmentLine(r.output),
+            "\n\r \xFE Open Used CHIT ID file for reference"
+            "\n\r \xFE Open $10 data file for update"
+            "\n\r \xFE Process $10 ID #003"
+            "\n\r \xFE Creating NEW $25 data file"
+            "\n\r \xFE Process $25 ID #004"
+            "\n\r \xFE Updated 2 of 3 $10 Ids read"
+            "\n\r \xFE Updated 1 of 4 $25 Ids read"
+            "\n\r\n\r");
+  EXPECT_EQ(Get("ACTIVE10.DAT"), "1000001\r\n1000002\r\n3000003\r\n");
+  EXPECT_EQ(Get("ACTIVE25.DAT"), "2000001\r\n");
+  EXPECT_FALSE(Has("CHIT10.TXT"));
+  EXPECT_FALSE(Has("CHIT25.TXT"));
+}
+
+TEST_F(VdcutilTest, ALastLineWithoutLineEndIsAddedAndTheNextImportStartsANewLine) {
+  Put("CHIT10.TXT", "1000001\r\n1000002");
+  ASSERT_EQ(Run().exitStatus, 0);
+  EXPECT_EQ(Get("ACTIVE10.DAT"), "1000001\r\n1000002\r\n");
+  Put("CHIT10.TXT", "1000003");
+  ProcessResult r = Run();
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_NE(r.output.find("\n\r \xFE Updated 1 of 1 $10 Ids read"), std::string::npos) << r.output;
+  EXPECT_EQ(Get("ACTIVE10.DAT"), "1000001\r\n1000002\r\n1000003\r\n");
+}
+
+TEST_F(VdcutilTest, AStockFileWhoseLastLineIsOpenGetsItsLineEndFirst) {
+  Put("ACTIVE25.DAT", "2000001\r\n2000002");
+  Put("CHIT25.TXT", "2000002\r\n2000003\r\n");
+  ASSERT_EQ(Run().exitStatus, 0);
+  EXPECT_EQ(Get("ACTIVE25.DAT"), "2000001\r\n2000002\r\n2000003\r\n");
+}
+
+TEST_F(VdcutilTest, LineEndsDoNotHideAnIdAlreadyKnown) {
+  // The same IDs written with other line ends than the list's.
+  Put("ACTIVE10.DAT", "1000001\n *USED*\n");
+  Put("ACTIVE25.DAT", "1000004");
+  Put("USED.ID", "1000002\r\n1000003");
+  Put("CHIT10.TXT", "1000001\r\n1000002\n1000003\r\n1000004\n1000005");
+  ProcessResult r = Run();
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_NE(r.output.find("\n\r \xFE Updated 1 of 5 $10 Ids read"), std::string::npos) << r.output;
+  EXPECT_EQ(Get("ACTIVE10.DAT"), "1000001\n *USED*\n1000005\r\n");
+}
+
+TEST_F(VdcutilTest, AnLfOnlyListWithMalformedLinesAddsOnlyWholeIds) {
+  Put("CHIT10.TXT", "1000001\n\n12345\n12345678\n12a4567\n1000001\n1000002\n");
+  ProcessResult r = Run();
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(AfterEnvironmentLine(r.output),
+            "\n\r \xFE Creating $10 data file"
+            "\n\r \xFE Process $10 ID #007"
+            "\n\r \xFE Skipped 4 line(s) of CHIT10.TXT that hold no 7-digit ID"
+            "\n\r \xFE Updated 2 of 7 $10 Ids read"
+            "\n\r \xFE Updated 0 of 0 $25 Ids read"
+            "\n\r\n\r");
+  EXPECT_EQ(Get("ACTIVE10.DAT"), "1000001\r\n1000002\r\n");
+  EXPECT_FALSE(Has("CHIT10.TXT"));
+}
+
+TEST_F(VdcutilTest, NoListMeansNoWorkDone) {
+  Put("ACTIVE10.DAT", "1000001\r\n");
+  ProcessResult r = Run();
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(AfterEnvironmentLine(r.output), "\n\r \xFE No Work Done\n\r\n\r");
+  EXPECT_EQ(Get("ACTIVE10.DAT"), "1000001\r\n");
+  EXPECT_FALSE(Has("ACTIVE25.DAT"));
+  EXPECT_TRUE(Has("USED.ID"));
+}
+
+TEST_F(VdcutilTest, FindsItsDirectoryThroughTheEnvironment) {
+  TempDir elsewhere;  // the directory the program is started in
+  WriteFile(elsewhere / "CHIT10.TXT", "9000001\r\n");
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> set;
+    std::vector<std::string> unset;
+    bool usesDir;  // else the current directory
+    const char* line;
+  } cases[] = {
+      {"VELDC", {{"VELDC", dir.str()}}, {"veldc"}, true, nullptr},
+      {"veldc", {{"veldc", dir.str()}}, {"VELDC"}, true, nullptr},
+      {"VELDC first", {{"VELDC", dir.str()}, {"veldc", elsewhere.str()}}, {}, true, nullptr},
+      {"drive letter", {{"VELDC", "X:\\"}, {"VELDC_DRIVE_X", dir.str()}}, {"veldc"}, true, nullptr},
+      {"neither",
+       {},
+       {"VELDC", "veldc"},
+       false,
+       "\n\r \xFE No Environment found, use default directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put("CHIT10.TXT", "1000001\r\n");
+    WriteFile(elsewhere / "CHIT10.TXT", "9000001\r\n");
+    ProcessOptions options;
+    options.workingDirectory = elsewhere.str();
+    options.setEnv = c.set;
+    options.setEnv["LC_ALL"] = "C";
+    options.unsetEnv = c.unset;
+    ProcessResult r = RunProcess({BinPath("vdcutil")}, "", options);
+    EXPECT_EQ(r.exitStatus, 0) << r.output;
+    const TempDir& used = c.usesDir ? dir : elsewhere;
+    const TempDir& untouched = c.usesDir ? elsewhere : dir;
+    EXPECT_FALSE(Exists(used / "CHIT10.TXT"));
+    EXPECT_TRUE(Exists(used / "ACTIVE10.DAT"));
+    EXPECT_TRUE(Exists(untouched / "CHIT10.TXT"));
+    EXPECT_FALSE(Exists(untouched / "ACTIVE10.DAT"));
+    if (c.line != nullptr) {
+      EXPECT_NE(r.output.find(c.line), std::string::npos) << r.output;
+    }
+    std::remove((dir / "ACTIVE10.DAT").c_str());
+    std::remove((elsewhere / "ACTIVE10.DAT").c_str());
+  }
+}
+
+TEST_F(VdcutilTest, AMissingDirectoryIsReportedAndNothingIsImported) {
+  TempDir start;
+  WriteFile(start / "CHIT10.TXT", "1000001\r\n");
+  ProcessOptions options = Options();
+  options.workingDirectory = start.str();
+  options.setEnv["VELDC"] = dir / "NOSUCH";
+  ProcessResult r = RunProcess({BinPath("vdcutil")}, "", options);
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(AfterEnvironmentLine(r.output),
+            "\n\r \xFE Directory " + (dir / "NOSUCH") + " not found, no list imported\n\r\n\r");
+  EXPECT_TRUE(Exists(start / "CHIT10.TXT"));
+  EXPECT_FALSE(Exists(start / "ACTIVE10.DAT"));
+  EXPECT_FALSE(Exists(start / "USED.ID"));
+}
+
+TEST_F(VdcutilTest, Utf8LocaleGetsTheBulletAsUtf8) {
+  ProcessOptions options = Options();
+  options.setEnv["LC_ALL"] = "en_US.UTF-8";
+  ProcessResult r = RunProcess({BinPath("vdcutil")}, "", options);
+  EXPECT_NE(r.output.find("\n\r \u25A0 No Work Done"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("\u2554\u2550\u2550"), std::string::npos) << r.output;
+}
+
+// Sharing with the door.
+
+constexpr platform::OpenMode kDoorUpdate{Access::kReadWrite, Share::kDenyAll, Create::kNo};
+
+TEST_F(VdcutilTest, WaitsWhileADoorHoldsTheStockFile) {
+  Put("ACTIVE10.DAT", "1000001\r\n");
+  Put("CHIT10.TXT", "1000002\r\n");
+  File door;
+  ASSERT_EQ(door.Open(dir / "ACTIVE10.DAT", kDoorUpdate), 0);
+  Conversation vdcutil({BinPath("vdcutil")}, Options());
+  ASSERT_TRUE(vdcutil.WaitFor("\n\r \xFE Waiting for ACTIVE10.DAT, in use by another program"))
+      << vdcutil.output();
+  // Nothing has been touched while the door holds the file.
+  EXPECT_EQ(Get("ACTIVE10.DAT"), "1000001\r\n");
+  EXPECT_TRUE(Has("CHIT10.TXT"));
+  door.Close();
+  EXPECT_EQ(vdcutil.Wait(), 0);
+  EXPECT_NE(vdcutil.output().find("\n\r \xFE Updated 1 of 1 $10 Ids read"), std::string::npos)
+      << vdcutil.output();
+  EXPECT_EQ(Get("ACTIVE10.DAT"), "1000001\r\n1000002\r\n");
+}
+
+// A door's open of the file from another process: 0 or the DOS code.
+int DoorOpen(const std::string& path) {
+  return RunInChild([&] {
+    File f;
+    return f.Open(path, {Access::kRead, Share::kDenyNone, Create::kNo});
+  });
+}
+
+TEST_F(VdcutilTest, HoldsBothStockFilesWithoutSharingWhileItMerges) {
+  Put("ACTIVE10.DAT", "1000001\r\n");
+  Put("ACTIVE25.DAT", "2000001\r\n");
+  // The list is a pipe that this test keeps open, so the run stays in its merge until
+  // the test lets it finish.
+  ASSERT_EQ(RunProcess({"mkfifo", dir / "CHIT10.TXT"}, "").exitStatus, 0);
+  // Never blocks on a pipe; not inherited by the program.
+  std::FILE* list = std::fopen((dir / "CHIT10.TXT").c_str(), "r+e");
+  ASSERT_NE(list, nullptr);
+  std::fputs("1000002\r\n", list);
+  std::fflush(list);
+
+  Conversation vdcutil({BinPath("vdcutil")}, Options());
+  ASSERT_TRUE(vdcutil.WaitFor("\n\r \xFE Open $10 data file for update")) << vdcutil.output();
+  // Until the run holds the file, a door's open still succeeds; then it is refused.
+  int rc = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((rc = DoorOpen(dir / "ACTIVE10.DAT")) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(rc, platform::kDosAccessDenied);
+  EXPECT_EQ(DoorOpen(dir / "ACTIVE25.DAT"), platform::kDosAccessDenied);
+  // USED.ID stays open to the doors.
+  EXPECT_EQ(DoorOpen(dir / "USED.ID"), 0);
+
+  std::fputs("1000003\r\n", list);
+  std::fclose(list);
+  EXPECT_EQ(vdcutil.Wait(), 0);
+  EXPECT_NE(vdcutil.output().find("\n\r \xFE Updated 2 of 2 $10 Ids read"), std::string::npos)
+      << vdcutil.output();
+  EXPECT_EQ(Get("ACTIVE10.DAT"), "1000001\r\n1000002\r\n1000003\r\n");
+  EXPECT_EQ(DoorOpen(dir / "ACTIVE10.DAT"), 0);
+  EXPECT_EQ(DoorOpen(dir / "ACTIVE25.DAT"), 0);
+}
+
+}  // namespace
+}  // namespace veldc::importer

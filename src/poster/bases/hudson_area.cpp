@@ -1,0 +1,293 @@
+#include "poster/bases/hudson_area.h"
+
+#include <new>
+
+#include "platform/dos_error.h"
+#include "poster/file_ops.h"
+#include "poster/settings.h"
+#include "poster/text_utils.h"
+#include "shared/record_bytes.h"
+
+namespace veldc::poster {
+
+using namespace hudson;
+
+std::unique_ptr<HudsonArea> HudsonArea::Make() {
+  std::unique_ptr<uint8_t[]> text(new (std::nothrow) uint8_t[kTextBlocks * kBlockSize]());
+  std::unique_ptr<uint8_t[]> index(new (std::nothrow) uint8_t[kIndexBuffer * kIndexSize]());
+  std::unique_ptr<uint8_t[]> search(new (std::nothrow) uint8_t[kSearchBuffer * kToIndexSize]());
+  if (!text || !index || !search) return nullptr;
+  return std::unique_ptr<HudsonArea>(
+      new (std::nothrow) HudsonArea(std::move(text), std::move(index), std::move(search)));
+}
+
+HudsonArea::HudsonArea(std::unique_ptr<uint8_t[]> text, std::unique_ptr<uint8_t[]> index,
+                       std::unique_ptr<uint8_t[]> search)
+    : textBuffer_(std::move(text)),
+      indexBuffer_(std::move(index)),
+      searchBuffer_(std::move(search)) {}
+
+HudsonArea::~HudsonArea() = default;
+
+std::string HudsonArea::PathOf(const char* name) const {
+  return directory_ + name;
+}
+
+std::string HudsonArea::SideFilePath(const std::string& directory, const char* name) const {
+  return directory.empty() ? PathOf(name) : WithBackslash(directory) + name;
+}
+
+uint8_t* HudsonArea::Block(int block) {
+  return textBuffer_.get() + (block - 1) * kBlockSize;
+}
+
+void HudsonArea::SetLocation(std::string_view location) {
+  board_ = ParseNumber(location.substr(0, 3));
+  // The whole rest is the directory: host paths are often longer than DOS ones.
+  directory_ = std::string(location.size() > 3 ? location.substr(3) : std::string_view());
+  AddBackslash(directory_);
+  located_ = true;
+  AssignFile(index_, PathOf(kIndexFile));
+  AssignFile(toIndex_, PathOf(kToIndexFile));
+  AssignFile(header_, PathOf(kHeaderFile));
+  AssignFile(text_, PathOf(kTextFile));
+  AssignFile(info_, PathOf(kInfoFile));
+}
+
+HudsonBaseState HudsonArea::CheckBase() {
+  HudsonBaseState state = HudsonBaseState::kComplete;
+  if (!FileExists(PathOf(kInfoFile))) state = HudsonBaseState::kMissing;
+  for (const char* name : {kHeaderFile, kTextFile, kIndexFile, kToIndexFile}) {
+    bool exists = FileExists(PathOf(name));
+    if ((state == HudsonBaseState::kComplete && !exists) ||
+        (state == HudsonBaseState::kMissing && exists))
+      state = HudsonBaseState::kInconsistent;
+  }
+  if (state != HudsonBaseState::kComplete) return state;
+  int64_t headers = FileSizeOf(PathOf(kHeaderFile)) / static_cast<int64_t>(kHeaderSize);
+  if (FileSizeOf(PathOf(kInfoFile)) != static_cast<int64_t>(kInfoSize) ||
+      FileSizeOf(PathOf(kIndexFile)) / static_cast<int64_t>(kIndexSize) != headers ||
+      FileSizeOf(PathOf(kToIndexFile)) / static_cast<int64_t>(kToIndexSize) != headers)
+    return HudsonBaseState::kInconsistent;
+  return state;
+}
+
+bool HudsonArea::Exists() {
+  for (const char* name : {kInfoFile, kHeaderFile, kTextFile, kIndexFile, kToIndexFile})
+    if (!FileExists(PathOf(name))) return false;
+  return true;
+}
+
+bool HudsonArea::IsBlankBase() {
+  for (const char* name : {kInfoFile, kHeaderFile, kTextFile, kIndexFile, kToIndexFile})
+    if (FileSizeOf(PathOf(name)) > 0) return false;
+  return true;
+}
+
+uint16_t HudsonArea::WriteEmptyBase(DosFile& info) {
+  uint16_t result = 0;
+  auto note = [&result](bool ok) {
+    if (!ok && result == 0) result = LastError();
+  };
+  const std::pair<const char*, size_t> others[] = {{kIndexFile, kIndexSize},
+                                                   {kToIndexFile, kToIndexSize},
+                                                   {kHeaderFile, kHeaderSize},
+                                                   {kTextFile, kBlockSize}};
+  for (const auto& [name, size] : others) {
+    DosFile f;
+    AssignFile(f, PathOf(name));
+    f.SetOpenMode(0x42);
+    bool ok = RewriteWithRetry(f, size);
+    note(ok);
+    if (ok) note(CloseFile(f));
+  }
+  counters_ = Counters{};
+  uint8_t record[kInfoSize];
+  counters_.Encode(record);
+  note(TruncateRecords(info, 0));
+  note(SeekRecord(info, 0));
+  note(WriteWithRetry(info, record, 1));
+  return result;
+}
+
+// The base looked missing or inconsistent without the lock. Under the writers' lock
+// nobody is in the middle of a save: a base that is complete now is used, a base
+// that holds nothing at all (another node may be creating it) is created, and only
+// one that still does not agree is refused.
+uint16_t HudsonArea::PrepareBase(HudsonBaseState state) {
+  // Creation always starts with MSGINFO.BBS, so a base without it is nobody's work
+  // in progress.
+  if (state == HudsonBaseState::kInconsistent && !FileExists(PathOf(kInfoFile)))
+    return kHudsonInconsistent;
+  DosFile info;
+  AssignFile(info, PathOf(kInfoFile));
+  info.SetOpenMode(0x42);
+  if (!OpenOrCreateWithRetry(info, kInfoSize)) return LastError();
+  if (LockWithRetry(info, kLockOffset, kLockLength) != 0) return platform::kDosAccessDenied;
+  uint16_t result = 0;
+  state = CheckBase();
+  if (state != HudsonBaseState::kComplete)
+    result = IsBlankBase() ? WriteEmptyBase(info) : kHudsonInconsistent;
+  UnlockRegion(info, kLockOffset, kLockLength);
+  if (!CloseFile(info) && result == 0) result = LastError();
+  return result;
+}
+
+uint16_t HudsonArea::Create(uint16_t, uint16_t) {
+  DosFile info;
+  AssignFile(info, PathOf(kInfoFile));
+  info.SetOpenMode(0x42);
+  if (!OpenOrCreateWithRetry(info, kInfoSize)) return LastError();
+  if (LockWithRetry(info, kLockOffset, kLockLength) != 0) return platform::kDosAccessDenied;
+  uint16_t result = WriteEmptyBase(info);
+  UnlockRegion(info, kLockOffset, kLockLength);
+  if (!CloseFile(info) && result == 0) result = LastError();
+  return result;
+}
+
+bool HudsonArea::ReadCounters() {
+  uint8_t record[kInfoSize];
+  if (!SeekRecord(info_, 0) || !ReadWithRetry(info_, record, 1)) return false;
+  counters_ = Counters::Decode(record);
+  return true;
+}
+
+bool HudsonArea::WriteCounters() {
+  uint8_t record[kInfoSize];
+  counters_.Encode(record);
+  return SeekRecord(info_, 0) && WriteWithRetry(info_, record, 1);
+}
+
+uint16_t HudsonArea::Open() {
+  if (opened_) return ReadCounters() ? 0 : 1;
+  if (board_ < 1 || board_ > kBoards) return kHudsonBadBoard;
+  HudsonBaseState state = CheckBase();
+  if (state != HudsonBaseState::kComplete) {
+    uint16_t rc = PrepareBase(state);
+    if (rc != 0) return rc;
+  }
+  uint16_t result = 0;
+  const std::pair<DosFile*, size_t> files[] = {{&index_, kIndexSize},
+                                               {&toIndex_, kToIndexSize},
+                                               {&text_, kBlockSize},
+                                               {&header_, kHeaderSize},
+                                               {&info_, kInfoSize}};
+  for (const auto& [file, size] : files) {
+    file->SetOpenMode(0x42);
+    if (!ResetWithRetry(*file, size)) result = LastError();
+  }
+  if (result == 0 && !ReadCounters()) result = 1;
+  if (result != 0) {
+    for (const auto& entry : files) CloseFile(*entry.first);
+    return result;
+  }
+  opened_ = true;
+  return 0;
+}
+
+uint16_t HudsonArea::Close() {
+  if (!opened_) return 0;
+  uint16_t result = 0;
+  for (DosFile* f : {&index_, &toIndex_, &text_, &header_, &info_})
+    if (!CloseFile(*f) && result == 0) result = LastError();
+  opened_ = false;
+  locked_ = false;  // closing MSGINFO.BBS dropped the lock
+  return result;
+}
+
+bool HudsonArea::Lock() {
+  if (locked_) return true;
+  if (!opened_) return false;
+  if (LockWithRetry(info_, kLockOffset, kLockLength) != 0) return false;
+  // Other writers may have posted since the counters were read.
+  if (!ReadCounters()) {
+    UnlockRegion(info_, kLockOffset, kLockLength);
+    return false;
+  }
+  locked_ = true;
+  return true;
+}
+
+void HudsonArea::ReleaseLock() {
+  if (!locked_) return;
+  UnlockRegion(info_, kLockOffset, kLockLength);
+  locked_ = false;
+}
+
+bool HudsonArea::Unlock() {
+  if (!locked_) return true;
+  bool wrote = WriteCounters();
+  bool released = UnlockRegion(info_, kLockOffset, kLockLength) == 0;
+  locked_ = false;
+  return wrote && released;
+}
+
+uint16_t HudsonArea::FindEnds(FileEnds* ends) {
+  uint16_t result = 0;
+  const std::pair<DosFile*, uint32_t*> files[] = {{&index_, &ends->index},
+                                                  {&toIndex_, &ends->toIndex},
+                                                  {&text_, &ends->text},
+                                                  {&header_, &ends->header}};
+  for (const auto& [file, records] : files)
+    if (!SeekEnd(*file, records) && result == 0) result = LastError();
+  return result;
+}
+
+uint16_t HudsonArea::SeekAllToEnd() {
+  FileEnds ends;
+  return FindEnds(&ends);
+}
+
+uint16_t HudsonArea::SeekIndexesTo(uint16_t record) {
+  uint16_t result = 0;
+  for (DosFile* f : {&index_, &toIndex_, &header_})
+    if (!SeekRecord(*f, record) && result == 0) result = LastError();
+  return result;
+}
+
+uint16_t HudsonArea::AppendExport(const std::string& path, uint16_t record, int64_t* sizeBefore) {
+  *sizeBefore = FileSizeOf(path);
+  DosFile list;
+  AssignFile(list, path);
+  list.SetOpenMode(0x42);
+  if (!OpenOrCreateWithRetry(list, kExportEntrySize)) return LastError();
+  uint8_t entry[kExportEntrySize];
+  shared::PutU16(entry, record);
+  // Entries go at the true end: a half entry left by someone else is not ours to fix.
+  if (!SeekEnd(list)) return LastError();
+  if (!WriteWithRetry(list, entry, 1)) return LastError();
+  return CloseFile(list) ? 0 : LastError();
+}
+
+void HudsonArea::CutExportList(const std::string& path, int64_t sizeBefore) {
+  DosFile list;
+  AssignFile(list, path);
+  list.SetOpenMode(0x42);
+  if (!ResetWithRetry(list, 1)) return;
+  TruncateRecords(list, static_cast<uint32_t>(sizeBefore < 0 ? 0 : sizeBefore));
+  CloseFile(list);
+}
+
+uint16_t HudsonArea::AppendToExportList(std::string_view fileName, uint16_t record) {
+  int64_t before = 0;
+  return AppendExport(SideFilePath(ExportListDirectory(), std::string(fileName).c_str()), record,
+                      &before);
+}
+
+uint32_t HudsonArea::IndexRecordCount() {
+  if (!located_) return 0;
+  int64_t size = FileSizeOf(PathOf(kIndexFile));
+  return size < 0 ? 0 : static_cast<uint32_t>(size / static_cast<int64_t>(kIndexSize));
+}
+
+uint16_t HudsonArea::GetTotalMessages() {
+  return counters_.total;
+}
+uint16_t HudsonArea::GetLowNumber() {
+  return counters_.low;
+}
+int32_t HudsonArea::GetHighNumber() {
+  return counters_.high;
+}
+
+}  // namespace veldc::poster

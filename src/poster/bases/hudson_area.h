@@ -1,0 +1,223 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "poster/bases/hudson_format.h"
+#include "poster/dos_file.h"
+#include "poster/message_area.h"
+
+// The message area driver for the Hudson message base: five files in one directory
+// holding up to 200 boards. The location text is a three-digit board number followed
+// by the base directory ("005/srv/bbs/msgbase/"). Open creates a missing base; Save
+// appends one message under the writers' lock and updates the counters.
+
+namespace veldc::poster {
+
+// Driver codes beyond the DOS ones.
+inline constexpr uint16_t kHudsonFull = 99;            // no room for another message
+inline constexpr uint16_t kHudsonInconsistent = 5000;  // the files do not agree
+inline constexpr uint16_t kHudsonBadBoard = 5001;      // board outside 1 to 200
+inline constexpr uint16_t kHudsonReadShort = 1111;     // fewer text blocks than the header says
+inline constexpr uint16_t kHudsonReadSeek = 2222;      // the text could not be reached
+
+enum class HudsonBaseState { kComplete = 0, kMissing = 1, kInconsistent = 2 };
+
+class HudsonArea : public MessageArea {
+ public:
+  static constexpr int kTextBlocks = 64;
+  static constexpr uint32_t kMaxTextRecords = 65280;
+
+  // Nothing when its records cannot be allocated.
+  static std::unique_ptr<HudsonArea> Make();
+  ~HudsonArea() override;
+
+  void SetLocation(std::string_view location) override;
+  uint16_t Open() override;
+  uint16_t Close() override;
+  uint16_t Create(uint16_t maxMessages, uint16_t keepDays) override;
+  // True when all five base files are there.
+  bool Exists() override;
+  bool Lock() override;
+  // Writes the counters, then releases the lock; false when either failed.
+  bool Unlock() override;
+  void SetDestAddress(const FidoAddress& address) override;
+  void SetOrigAddress(const FidoAddress& address) override;
+  void SetFrom(std::string_view name) override;
+  void SetTo(std::string_view name) override;
+  void SetSubject(std::string_view subject) override;
+  void SetCost(uint16_t cost) override;
+  void SetReplyTo(int32_t number) override;
+  void SetFirstReply(int32_t number) override;
+  void SetDate(std::string_view date) override;
+  void SetTime(std::string_view time) override;
+  void SetLocal(bool on) override;
+  void SetReceived(bool on) override;
+  void SetPrivate(bool on) override;
+  void SetCrash(bool on) override;
+  void SetKillSent(bool on) override;
+  void SetSent(bool on) override;
+  void SetFileAttach(bool on) override;
+  void SetReceiptRequest(bool on) override;
+  void SetAuditRequest(bool on) override;
+  void SetIsReceipt(bool on) override;
+  void SetFileRequest(bool on) override;
+  void WriteText(std::string_view text) override;
+  void WriteChar(uint8_t c) override;
+  void WriteLine(std::string_view text) override;
+  uint16_t Save() override;
+  uint8_t ReadChar() override;
+  // True once the last character of the text has been read.
+  bool AtTextEnd() override;
+  std::string GetFrom() override;
+  std::string GetTo() override;
+  std::string GetSubject() override;
+  uint16_t GetCost() override;
+  std::string GetDate() override;
+  std::string GetTime() override;
+  int32_t GetReplyTo() override;
+  int32_t GetFirstReply() override;
+  int32_t GetNumber() override;
+  void GetOrigAddress(FidoAddress& address) override;
+  void GetDestAddress(FidoAddress& address) override;
+  bool IsLocal() override;
+  bool IsCrash() override;
+  bool IsKillSent() override;
+  bool IsSent() override;
+  bool IsFileAttach() override;
+  bool IsReceiptRequest() override;
+  bool IsAuditRequest() override;
+  bool IsReceipt() override;
+  bool IsFileRequest() override;
+  bool IsReceived() override;
+  bool IsPrivate() override;
+  bool IsDeleted() override;
+  // The composed message's echo flag; after ReadHeader, whether the stored message
+  // waits for export.
+  bool IsEcho() override;
+  // The header record number of the current message.
+  int32_t GetPosition() override;
+  void SetPosition(int32_t position) override;
+  void ReadHeader() override;
+  void ReadText() override;
+  void BeginMessage() override;
+  void FindFrom(int32_t number) override;
+  void FindNext() override;
+  void FindPrevious() override;
+  bool Found() override;
+  // Messages of this board addressed to the name or alias and not yet received.
+  void FindAddressedFirst(std::string_view name, std::string_view alias) override;
+  void FindAddressedNext() override;
+  bool AddressedFound() override;
+  int32_t GetHighNumber() override;
+  void SetMailType(MailType type) override;
+  uint16_t GetBoard() override;
+  void RewriteHeader() override;
+  void Delete() override;
+  void SetEcho(bool on) override;
+  // The messages of this board, read afresh from MSGINFO.BBS; 0 on failure.
+  int32_t CountMessages() override;
+  int32_t GetLastRead(int32_t user) override;
+  void SetLastRead(int32_t user, int32_t number) override;
+  int32_t GetTextPosition() override;
+  void SetTextPosition(int32_t position) override;
+
+  // Added operations.
+  // Moves MSGIDX, MSGTOIDX, MSGTXT and MSGHDR to their ends; the first failure's code.
+  virtual uint16_t SeekAllToEnd();
+  // Moves MSGIDX, MSGTOIDX and MSGHDR to the record; the first failure's code.
+  virtual uint16_t SeekIndexesTo(uint16_t record);
+  // Whether the base is there and its files agree (read without the lock).
+  virtual HudsonBaseState CheckBase();
+  // Appends a header record number to ECHOMAIL.BBS or NETMAIL.BBS; 0 or the code.
+  virtual uint16_t AppendToExportList(std::string_view fileName, uint16_t record);
+  // Records in MSGIDX.BBS; 0 when no location was set.
+  virtual uint32_t IndexRecordCount();
+  // From the counters as last read.
+  virtual uint16_t GetTotalMessages();
+  virtual uint16_t GetLowNumber();
+  // A user's last-read numbers, board 1 first; zeros where the file does not reach.
+  virtual void ReadLastReadRecord(int32_t user, std::array<uint16_t, hudson::kBoards>& numbers);
+  // Per board (board 1 first), the highest message number not marked deleted.
+  virtual void GetHighNumbersByBoard(std::array<uint16_t, hudson::kBoards>& numbers);
+
+  // The result of the last reading operation (ReadHeader, ReadText, RewriteHeader,
+  // Delete, SetLastRead): 0 or a code.
+  uint16_t ReadError() const { return error_; }
+  const std::string& Directory() const { return directory_; }
+  int LocationBoard() const { return board_; }
+  // The whole text of the current message as stored, returns included.
+  std::string TextOf();
+
+ private:
+  static constexpr size_t kIndexBuffer = 250;   // MSGIDX.BBS records read at a time
+  static constexpr size_t kSearchBuffer = 100;  // MSGTOIDX.BBS records read at a time
+  struct FileEnds {
+    uint32_t index = 0, toIndex = 0, text = 0, header = 0;
+  };
+
+  HudsonArea(std::unique_ptr<uint8_t[]> text, std::unique_ptr<uint8_t[]> index,
+             std::unique_ptr<uint8_t[]> search);
+
+  std::string PathOf(const char* name) const;
+  std::string SideFilePath(const std::string& directory, const char* name) const;
+  uint16_t PrepareBase(HudsonBaseState state);
+  uint16_t WriteEmptyBase(DosFile& info);
+  bool IsBlankBase();
+  bool ReadCounters();
+  bool WriteCounters();
+  void ReleaseLock();
+  uint16_t FindEnds(FileEnds* ends);
+  uint16_t AppendMessage();
+  void RollBack(const FileEnds& ends);
+  uint16_t AppendExport(const std::string& path, uint16_t record, int64_t* sizeBefore);
+  void CutExportList(const std::string& path, int64_t sizeBefore);
+  void SetMsgAttr(uint8_t bit, bool on);
+  void SetNetAttr(uint8_t bit, bool on);
+  bool MsgAttr(uint8_t bit) const;
+  bool NetAttr(uint8_t bit) const;
+  uint8_t* Block(int block);  // 1-based
+  int ReadableBlocks() const;
+  bool HasTextAt(int block, int index) const;
+  bool IndexMatches(const uint8_t* record, bool anyNumber, uint16_t minimum) const;
+  bool ScanIndex(uint32_t from, bool forward, uint16_t minimum, uint32_t* record);
+
+  std::unique_ptr<uint8_t[]> textBuffer_;    // kTextBlocks blocks as in MSGTXT.BBS
+  std::unique_ptr<uint8_t[]> indexBuffer_;   // kIndexBuffer MSGIDX.BBS records
+  std::unique_ptr<uint8_t[]> searchBuffer_;  // kSearchBuffer MSGTOIDX.BBS records
+  std::string directory_;
+  int board_ = 0;
+  bool located_ = false;
+  DosFile index_, toIndex_, text_, header_, info_;
+  bool opened_ = false;
+  bool locked_ = false;
+  uint16_t error_ = 0;
+
+  uint8_t hdr_[hudson::kHeaderSize] = {};
+  hudson::Counters counters_;
+
+  int block_ = 1;       // the block being written, 1 to 64
+  int blockChars_ = 0;  // characters in it
+  bool endsWithReturn_ = true;
+  int loadedBlocks_ = 0;  // blocks of the buffer that hold the current message
+  int readBlock_ = 1;
+  int readIndex_ = 0;
+  bool textEnd_ = true;
+
+  int16_t origPoint_ = 0;
+  int16_t destPoint_ = 0;
+  bool echo_ = false;
+  MailType mailType_ = MailType::kLocal;
+  uint16_t current_ = 0;
+
+  bool found_ = false;
+  bool addressedFound_ = false;
+  std::string searchName_;
+  std::string searchAlias_;
+  uint32_t addressedNext_ = 0;
+};
+
+}  // namespace veldc::poster

@@ -1,0 +1,142 @@
+#include "poster/dos_file.h"
+
+#include "platform/dos_error.h"
+#include "poster/settings.h"
+
+namespace veldc::poster {
+namespace {
+
+uint16_t gLastError = 0;
+
+bool Note(int code) {
+  gLastError = static_cast<uint16_t>(code);
+  return code == 0;
+}
+
+// Repeats an attempt while it is refused with `busy`, waiting between attempts.
+template <typename Attempt>
+int Retrying(int busy, Attempt attempt) {
+  int attempts = RetryCount() < 1 ? 1 : RetryCount();
+  int rc = 0;
+  for (int i = 1;; ++i) {
+    rc = attempt();
+    if (rc != busy || i >= attempts) return rc;
+    WaitBeforeRetry();
+  }
+}
+
+// Opens the file under its open mode, retried while another open denies access.
+bool OpenRetrying(platform::File& handle, const std::string& name, uint8_t mode,
+                  platform::Create create) {
+  platform::OpenMode m = platform::OpenModeFromDos(mode);
+  m.create = create;
+  handle.Close();
+  return Note(Retrying(platform::kDosAccessDenied, [&] { return handle.Open(name, m); }));
+}
+
+}  // namespace
+
+uint16_t LastError() {
+  return gLastError;
+}
+
+bool AssignFile(DosFile& file, std::string_view name) {
+  file.file_.Close();
+  file.name_ = std::string(name);
+  return Note(name.empty() ? platform::kDosFileNotFound : 0);
+}
+
+bool ResetWithRetry(DosFile& file, size_t recordSize) {
+  file.recordSize_ = recordSize == 0 ? 1 : recordSize;
+  return OpenRetrying(file.file_, file.name_, file.openMode_, platform::Create::kNo);
+}
+
+bool RewriteWithRetry(DosFile& file, size_t recordSize) {
+  file.recordSize_ = recordSize == 0 ? 1 : recordSize;
+  return OpenRetrying(file.file_, file.name_, file.openMode_, platform::Create::kTruncate);
+}
+
+bool OpenOrCreateWithRetry(DosFile& file, size_t recordSize) {
+  file.recordSize_ = recordSize == 0 ? 1 : recordSize;
+  return OpenRetrying(file.file_, file.name_, file.openMode_, platform::Create::kIfMissing);
+}
+
+bool ReadWithRetry(DosFile& file, void* buffer, size_t count, size_t* read) {
+  if (read != nullptr) *read = 0;
+  if (!file.IsOpen()) return Note(kFileNotOpen);
+  size_t bytes = count * file.RecordSize();
+  size_t got = 0;
+  int rc =
+      Retrying(platform::kDosAccessDenied, [&] { return file.Handle().Read(buffer, bytes, &got); });
+  if (rc != 0) return Note(rc);
+  size_t records = got / file.RecordSize();
+  if (read != nullptr) {
+    *read = records;
+    return Note(0);
+  }
+  return Note(records == count ? 0 : kShortRead);
+}
+
+bool WriteWithRetry(DosFile& file, const void* buffer, size_t count) {
+  if (!file.IsOpen()) return Note(kFileNotOpen);
+  size_t bytes = count * file.RecordSize();
+  size_t written = 0;
+  int rc = Retrying(platform::kDosAccessDenied,
+                    [&] { return file.Handle().Write(buffer, bytes, &written); });
+  if (rc == 0 && written != bytes) rc = kShortWrite;
+  return Note(rc);
+}
+
+bool SeekRecord(DosFile& file, uint32_t record) {
+  if (!file.IsOpen()) return Note(kFileNotOpen);
+  return Note(file.Handle().Seek(int64_t{record} * static_cast<int64_t>(file.RecordSize())));
+}
+
+bool SeekEnd(DosFile& file, uint32_t* records) {
+  if (!file.IsOpen()) return Note(kFileNotOpen);
+  int64_t end = 0;
+  int rc = file.Handle().SeekToEnd(&end);
+  if (rc == 0 && records != nullptr)
+    *records = static_cast<uint32_t>(end / static_cast<int64_t>(file.RecordSize()));
+  return Note(rc);
+}
+
+bool RecordCount(DosFile& file, uint32_t* records) {
+  *records = 0;
+  if (!file.IsOpen()) return Note(kFileNotOpen);
+  int64_t size = 0;
+  int rc = file.Handle().Size(&size);
+  if (rc == 0) *records = static_cast<uint32_t>(size / static_cast<int64_t>(file.RecordSize()));
+  return Note(rc);
+}
+
+bool TruncateRecords(DosFile& file, uint32_t records) {
+  if (!file.IsOpen()) return Note(kFileNotOpen);
+  return Note(file.Handle().Truncate(int64_t{records} * static_cast<int64_t>(file.RecordSize())));
+}
+
+bool CloseFile(DosFile& file) {
+  return Note(file.Handle().Close());
+}
+
+int LockRegion(DosFile& file, uint32_t offset, uint32_t length) {
+  int rc = file.Handle().LockRegion(offset, length);
+  return rc == platform::kDosInvalidFunction ? 0 : rc;
+}
+
+int UnlockRegion(DosFile& file, uint32_t offset, uint32_t length) {
+  int rc = file.Handle().UnlockRegion(offset, length);
+  return rc == platform::kDosInvalidFunction ? 0 : rc;
+}
+
+int LockWithRetry(DosFile& file, uint32_t offset, uint32_t length) {
+  int rc = Retrying(platform::kDosLockViolation, [&] { return LockRegion(file, offset, length); });
+  Note(rc);
+  return rc;
+}
+
+void CommitFile(DosFile& file) {
+  (void)file.Handle().Commit();
+}
+
+}  // namespace veldc::poster

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/file.h"
+
+// Files the way the message base drivers use them: a name bound first, a DOS open
+// mode, fixed-size records, and opens, reads and writes that retry while another
+// program holds the file. Every operation sets LastError: 0 when it worked, else the
+// DOS code of the failure (100 for a short read, 101 for a short write).
+
+namespace veldc::poster {
+
+inline constexpr uint16_t kShortRead = 100;
+inline constexpr uint16_t kShortWrite = 101;
+inline constexpr uint16_t kFileNotOpen = 103;
+
+class DosFile {
+ public:
+  const std::string& Name() const { return name_; }
+  bool IsOpen() const { return file_.IsOpen(); }
+  // The DOS open-mode byte the next open uses (0x40, 0x42, 0x22, ...).
+  void SetOpenMode(uint8_t mode) { openMode_ = mode; }
+  uint8_t OpenMode() const { return openMode_; }
+  size_t RecordSize() const { return recordSize_; }
+  platform::File& Handle() { return file_; }
+
+ private:
+  friend bool AssignFile(DosFile& file, std::string_view name);
+  friend bool ResetWithRetry(DosFile& file, size_t recordSize);
+  friend bool RewriteWithRetry(DosFile& file, size_t recordSize);
+  friend bool OpenOrCreateWithRetry(DosFile& file, size_t recordSize);
+
+  platform::File file_;
+  std::string name_;
+  uint8_t openMode_ = 0x42;
+  size_t recordSize_ = 1;
+};
+
+// The code of the last failure seen by the file helpers; 0 when the last one worked.
+uint16_t LastError();
+
+// Binds the name (closing a file still open under the old one); false for an empty name.
+bool AssignFile(DosFile& file, std::string_view name);
+// Opens the existing file in its open mode; while access is denied (5) it tries
+// again after LockRetryDelay, RetryCount attempts in all.
+bool ResetWithRetry(DosFile& file, size_t recordSize);
+// Creates the file empty (or empties it), retried the same way.
+bool RewriteWithRetry(DosFile& file, size_t recordSize);
+// Opens the file, or creates it empty when it does not exist; never empties an existing
+// one, so two programs creating the same file at once cannot wipe each other's data.
+bool OpenOrCreateWithRetry(DosFile& file, size_t recordSize);
+// Reads count records at the current position. With `read`, *read is the number of
+// whole records that arrived and a short read is no failure; without it a short read
+// fails with 100.
+bool ReadWithRetry(DosFile& file, void* buffer, size_t count, size_t* read = nullptr);
+// Writes count records at the current position.
+bool WriteWithRetry(DosFile& file, const void* buffer, size_t count);
+// Moves to a record; false (and LastError) on failure.
+bool SeekRecord(DosFile& file, uint32_t record);
+// Moves to the end; *records (when given) is the number of whole records before it.
+bool SeekEnd(DosFile& file, uint32_t* records = nullptr);
+// The number of whole records in the open file; false on failure.
+bool RecordCount(DosFile& file, uint32_t* records);
+// Cuts the open file to the given number of records.
+bool TruncateRecords(DosFile& file, uint32_t records);
+// Closes the file; false (and LastError) when the close failed.
+bool CloseFile(DosFile& file);
+
+// Region locks on 32-bit offsets: 0, or the DOS code (33 when another open holds an
+// overlapping lock). A host without locking (code 1) counts as locked.
+int LockRegion(DosFile& file, uint32_t offset, uint32_t length);
+int UnlockRegion(DosFile& file, uint32_t offset, uint32_t length);
+// LockRegion retried after LockRetryDelay while the result is 33, RetryCount attempts
+// in all (about 15 seconds).
+int LockWithRetry(DosFile& file, uint32_t offset, uint32_t length);
+// Writes the file's buffers to disk; failures are ignored.
+void CommitFile(DosFile& file);
+
+}  // namespace veldc::poster

@@ -1,0 +1,65 @@
+#include "poster/posting_settings.h"
+
+#include <ostream>
+
+#include "poster/text_utils.h"
+
+namespace veldc::poster {
+namespace {
+
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Sets what the letter names; false for a letter that names nothing.
+bool ApplySetting(char letter, std::string_view value, PostingSettings& s, bool fromCommandLine) {
+  switch (Upper(letter)) {
+    case 'A':
+      if (!fromCommandLine) return false;  // a text file never chooses the area
+      s.AreaText = CutTo(value, PostingSettings::kAreaMax);
+      return true;
+    case 'F':
+      s.FromName = CutTo(value, PostingSettings::kNameMax);
+      return true;
+    case 'T':
+      s.ToName = CutTo(value, PostingSettings::kNameMax);
+      return true;
+    case 'S':
+      s.Subject = CutTo(value, PostingSettings::kSubjectMax);
+      return true;
+    case 'P':
+      s.PrivateFlag = true;
+      return true;
+    case 'E':
+      s.EraseFlag = true;
+      return true;
+    case 'O':
+      // The parser's verdict is not used: what it read is taken as it is.
+      ParseAddress(value, s.OrigAddress, &s.DestAddress);
+      return true;
+    case 'D':
+      ParseAddress(value, s.DestAddress, &s.OrigAddress);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void ApplyCommandWord(std::string_view word, PostingSettings& s, std::ostream& console) {
+  if (word.empty()) return;
+  if (word[0] != '-') {
+    s.FilePattern = CutTo(word, PostingSettings::kPatternMax);
+    return;
+  }
+  if (word.size() < 2 || !ApplySetting(word[1], word.substr(2), s, true))
+    console << "Invalid cmd line param: " << word << "\n";
+}
+
+bool ApplySettingLine(std::string_view line, PostingSettings& s) {
+  if (line.size() < 2 || line[0] != '%') return false;
+  return ApplySetting(line[1], line.substr(2), s, false);
+}
+
+}  // namespace veldc::poster

@@ -1,0 +1,86 @@
+#include "poster/text_file_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "test_support.h"
+
+namespace veldc::poster {
+namespace {
+
+using testing::TempDir;
+
+std::vector<std::string> Lines(const std::string& bytes) {
+  TempDir dir;
+  testing::WriteFile(dir / "MSG.TXT", bytes);
+  TextFileReader reader;
+  EXPECT_TRUE(reader.Open(dir / "MSG.TXT"));
+  std::vector<std::string> lines;
+  for (;;) {
+    std::string line = reader.ReadLine();
+    if (!reader.LineAvailable()) break;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+using L = std::vector<std::string>;
+
+TEST(TextFileReaderTest, SplitsLinesAtCarriageReturns) {
+  const std::string s255(255, 'a');
+  const std::string s300 = std::string(255, 'b') + std::string(45, 'c');
+  struct Case {
+    std::string bytes;
+    L lines;
+  } cases[] = {
+      {"", {}},
+      {"one\r\ntwo\r\n", {"one", "two"}},
+      {"last without return", {"last without return"}},
+      {"a\r\r\nb", {"a", "", "b"}},  // the empty line counts
+      {"x\ny\rz", {"xy", "z"}},      // line feeds are skipped
+      {std::string("a\x1A"
+                   "b\r",
+                   4),
+       {"ab"}},                                              // and ^Z
+      {std::string("n\0l\r", 4), {std::string("n\0l", 3)}},  // a NUL is a character
+      {"\n\nlead\r", {"lead"}},
+      {s300 + "\r", {std::string(255, 'b'), std::string(45, 'c')}},
+      {s255 + "\r\n", {s255, ""}},  // its return ends an empty piece
+      {s255, {s255}},
+      {"\r", {""}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Lines(c.bytes), c.lines) << ::testing::PrintToString(c.bytes);
+}
+
+TEST(TextFileReaderTest, LinesCrossTheReadBufferIntact) {
+  std::string bytes;
+  L expected;
+  for (int i = 0; i < 300; ++i) {
+    std::string line = "line " + std::to_string(i) + std::string(static_cast<size_t>(i % 17), '.');
+    bytes += line + "\r\n";
+    expected.push_back(line);
+  }
+  ASSERT_GT(bytes.size(), 3 * TextFileReader::kBufferSize);
+  EXPECT_EQ(Lines(bytes), expected);
+}
+
+TEST(TextFileReaderTest, OpenFailsForAMissingFile) {
+  TempDir dir;
+  TextFileReader reader;
+  EXPECT_FALSE(reader.Open(dir / "NONE.TXT"));
+  EXPECT_FALSE(reader.LineAvailable());
+  EXPECT_EQ(reader.ReadLine(), "");
+}
+
+TEST(TextFileReaderTest, AnEmptyFileHasNoLineAvailable) {
+  TempDir dir;
+  testing::WriteFile(dir / "E.TXT", "");
+  TextFileReader reader;
+  ASSERT_TRUE(reader.Open(dir / "E.TXT"));
+  EXPECT_FALSE(reader.LineAvailable());
+}
+
+}  // namespace
+}  // namespace veldc::poster

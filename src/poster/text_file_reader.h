@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "poster/dos_file.h"
+
+// Reads a message text file line by line: a carriage return ends a line, line feeds
+// and ^Z are skipped, a line longer than 255 characters comes in pieces of 255, and
+// a last line without a carriage return is still a line.
+
+namespace veldc::poster {
+
+class TextFileReader {
+ public:
+  static constexpr size_t kBufferSize = 1024;
+  static constexpr size_t kMaxLine = 255;
+
+  // Opens the file read-only, letting others read and write it; false when it cannot.
+  bool Open(std::string_view name);
+  // The next line; LineAvailable says whether there was one.
+  std::string ReadLine();
+  bool LineAvailable() const { return lineAvailable_; }
+  void Close();
+
+ private:
+  void Fill();
+  uint8_t NextChar();
+  uint8_t PeekChar() const;
+
+  DosFile file_;
+  uint8_t buffer_[kBufferSize] = {};
+  size_t readPos_ = 1;  // 1-based position in the buffer
+  size_t bufferLen_ = 0;
+  uint32_t bufferStart_ = 0;  // file position of the buffer's first byte
+  uint32_t lineStart_ = 0;    // file position where the current line began
+  bool lineAvailable_ = false;
+};
+
+}  // namespace veldc::poster
