@@ -64,7 +64,7 @@ struct KitControl {
   int32_t NetmailCredit = 0;
   int16_t CallerGroup = 0;
   std::string SubscriptionDate;    // "MM-DD-YY" or empty
-  kit::DropFileKind DropFileKind = kit::DropFileKind::kLocal;
+  ::veldc::kit::DropFileKind DropFileKind = ::veldc::kit::DropFileKind::kLocal;
   uint16_t NodeNumber = 1;
   uint8_t PagingSwitch = 2;        // 0 off, 1 on, 2 by the paging hours
 
@@ -81,6 +81,13 @@ KitControl& Control();
 // logs and ends the program with kNoDropFileErrorlevel.
 void KitStart();
 constexpr int kNoDropFileErrorlevel = 110;
+
+// Errorlevels of the ends the kit decides itself (each logged with its own text).
+constexpr int kCarrierLostErrorlevel = 111;  // end of input, broken line, SIGHUP or SIGTERM
+constexpr int kTimeLimitErrorlevel = 112;    // the caller's time in the door is used up
+constexpr int kInactivityErrorlevel = 113;   // no key within InactivityTimeout (hangs up)
+constexpr int kSysopHangUpErrorlevel = 114;  // the sysop's Alt-H (hangs up)
+constexpr int kSysopReturnErrorlevel = 115;  // the sysop's Alt-R
 
 // Output to the caller and the local screen; "`colour words`" change the colour.
 void KitPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,256 @@
+#include "door/kit/drop_file.h"
+
+#include <algorithm>
+
+#include "platform/dir_search.h"
+#include "platform/dos_error.h"
+#include "platform/path.h"
+
+namespace veldc::kit {
+namespace {
+
+using platform::ResolvePath;
+
+// The host path of a file of the directory, its name matched ignoring case; empty when
+// there is none (or two names differ only in case, *note then says so).
+std::string FindInDir(std::string_view dir, std::string_view name, std::string* note) {
+  std::string dosPath = platform::WithTrailingSeparator(dir) + std::string(name);
+  platform::ResolvedPath r = ResolvePath(dosPath);
+  if (r.error != 0) {
+    if (!r.message.empty() && note->empty()) *note = r.message;
+    return {};
+  }
+  return platform::FileExists(r.path) ? r.path : std::string();
+}
+
+// DORINFO1.DEF, else the newest DORINFOx.DEF; *node from its name.
+std::string FindDorinfo(std::string_view dir, int* node, std::string* note) {
+  std::string one = FindInDir(dir, "DORINFO1.DEF", note);
+  if (!one.empty()) {
+    *node = 1;
+    return one;
+  }
+  std::vector<platform::DirEntry> found;
+  platform::FindFiles(platform::WithTrailingSeparator(dir) + "DORINFO?.DEF", 0, &found);
+  const platform::DirEntry* best = nullptr;
+  for (const platform::DirEntry& e : found) {
+    if (DorinfoNode(e.name[7]) == 0) continue;
+    if (best == nullptr || e.dosDateTime > best->dosDateTime) best = &e;
+  }
+  if (best == nullptr) return {};
+  *node = DorinfoNode(best->name[7]);
+  return ResolvePath(platform::WithTrailingSeparator(dir) + best->name).path;
+}
+
+TextDropFile ReadText(const std::string& path, bool* ok, const RetryNote& onRetry) {
+  std::string bytes;
+  *ok = ReadWholeFile(path, &bytes, onRetry) == 0;
+  return TextDropFile::Parse(bytes);
+}
+
+bool ReadDorinfoKinds(std::string_view dir, KitControl* c, DropSource* s, std::string* note,
+                      const RetryNote& onRetry) {
+  int node = 1;
+  std::string dorinfo = FindDorinfo(dir, &node, note);
+  if (dorinfo.empty()) return false;
+  bool ok = false;
+  TextDropFile text = ReadText(dorinfo, &ok, onRetry);
+  if (!ok) {
+    *note = "cannot read " + dorinfo;
+    return false;
+  }
+  std::string exitInfo = FindInDir(dir, "EXITINFO.BBS", note);
+  std::string image;
+  DropFileKind kind = DropFileKind::kDorinfo;
+  if (!exitInfo.empty() && ReadWholeFile(exitInfo, &image, onRetry) == 0)
+    kind = ExitInfoKindForSize(static_cast<int64_t>(image.size()));
+  DorinfoGaps gaps;
+  if (!ParseDorinfo(text, node, kind != DropFileKind::kDorinfo, c, &gaps)) {
+    *note = dorinfo + " has only " + std::to_string(text.LineCount()) + " lines";
+    return false;
+  }
+  s->kind = kind;
+  if (kind == DropFileKind::kDorinfo) {
+    s->path = dorinfo;
+    return true;
+  }
+  std::vector<uint8_t> bytes(image.begin(), image.end());
+  ParseExitInfo(bytes, kind, gaps, c);
+  s->path = exitInfo;
+  s->dorinfoPath = dorinfo;
+  return true;
+}
+
+struct TextFormat {
+  const char* name;
+  bool (*parse)(const TextDropFile&, KitControl*);
+  DropFileKind kind;
+};
+
+}  // namespace
+
+bool ReadDropFile(std::string_view dir, KitControl* c, DropSource* s, std::string* error,
+                  const RetryNote& onRetry) {
+  std::string where = dir.empty() ? platform::CurrentDirectory() : std::string(dir);
+  std::string note;
+  bool found = ReadDorinfoKinds(where, c, s, &note, onRetry);
+
+  static constexpr TextFormat kFormats[] = {
+      {"CHAIN.TXT", ParseChainTxt, DropFileKind::kChainTxt},
+      {"SFDOORS.DAT", ParseSfDoors, DropFileKind::kSfDoors},
+      {"DOOR.SYS", ParseDoorSys, DropFileKind::kDoorSysShort},
+      {"CALLINFO.BBS", ParseCallInfo, DropFileKind::kCallInfo},
+      {"DOOR32.SYS", ParseDoor32, DropFileKind::kDoor32},
+  };
+  for (const TextFormat& f : kFormats) {
+    if (found) break;
+    std::string path = FindInDir(where, f.name, &note);
+    if (path.empty()) continue;
+    bool ok = false;
+    TextDropFile text = ReadText(path, &ok, onRetry);
+    if (!ok) {
+      note = "cannot read " + path;
+      continue;
+    }
+    if (!f.parse(text, c)) {
+      note = path + " has only " + std::to_string(text.LineCount()) + " lines";
+      continue;
+    }
+    s->kind = f.kind;
+    if (f.kind == DropFileKind::kDoorSysShort) {
+      DoorSysForm form = ClassifyDoorSys(text);
+      s->kind = form == DoorSysForm::kLong      ? DropFileKind::kDoorSysLong
+                : form == DoorSysForm::kWildcat ? DropFileKind::kDoorSysWildcat
+                                                : DropFileKind::kDoorSysShort;
+    }
+    s->path = path;
+    found = true;
+  }
+  if (!found) {
+    *error =
+        "No usable drop file (DORINFO1.DEF, DORINFOx.DEF, CHAIN.TXT, SFDOORS.DAT, DOOR.SYS, "
+        "CALLINFO.BBS or DOOR32.SYS) found in " +
+        where;
+    if (!note.empty()) *error += ": " + note;
+    return false;
+  }
+
+  // Only DOOR32.SYS says where the connection is, also beside another drop file.
+  std::string door32 =
+      s->kind == DropFileKind::kDoor32 ? s->path : FindInDir(where, "DOOR32.SYS", &note);
+  if (!door32.empty()) {
+    bool ok = false;
+    TextDropFile text = ReadText(door32, &ok, onRetry);
+    if (ok && text.LineCount() >= 2) {
+      s->hasLine = true;
+      s->line = Door32LineOf(text);
+    }
+  }
+  return true;
+}
+
+WriteBackResult WriteBackDropFile(const DropSource& s, const KitControl& c,
+                                  const RetryNote& onRetry) {
+  WriteBackResult result;
+  bool binary = s.kind == DropFileKind::kExitInfoS || s.kind == DropFileKind::kExitInfoQ ||
+                s.kind == DropFileKind::kExitInfoR1 || s.kind == DropFileKind::kExitInfoR2;
+  bool text = s.kind == DropFileKind::kDoorSysLong || s.kind == DropFileKind::kDoorSysWildcat ||
+              s.kind == DropFileKind::kChainTxt || s.kind == DropFileKind::kSfDoors;
+  if (!binary && !text) return result;
+
+  auto fail = [&](const char* what, int code) {
+    result.ok = false;
+    result.message =
+        std::string("cannot ") + what + " " + s.path + " (" + platform::DosErrorText(code) + ")";
+    return result;
+  };
+  platform::File file;
+  int rc = OpenWithRetries(&file, s.path,
+                           {platform::Access::kReadWrite, platform::Share::kDenyWrite}, onRetry);
+  if (rc != 0) return fail("open", rc);
+  std::string bytes;
+  for (;;) {
+    char buffer[8192];
+    size_t got = 0;
+    rc = file.Read(buffer, sizeof buffer, &got);
+    if (rc != 0) return fail("read", rc);
+    if (got == 0) break;
+    bytes.append(buffer, got);
+  }
+
+  std::string patched;
+  if (binary) {
+    std::vector<uint8_t> image(bytes.begin(), bytes.end());
+    PatchExitInfo(s.kind, c, &image);
+    patched.assign(image.begin(), image.end());
+  } else {
+    TextDropFile f = TextDropFile::Parse(bytes);
+    if (!PatchTextDropFile(s.kind, c, &f)) return result;
+    patched = f.Bytes();
+  }
+
+  if (binary) {
+    // Only the runs of changed bytes, each where it stands; the length stays.
+    size_t at = 0;
+    while (at < bytes.size()) {
+      if (bytes[at] == patched[at]) {
+        ++at;
+        continue;
+      }
+      size_t end = at;
+      while (end < bytes.size() && bytes[end] != patched[end]) ++end;
+      if ((rc = file.Seek(static_cast<int64_t>(at))) != 0) return fail("write", rc);
+      if ((rc = file.Write(patched.data() + at, end - at)) != 0) return fail("write", rc);
+      result.changed = true;
+      at = end;
+    }
+  } else {
+    // A line that changed length moves everything after it: rewrite from the first
+    // changed byte to the end.
+    size_t at = 0;
+    while (at < bytes.size() && at < patched.size() && bytes[at] == patched[at]) ++at;
+    if (at < bytes.size() || at < patched.size()) {
+      if ((rc = file.Seek(static_cast<int64_t>(at))) != 0) return fail("write", rc);
+      if ((rc = file.Write(patched.data() + at, patched.size() - at)) != 0)
+        return fail("write", rc);
+      if ((rc = file.Truncate(static_cast<int64_t>(patched.size()))) != 0) return fail("write", rc);
+      result.changed = true;
+    }
+  }
+  if ((rc = file.Close()) != 0) return fail("close", rc);
+  return result;
+}
+
+const char* DropFileKindName(DropFileKind kind) {
+  switch (kind) {
+    case DropFileKind::kLocal:
+      return "none (local)";
+    case DropFileKind::kDorinfo:
+      return "DORINFO";
+    case DropFileKind::kExitInfoS:
+      return "DORINFO with EXITINFO.BBS (short form)";
+    case DropFileKind::kExitInfoQ:
+      return "DORINFO with EXITINFO.BBS (QuickBBS form)";
+    case DropFileKind::kExitInfoR1:
+      return "DORINFO with EXITINFO.BBS (RemoteAccess 1.x form)";
+    case DropFileKind::kExitInfoR2:
+      return "DORINFO with EXITINFO.BBS (RemoteAccess 2.x form)";
+    case DropFileKind::kDoorSysShort:
+      return "DOOR.SYS (short)";
+    case DropFileKind::kDoorSysLong:
+      return "DOOR.SYS (long)";
+    case DropFileKind::kDoorSysWildcat:
+      return "DOOR.SYS (Wildcat style)";
+    case DropFileKind::kChainTxt:
+      return "CHAIN.TXT";
+    case DropFileKind::kSfDoors:
+      return "SFDOORS.DAT";
+    case DropFileKind::kCallInfo:
+      return "CALLINFO.BBS";
+    case DropFileKind::kDoor32:
+      return "DOOR32.SYS";
+  }
+  return "unknown";
+}
+
+}  // namespace veldc::kit

@@ -1,0 +1,123 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "door/kit/kit_state.h"
+#include "platform/clock.h"
+#include "platform/terminal.h"
+
+namespace veldc::kit {
+namespace {
+
+struct ReasonInfo {
+  const char* logText;
+  const char* callerText;  // what the caller is told, if anything
+  int errorlevel;
+  bool hangUp;
+};
+
+ReasonInfo InfoFor(ExitReason reason) {
+  switch (reason) {
+    case ExitReason::kCarrierLost:
+      return {"Carrier lost, exiting door", nullptr, kCarrierLostErrorlevel, false};
+    case ExitReason::kTimeLimit:
+      return {"User's time limit expired, exiting door",
+              "\n\r\n\r`bright red`Sorry, your time in the door is up.`white`\n\r",
+              kTimeLimitErrorlevel, false};
+    case ExitReason::kInactivity:
+      return {"User keyboard inactivity time limit exceeded, exiting door",
+              "\n\r\n\r`bright red`No key was pressed for too long; the call ends.`white`\n\r",
+              kInactivityErrorlevel, true};
+    case ExitReason::kSysopHangUp:
+      return {"System operator terminating call, exiting door",
+              "\n\r\n\r`bright white`The sysop is ending your call.`white`\n\r",
+              kSysopHangUpErrorlevel, true};
+    case ExitReason::kSysopReturn:
+      return {"System operator returning user to BBS, exiting door",
+              "\n\r\n\r`bright white`The sysop is returning you to the BBS.`white`\n\r",
+              kSysopReturnErrorlevel, false};
+  }
+  return {"", nullptr, 1, false};
+}
+
+// Writes the caller's data back, writes the last log line, drops the line if asked
+// and gives the terminal back.
+void Wrap() {
+  KitState& s = State();
+  KitControl& c = Control();
+  s.finished = true;
+  s.hookRunning = false;
+  if (s.started) {
+    WriteBackResult r = WriteBackDropFile(s.drop, c, DebugRetries());
+    if (!r.ok) {
+      WriteLogLine("Unable to write the caller's data back to the drop file: " + r.message);
+      if (!s.console.IsLine() || !s.logOpen)
+        s.console.Show("\n\r \xFE Unable to write the caller's data back: " + r.message + "\n\r");
+    } else if (r.changed) {
+      DebugLog("Caller's data written back to " + s.drop.path);
+    }
+  }
+  if (s.logOpen && !s.inAtExit)
+    WriteLogLine("Exiting door with errorlevel " + std::to_string(s.errorlevel));
+  if (s.hangUp && c.Baud != 0) s.line.HangUp();
+  TearDownStatusArea();
+  platform::RestoreTerminalMode();
+  s.ended = true;
+  std::fflush(nullptr);
+}
+
+[[noreturn]] void Finish() {
+  KitState& s = State();
+  Wrap();
+  std::exit(s.errorlevel & 0xFF);
+}
+
+}  // namespace
+
+void EndDoor(ExitReason reason) {
+  KitState& s = State();
+  ReasonInfo info = InfoFor(reason);
+  if (reason != ExitReason::kCarrierLost || !s.carrierLogged) WriteLogLine(info.logText);
+  if (reason == ExitReason::kCarrierLost) s.carrierLogged = true;
+  if (info.callerText != nullptr && !s.line.Broken()) {
+    // Told once; a line that fails meanwhile only ends the door sooner.
+    bool wasFinished = s.finished;
+    s.finished = true;
+    SendDoorText(info.callerText);
+    s.finished = wasFinished;
+  }
+  KitExit(info.errorlevel, info.hangUp);
+}
+
+void LeaveWithoutKitExit() {
+  KitState& s = State();
+  if (!s.started || s.exiting || s.ended) return;
+  // The door returned from main (or called exit) without KitExit. Its exit status is
+  // not known here and the statics its leaving routine may use can already be
+  // destroyed, so only the kit's own part of the end is done.
+  s.exiting = true;
+  s.inAtExit = true;
+  Wrap();
+}
+
+void KitExit(int errorlevel, bool hangUp) {
+  KitState& s = State();
+  if (s.ended) {
+    // Called while the program ends (from a destructor, say): nothing is left to run.
+    std::fflush(nullptr);
+    std::_Exit((s.started ? s.errorlevel : errorlevel) & 0xFF);
+  }
+  if (s.exiting) Finish();  // an end inside the leaving routine keeps the first errorlevel
+  s.exiting = true;
+  s.errorlevel = errorlevel;
+  s.hangUp = hangUp;
+  KitControl& c = Control();
+  if (c.BeforeExitHook) {
+    s.hookRunning = true;
+    s.time.KeyPressed(platform::MonotonicMs());
+    std::function<void()> hook = c.BeforeExitHook;  // the door may reset the field inside it
+    hook();
+  }
+  Finish();
+}
+
+}  // namespace veldc::kit

@@ -1,0 +1,78 @@
+#include <cctype>
+
+#include "door/kit/kit_state.h"
+#include "platform/clock.h"
+#include "platform/path.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
+
+namespace veldc::kit {
+namespace {
+
+bool HasSeparator(std::string_view name) {
+  return name.find_first_of("/\\") != std::string_view::npos;
+}
+
+// The program as named, else without a DOS extension (VDCIMPRT.EXE is vdcimprt on this
+// host), in the current directory first and then on PATH.
+std::string Locate(const std::string& name) {
+  std::vector<std::string> here = {platform::CurrentDirectory()};
+  std::string found = platform::FindProgram(name, here);
+  if (!found.empty() || HasSeparator(name)) return found;
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return {};
+  std::string ext = name.substr(dot + 1);
+  for (char& ch : ext) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  if (ext != "EXE" && ext != "COM" && ext != "BAT") return {};
+  return platform::FindProgram(name.substr(0, dot), here);
+}
+
+}  // namespace
+
+CommandResult KitRunProgram(const std::vector<std::string>& argv) {
+  EnsureStarted();
+  KitState& s = State();
+  CommandResult result;
+  if (argv.empty() || argv[0].empty()) return result;
+  std::string program = Locate(argv[0]);
+  if (program.empty()) {
+    DebugLog("Program " + argv[0] + " not found");
+    return result;
+  }
+  std::vector<std::string> args = argv;
+  args[0] = program;
+
+  platform::ChildIo io;
+  io.inputFromNull = true;
+  io.errorsWithOutput = true;
+  if (s.console.Fd() >= 0) {
+    io.output = platform::ChildOutput::kDescriptor;
+    io.descriptor = s.console.Fd();
+  } else {
+    io.output = platform::ChildOutput::kNull;
+  }
+  // A child writing on the local terminal expects it as it found it.
+  platform::SuspendRawMode();
+  platform::ChildResult r = platform::RunProgram(args, io);
+  platform::ResumeRawMode();
+  // The caller was waiting for the door, not idle.
+  s.time.KeyPressed(platform::MonotonicMs());
+  result.started = r.error == 0;
+  result.exitStatus = r.error == 0 ? r.exitStatus : -1;
+  return result;
+}
+
+CommandResult KitRunCommand(std::string_view commandLine) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (at < commandLine.size()) {
+    while (at < commandLine.size() && (commandLine[at] == ' ' || commandLine[at] == '\t')) ++at;
+    size_t end = at;
+    while (end < commandLine.size() && commandLine[end] != ' ' && commandLine[end] != '\t') ++end;
+    if (end > at) words.emplace_back(commandLine.substr(at, end - at));
+    at = end;
+  }
+  return KitRunProgram(words);
+}
+
+}  // namespace veldc::kit

@@ -1,0 +1,187 @@
+#include <cctype>
+#include <cstdlib>
+
+#include "door/kit/kit_state.h"
+#include "platform/caller_line.h"
+#include "platform/clock.h"
+#include "platform/dos_error.h"
+#include "platform/environment.h"
+#include "platform/path.h"
+#include "platform/signals.h"
+#include "platform/terminal.h"
+
+namespace veldc::kit {
+namespace {
+
+constexpr int kLocalMinutes = 60;
+
+bool EnvironmentSays(std::string_view name, std::string_view value) {
+  auto v = platform::GetEnv(name);
+  if (!v) return false;
+  std::string clean;
+  for (char ch : *v)
+    if (ch != '-' && ch != '_')
+      clean.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
+  return clean == value;
+}
+
+void ReadConfig(KitState& s) {
+  KitControl& c = Control();
+  if (c.ConfigFileName.empty() || s.configRead == c.ConfigFileName) return;
+  s.configRead = c.ConfigFileName;
+  KitConfig config;
+  int rc = ReadKeywordFile(c.ConfigFileName, &config);
+  if (rc != 0) {
+    s.console.Show("\n\r \xFE Cannot read the kit's configuration file " + c.ConfigFileName + " (" +
+                   platform::DosErrorText(rc) + "); using its defaults.\n\r");
+    DebugLog("Keyword file " + c.ConfigFileName + " not read: " + platform::DosErrorText(rc));
+    return;
+  }
+  s.config = config;
+  if (!config.systemName.empty()) c.SystemName = config.systemName;
+  if (!config.sysopName.empty()) c.SysopName = config.sysopName;
+  DebugLog("Keyword file " + c.ConfigFileName + " read");
+  if (!config.doorDir.empty() && platform::ChangeDirectory(config.doorDir) != 0)
+    s.console.Show("\n\r \xFE The door directory " + config.doorDir + " of " + c.ConfigFileName +
+                   " does not exist.\n\r");
+}
+
+// The drop directory as an absolute host path, so that DoorDir cannot move it.
+std::string DropDirectory() {
+  const std::string& dir = Control().DropPath;
+  if (dir.empty()) return platform::CurrentDirectory();
+  platform::ResolvedPath r = platform::ResolvePath(dir);
+  if (r.error != 0) return dir;
+  if (!r.path.empty() && r.path[0] == '/') return r.path;
+  return platform::WithTrailingSeparator(platform::CurrentDirectory()) + r.path;
+}
+
+void OpenLine(KitState& s) {
+  KitControl& c = Control();
+  bool opened = false;
+  if (s.drop.hasLine && (s.drop.line.commType == 1 || s.drop.line.commType == 2)) {
+    int fd = s.drop.line.handle;
+    platform::DescriptorKind kind = platform::KindOfDescriptor(fd);
+    if (kind == platform::DescriptorKind::kClosed) {
+      s.console.Show("\n\r \xFE DOOR32.SYS names connection " + std::to_string(fd) +
+                     ", which is not open; using standard input and output.\n\r");
+      DebugLog("DOOR32.SYS handle " + std::to_string(fd) +
+               " is not open; line on standard input/output");
+    } else {
+      bool socket = s.drop.line.commType == 2 && kind == platform::DescriptorKind::kSocket;
+      s.line.Open(fd, fd, socket ? LineKind::kSocket : LineKind::kSerial);
+      platform::KeepFromChildren(fd);
+      if (kind == platform::DescriptorKind::kTerminal) platform::EnterRawMode(fd);
+      DebugLog("Line: " + std::string(socket ? "telnet socket " : "descriptor ") +
+               std::to_string(fd));
+      opened = true;
+    }
+  }
+  if (!opened) {
+    bool terminal = platform::KindOfDescriptor(0) == platform::DescriptorKind::kTerminal;
+    s.line.Open(0, 1, terminal ? LineKind::kTerminal : LineKind::kStandard);
+    if (terminal) platform::EnterRawMode(0);
+    DebugLog(terminal ? "Line: terminal on standard input/output (raw mode)"
+                      : "Line: standard input/output");
+  }
+  bool utf8 = c.Utf8Line || EnvironmentSays("VELDC_CHARSET", "UTF8") ||
+              (s.localMode && s.line.Kind() == LineKind::kTerminal && LocalTerminalSpeaksUtf8());
+  s.line.SetUtf8(utf8);
+  s.line.SetAltKeys(s.localMode);
+  s.console.Choose(s.localMode, s.line.InputFd(), s.line.OutputFd());
+  if (s.console.IsLine()) s.console.SetUtf8(utf8);
+  s.consoleChosen = true;
+  if (utf8) DebugLog("Character set: UTF-8");
+}
+
+// The log file the kit writes before the door has named one.
+std::string DefaultLogName() {
+  const std::string& program = Control().ProgramName;
+  std::string word = program.substr(0, program.find(' '));
+  if (word.empty() || word.size() > 8) return "DOOR.LOG";
+  return word + ".LOG";
+}
+
+[[noreturn]] void NoDropFile(KitState& s, const std::string& error) {
+  KitControl& c = Control();
+  s.started = true;
+  s.starting = false;
+  // Straight to the line: a line that fails here must not turn this end into another.
+  s.line.Write("\r\n" + error + "\r\n");
+  if (!s.console.IsLine()) s.console.Show("\n\r \xFE " + error + "\n\r");
+  s.log.Name(c.LogPath.empty() ? DefaultLogName() : c.LogPath);
+  if (s.log.Append(LogHeader(platform::Now(), c.ProgramName), DebugRetries()) == 0) {
+    s.logOpen = true;
+    for (const std::string& line : s.pendingDebug) s.log.Append(line, nullptr);
+    s.pendingDebug.clear();
+  }
+  WriteLogLine(error);
+  KitExit(kNoDropFileErrorlevel, false);
+}
+
+const char* EmulationName(Emulation e) {
+  switch (e) {
+    case Emulation::kAnsi:
+      return "ANSI";
+    case Emulation::kAvatar:
+      return "AVATAR";
+    case Emulation::kAscii:
+      break;
+  }
+  return "ASCII";
+}
+
+}  // namespace
+
+void KitStart() {
+  KitState& s = State();
+  KitControl& c = Control();
+  if (s.started) {
+    ReadConfig(s);  // named only after an earlier operation started the kit
+    return;
+  }
+  if (s.starting) return;
+  s.starting = true;
+  platform::CatchEndSignals();
+  s.debug = EnvironmentSays("VELDC_DEBUG", "1");
+  if (!s.consoleChosen) s.console.Choose(c.ForceLocal, 0, 1);
+
+  std::string dropDir = DropDirectory();
+  ReadConfig(s);
+  if (c.BbsName.empty()) c.BbsName = c.SystemName;
+
+  std::string error;
+  if (c.ForceLocal) {
+    s.localMode = true;
+    c.Baud = 0;
+    c.AnsiCapable = true;
+    c.MinutesLeft = kLocalMinutes;
+    c.DropFileKind = DropFileKind::kLocal;
+    s.drop = DropSource{};
+    OpenLine(s);
+  } else if (ReadDropFile(dropDir, &c, &s.drop, &error, DebugRetries())) {
+    c.DropFileKind = s.drop.kind;
+    if (c.BbsName.empty()) c.BbsName = c.SystemName;
+    s.localMode = c.Baud == 0;
+    DebugLog("Drop file " + s.drop.path + " read: " + DropFileKindName(s.drop.kind));
+    OpenLine(s);
+  } else {
+    s.localMode = false;
+    OpenLine(s);
+    NoDropFile(s, error);
+  }
+  DebugLog(std::string("Terminal emulation: ") + EmulationName(CallerEmulation()) +
+           (c.RipCapable ? " (RIP)" : "") + (s.localMode ? ", local caller" : ", remote caller"));
+
+  int64_t now = platform::MonotonicMs();
+  s.time.Start(now, c.MinutesLeft, s.config.maximumDoorTime, s.config.inactivityTimeout);
+  c.MinutesLeft = s.shownMinutes = static_cast<int16_t>(s.time.MinutesLeft(now));
+  std::atexit(LeaveWithoutKitExit);
+  s.started = true;
+  s.starting = false;
+
+  SetUpStatusArea();
+  if (c.ShowBanner && !c.ProgramName.empty()) SendDoorText("\n\r" + c.ProgramName + "\n\r");
+}
+
+}  // namespace veldc::kit

@@ -1,0 +1,186 @@
+#include "door/kit/kit_state.h"
+
+#include <cstdio>
+
+#include "door/kit/output_encoding.h"
+#include "platform/clock.h"
+#include "platform/signals.h"
+#include "platform/terminal.h"
+
+namespace veldc::kit {
+
+KitState& State() {
+  static KitState* state = new KitState;  // never freed, see the header
+  return *state;
+}
+
+KitControl& Control() {
+  static KitControl* control = new KitControl;
+  return *control;
+}
+
+void EnsureStarted() {
+  KitState& s = State();
+  if (!s.started && !s.starting) KitStart();
+}
+
+Emulation CallerEmulation() {
+  const KitControl& c = Control();
+  if (c.AvatarCapable) return Emulation::kAvatar;
+  if (c.AnsiCapable) return Emulation::kAnsi;
+  return Emulation::kAscii;
+}
+
+namespace {
+
+bool Mirrors(const KitState& s) {
+  return s.console.IsTerminal() && !s.console.IsLine();
+}
+
+}  // namespace
+
+void CheckWrite(bool ok) {
+  KitState& s = State();
+  if (s.finished) return;
+  if (!ok || platform::PendingEndSignal() != 0) EndDoor(ExitReason::kCarrierLost);
+}
+
+void SendDoorText(std::string_view text) {
+  KitState& s = State();
+  bool ok = s.line.Write(EncodeDoorText(text, {CallerEmulation(), s.line.Utf8()}, &s.attribute));
+  if (Mirrors(s)) {
+    uint8_t attribute = 0;
+    s.console.Raw(EncodeDoorText(text, {Emulation::kAnsi, s.console.Utf8()}, &attribute));
+  }
+  CheckWrite(ok);
+}
+
+void SendPlainText(std::string_view cp437) {
+  KitState& s = State();
+  std::string bytes;
+  AppendText(cp437, {CallerEmulation(), s.line.Utf8()}, &bytes);
+  bool ok = s.line.Write(bytes);
+  if (Mirrors(s)) {
+    std::string local;
+    AppendText(cp437, {Emulation::kAnsi, s.console.Utf8()}, &local);
+    s.console.Raw(local);
+  }
+  CheckWrite(ok);
+}
+
+void Service() {
+  KitState& s = State();
+  if (s.finished) return;
+  if (int sig = platform::PendingEndSignal(); sig != 0 && !s.line.Broken()) {
+    DebugLog(std::string("Signal ") + platform::SignalName(sig) + " ends the call");
+    s.line.MarkGone();
+  }
+  if (s.line.Gone()) EndDoor(ExitReason::kCarrierLost);
+
+  int64_t now = platform::MonotonicMs();
+  if (s.line.LastInputMs() > s.lastInputSeen) {
+    s.lastInputSeen = s.line.LastInputMs();
+    s.time.KeyPressed(s.lastInputSeen);
+  }
+  KitControl& c = Control();
+  if (c.MinutesLeft != s.shownMinutes) s.time.SetMinutesLeft(now, c.MinutesLeft);
+  // The leaving routine gets its dialogue even when the time ran out.
+  if (!s.hookRunning && s.time.TimeUp(now)) EndDoor(ExitReason::kTimeLimit);
+  if (s.time.Inactive(now)) EndDoor(ExitReason::kInactivity);
+  int minutes = s.time.MinutesLeft(now);
+  if (minutes != s.shownMinutes) {
+    c.MinutesLeft = s.shownMinutes = static_cast<int16_t>(minutes);
+    UpdateStatusLine(false);
+  }
+  while (s.line.HasSysopKey()) HandleSysopKey(s.line.PopSysopKey());
+}
+
+uint8_t WaitKey() {
+  KitState& s = State();
+  for (;;) {
+    Service();
+    if (s.line.HasKey()) return s.line.PopKey().code;
+    s.line.Poll(100);
+  }
+}
+
+void Pause(int ms) {
+  KitState& s = State();
+  int64_t until = platform::MonotonicMs() + ms;
+  for (;;) {
+    Service();
+    int64_t left = until - platform::MonotonicMs();
+    if (left <= 0 || s.line.HasKey() || (s.paging && s.pageAnswered)) return;
+    s.line.Poll(static_cast<int>(std::min<int64_t>(left, 100)));
+  }
+}
+
+void WriteLogLine(std::string_view text) {
+  KitState& s = State();
+  std::string line = LogLine(platform::Now(), text);
+  if (s.logOpen) {
+    int rc = s.log.Append(line, DebugRetries());
+    if (rc == 0) return;
+    s.console.Show("Cannot write the log file " + s.log.Path() + "\n");
+  }
+  s.console.Show(line);
+}
+
+void DebugLog(std::string_view text) {
+  KitState& s = State();
+  if (!s.debug) return;
+  std::string line = LogLine(platform::Now(), text);
+  if (s.logOpen)
+    s.log.Append(line, nullptr);
+  else
+    s.pendingDebug.push_back(line);
+}
+
+RetryNote DebugRetries() {
+  if (!State().debug) return nullptr;
+  return [](const std::string& what) { DebugLog(what); };
+}
+
+// --- status line ---------------------------------------------------------------
+
+void SetUpStatusArea() {
+  KitState& s = State();
+  if (!Control().UsePersonalities || !s.console.IsTerminal() || s.statusArea) return;
+  int rows = 0, columns = 0;
+  if (platform::TerminalSize(s.console.Fd(), &rows, &columns)) {
+    s.rows = rows;
+    s.columns = columns;
+  }
+  if (s.rows < 3 || s.columns < 20) return;
+  // The caller's part of the screen ends above the status line.
+  s.console.Raw("\x1b[1;" + std::to_string(s.rows - 1) + "r\x1b[H");
+  s.statusArea = true;
+  UpdateStatusLine(true);
+}
+
+void UpdateStatusLine(bool force) {
+  KitState& s = State();
+  if (!s.statusArea) return;
+  StatusText status = FormatStatusLine(s.personality, Control(), s.columns - 1);
+  std::string shown = status.text + static_cast<char>(status.attribute);
+  if (!force && shown == s.shownStatus) return;
+  s.shownStatus = shown;
+  std::string bytes =
+      "\x1b"
+      "7\x1b[" +
+      std::to_string(s.rows) + ";1H" + ColourSequence(Emulation::kAnsi, status.attribute);
+  AppendText(status.text, {Emulation::kAnsi, s.console.Utf8()}, &bytes);
+  bytes +=
+      "\x1b"
+      "8";
+  s.console.Raw(bytes);
+}
+
+void TearDownStatusArea() {
+  KitState& s = State();
+  if (!s.statusArea) return;
+  s.statusArea = false;
+  s.console.Raw("\x1b[r\x1b[" + std::to_string(s.rows) + ";1H\x1b[0m\x1b[2K");
+}
+
+}  // namespace veldc::kit

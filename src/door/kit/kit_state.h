@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/kit/colour.h"
+#include "door/kit/drop_file.h"
+#include "door/kit/key_decoder.h"
+#include "door/kit/keyword_file.h"
+#include "door/kit/kit.h"
+#include "door/kit/line.h"
+#include "door/kit/local_console.h"
+#include "door/kit/log_file.h"
+#include "door/kit/status_line.h"
+#include "door/kit/time_keeper.h"
+
+// The kit's state for the one door of this program, and the services its operations
+// share. Internal to the kit.
+
+namespace veldc::kit {
+
+enum class ExitReason { kCarrierLost, kTimeLimit, kInactivity, kSysopHangUp, kSysopReturn };
+
+struct KitState {
+  bool started = false;
+  bool starting = false;
+  bool exiting = false;  // KitExit has begun
+  bool hookRunning = false;
+  bool finished = false;  // past the leaving routine: nothing ends the door again
+  bool ended = false;     // the program is ending
+  bool inAtExit = false;  // the door returned from main without KitExit
+  int errorlevel = 0;
+  bool hangUp = false;
+  bool carrierLogged = false;
+
+  KitConfig config;
+  std::string configRead;  // the keyword file that was read
+  bool debug = false;
+  bool localMode = false;
+  DropSource drop;
+  CallerLine line;
+  LocalConsole console;
+  bool consoleChosen = false;
+  TimeKeeper time;
+  int16_t shownMinutes = 0;  // MinutesLeft as the kit last set it
+  int64_t lastInputSeen = 0;
+
+  LogFile log;
+  bool logOpen = false;
+  std::vector<std::string> pendingDebug;
+
+  Personality personality = Personality::kDefault;
+  bool statusArea = false;
+  int rows = 25;
+  int columns = 80;
+  std::string shownStatus;
+
+  uint8_t attribute = 0x07;
+  bool inChat = false;
+  bool paging = false;
+  bool pageAnswered = false;
+};
+
+// The state lives as long as the process: a kit call from a destructor that runs
+// while the program ends still finds it.
+KitState& State();
+
+// Starts the kit unless it has started.
+void EnsureStarted();
+
+// Services the line, the signals, the sysop's keys and the limits; ends the door when
+// one of them says so.
+void Service();
+// Waits for the caller's next key (Enter as '\r'), servicing everything meanwhile.
+uint8_t WaitKey();
+// Waits up to ms, servicing everything; returns early when a key is there.
+void Pause(int ms);
+
+// Door text (with colour descriptions) to the caller and the mirror.
+void SendDoorText(std::string_view text);
+// Text without colour descriptions (echoed keys).
+void SendPlainText(std::string_view cp437);
+// Ends the door as a lost carrier when a write to the line failed (or a hang-up came).
+void CheckWrite(bool ok);
+// The caller's terminal kind.
+Emulation CallerEmulation();
+
+// Ends the door for one of the kit's own reasons, with its log text.
+[[noreturn]] void EndDoor(ExitReason reason);
+
+// The end of a door that returned from main without KitExit (run at exit).
+void LeaveWithoutKitExit();
+
+// A line for the log file (or the local console when there is no log).
+void WriteLogLine(std::string_view text);
+// A diagnostics line, written only with VELDC_DEBUG=1.
+void DebugLog(std::string_view text);
+RetryNote DebugRetries();
+
+// The status line of the local screen.
+void SetUpStatusArea();
+void UpdateStatusLine(bool force);
+void TearDownStatusArea();
+
+// Chat between the sysop and the caller on the local keyboard.
+void RunChat();
+void HandleSysopKey(uint8_t key);
+
+}  // namespace veldc::kit

@@ -1,0 +1,132 @@
+#include "door/kit/line.h"
+
+#include "platform/caller_line.h"
+#include "platform/clock.h"
+#include "platform/signals.h"
+
+namespace veldc::kit {
+
+void CallerLine::Open(int inFd, int outFd, LineKind kind) {
+  in_ = inFd;
+  out_ = outFd;
+  kind_ = kind;
+}
+
+void CallerLine::Take(std::string_view bytes, int64_t nowMs) {
+  std::string data;
+  if (kind_ == LineKind::kSocket) {
+    std::string reply;
+    telnet_.Receive(bytes, &data, &reply);
+    if (!reply.empty() && !failed_) {
+      size_t done = 0;
+      while (done < reply.size()) {
+        long n = platform::WriteLineBytes(
+            out_, reinterpret_cast<const uint8_t*>(reply.data() + done), reply.size() - done);
+        if (n == -2) {
+          failed_ = true;
+          break;
+        }
+        if (n > 0) done += static_cast<size_t>(n);
+      }
+    }
+    bytes = data;
+  }
+  if (!bytes.empty()) lastInputMs_ = nowMs;
+  std::deque<KeyEvent> decoded;
+  for (char ch : bytes) {
+    uint8_t b = static_cast<uint8_t>(ch);
+    if (utf8_ && !utf8Decoder_.Feed(b, &b)) continue;
+    decoder_.Feed(b, nowMs, &decoded);
+  }
+  Route(&decoded);
+}
+
+void CallerLine::Route(std::deque<KeyEvent>* decoded) {
+  for (const KeyEvent& k : *decoded) {
+    if (k.kind == KeyEvent::kAlt)
+      sysopKeys_.push_back(k.code);
+    else
+      keys_.push_back(k);
+  }
+  decoded->clear();
+}
+
+uint8_t CallerLine::PopSysopKey() {
+  uint8_t k = sysopKeys_.front();
+  sysopKeys_.pop_front();
+  return k;
+}
+
+void CallerLine::Poll(int waitMs) {
+  std::deque<KeyEvent> decoded;
+  if (failed_ || ended_) {
+    decoder_.Flush(platform::MonotonicMs(), &decoded);
+    Route(&decoded);
+    return;
+  }
+  if (keys_.size() < kMaxQueuedKeys && waitMs > 0) {
+    // A waiting ESC needs only the rest of its sequence.
+    int wait = decoder_.Pending() ? static_cast<int>(KeyDecoder::kEscapeWaitMs) : waitMs;
+    platform::WaitForInput(in_, std::min(wait, waitMs));
+  }
+  uint8_t buffer[4096];
+  while (keys_.size() < kMaxQueuedKeys) {
+    long n = platform::ReadLineBytes(in_, buffer, sizeof buffer);
+    if (n == -1) break;
+    if (n == 0) {
+      ended_ = true;
+      break;
+    }
+    if (n == -2) {
+      failed_ = true;
+      break;
+    }
+    Take(std::string_view(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n)),
+         platform::MonotonicMs());
+  }
+  decoder_.Flush(platform::MonotonicMs(), &decoded);
+  Route(&decoded);
+}
+
+KeyEvent CallerLine::PopKey() {
+  KeyEvent k = keys_.front();
+  keys_.pop_front();
+  return k;
+}
+
+void CallerLine::ClearKeys() {
+  Poll(0);
+  keys_.clear();
+}
+
+bool CallerLine::Write(std::string_view bytes) {
+  if (failed_) return false;
+  std::string escaped;
+  if (kind_ == LineKind::kSocket) {
+    escaped = TelnetFilter::Escape(bytes);
+    bytes = escaped;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    long n = platform::WriteLineBytes(out_, reinterpret_cast<const uint8_t*>(bytes.data() + done),
+                                      bytes.size() - done);
+    if (n == -2) {
+      failed_ = true;
+      return false;
+    }
+    if (n > 0) done += static_cast<size_t>(n);
+    // A hang-up or termination while the caller's side is not taking bytes: stop
+    // rather than wait on a line that is being ended.
+    if (n == -1 && platform::PendingEndSignal() != 0) {
+      failed_ = true;
+      return false;
+    }
+  }
+  return true;
+}
+
+void CallerLine::HangUp() {
+  if (kind_ != LineKind::kStandard) platform::DropConnection(out_);
+}
+
+}  // namespace veldc::kit

@@ -1,0 +1,85 @@
+#include "door/kit/local_console.h"
+
+#include <cctype>
+
+#include "door/kit/output_encoding.h"
+#include "platform/caller_line.h"
+#include "platform/environment.h"
+#include "platform/path.h"
+
+namespace veldc::kit {
+namespace {
+
+bool SameCharset(std::string value, std::string_view name) {
+  std::string clean;
+  for (char ch : value)
+    if (ch != '-' && ch != '_')
+      clean.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(ch))));
+  return clean == name;
+}
+
+}  // namespace
+
+bool LocalTerminalSpeaksUtf8() {
+  auto charset = platform::GetEnv("VELDC_CHARSET");
+  return !(charset && SameCharset(*charset, "CP437"));
+}
+
+LocalConsole::~LocalConsole() {
+  if (owned_) platform::CloseDescriptor(fd_);
+}
+
+void LocalConsole::Choose(bool localMode, int lineIn, int lineOut) {
+  if (owned_) platform::CloseDescriptor(fd_);
+  owned_ = false;
+  fd_ = -1;
+  isLine_ = false;
+  utf8_ = LocalTerminalSpeaksUtf8();
+  if (auto named = platform::GetEnv("VELDC_CONSOLE"); named && !named->empty()) {
+    platform::ResolvedPath r = platform::ResolvePath(*named);
+    if (r.error == 0) fd_ = platform::OpenAppendDescriptor(r.path);
+    owned_ = fd_ >= 0;
+  } else if (localMode) {
+    fd_ = lineOut;
+    isLine_ = true;
+  } else if (platform::KindOfDescriptor(2) != platform::DescriptorKind::kClosed &&
+             !platform::SameFile(2, lineIn) && !platform::SameFile(2, lineOut)) {
+    fd_ = 2;
+  }
+  terminal_ = fd_ >= 0 && platform::KindOfDescriptor(fd_) == platform::DescriptorKind::kTerminal;
+  // The caller's own screen in local mode: UTF-8 only when it is a terminal.
+  if (isLine_) utf8_ = utf8_ && terminal_;
+}
+
+void LocalConsole::Send(std::string_view bytes) {
+  size_t done = 0;
+  while (fd_ >= 0 && done < bytes.size()) {
+    long n = platform::WriteLineBytes(fd_, reinterpret_cast<const uint8_t*>(bytes.data() + done),
+                                      bytes.size() - done);
+    if (n == -2) {
+      fd_ = -1;  // the console went away; the door goes on without it
+      return;
+    }
+    if (n > 0) done += static_cast<size_t>(n);
+  }
+}
+
+void LocalConsole::Show(std::string_view doorText) {
+  if (fd_ < 0) return;
+  if (terminal_) {
+    uint8_t attribute = 0;
+    Send(EncodeDoorText(doorText, {Emulation::kAnsi, utf8_}, &attribute));
+  } else {
+    Send(PlainConsoleText(doorText, utf8_));
+  }
+}
+
+void LocalConsole::Raw(std::string_view bytes) {
+  if (terminal_) Send(bytes);
+}
+
+void LocalConsole::Beep() {
+  if (fd_ >= 0) Send("\a");
+}
+
+}  // namespace veldc::kit

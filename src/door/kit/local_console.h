@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The local console: where text for the sysop only, the mirror of what the caller
+// sees, the status line, page beeps and the output of child programs go.
+//
+// Which it is:
+// - VELDC_CONSOLE names a file or device: that (appended to).
+// - In local mode: the terminal the caller sits at (the line's output); the caller is
+//   the sysop there.
+// - Otherwise standard error, unless it is the caller's line itself (some BBSes hand
+//   the connection over on all three standard descriptors); then there is none, and
+//   such text goes nowhere.
+// Caller output is mirrored, and the status line drawn, only when the console is a
+// terminal distinct from the line (or is the line, in local mode: status line only).
+
+namespace veldc::kit {
+
+class LocalConsole {
+ public:
+  ~LocalConsole();
+  void Choose(bool localMode, int lineIn, int lineOut);
+  int Fd() const { return fd_; }
+  bool IsTerminal() const { return terminal_; }
+  bool IsLine() const { return isLine_; }
+  bool Utf8() const { return utf8_; }
+  void SetUtf8(bool on) { utf8_ = on; }
+  // Shows door text (with colour descriptions) for the sysop.
+  void Show(std::string_view doorText);
+  // Bytes as they are, to a terminal console only (mirror, status line codes).
+  void Raw(std::string_view bytes);
+  void Beep();
+
+ private:
+  void Send(std::string_view bytes);
+  int fd_ = -1;
+  bool owned_ = false;
+  bool terminal_ = false;
+  bool isLine_ = false;
+  bool utf8_ = true;
+};
+
+// True unless VELDC_CHARSET asks for raw CP437 on the local terminal.
+bool LocalTerminalSpeaksUtf8();
+
+}  // namespace veldc::kit

@@ -1,0 +1,55 @@
+#include "door/kit/log_file.h"
+
+#include <cstdio>
+
+#include "platform/file.h"
+#include "platform/path.h"
+
+namespace veldc::kit {
+namespace {
+
+constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+}  // namespace
+
+std::string LogHeader(const platform::LocalTime& t, std::string_view programName) {
+  char head[64];
+  std::snprintf(head, sizeof head, "\n----------  %s %02d %s %02d, ",
+                kDays[(t.weekday % 7 + 7) % 7], t.day, kMonths[(t.month + 11) % 12], t.year % 100);
+  return std::string(head) + std::string(programName) + "\n";
+}
+
+std::string LogLine(const platform::LocalTime& t, std::string_view text) {
+  char stamp[32];
+  if (t.hour < 10)
+    std::snprintf(stamp, sizeof stamp, ">  %1d:%02d:%02d  ", t.hour, t.minute, t.second);
+  else
+    std::snprintf(stamp, sizeof stamp, "> %2d:%02d:%02d  ", t.hour, t.minute, t.second);
+  return std::string(stamp) + std::string(text) + "\n";
+}
+
+void LogFile::Name(std::string_view dosPath) {
+  platform::ResolvedPath r = platform::ResolvePath(dosPath);
+  std::string path = r.error == 0 ? r.path : std::string(dosPath);
+  // The door may change directory later; the log stays where it was named.
+  if (!path.empty() && path[0] != '/')
+    path = platform::WithTrailingSeparator(platform::CurrentDirectory()) + path;
+  path_ = path;
+}
+
+int LogFile::Append(std::string_view bytes, const RetryNote& onRetry) {
+  if (path_.empty()) return 2;
+  platform::File file;
+  int rc = OpenWithRetries(
+      &file, path_,
+      {platform::Access::kWrite, platform::Share::kDenyNone, platform::Create::kIfMissing, true},
+      onRetry);
+  if (rc != 0) return rc;
+  rc = file.Write(bytes.data(), bytes.size());
+  int closed = file.Close();
+  return rc != 0 ? rc : closed;
+}
+
+}  // namespace veldc::kit

@@ -1,0 +1,243 @@
+#pragma once
+
+// Small drop files for the tests, as the BBSes write them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace veldc::kit::fixtures {
+
+// Lines joined with CR LF after each.
+inline std::string Lines(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
+  std::string out;
+  for (const std::string& l : lines) out += l + end;
+  return out;
+}
+
+inline std::vector<std::string> Dorinfo() {
+  return {"HARBOUR LIGHT BBS",
+          "PIETER",
+          "SMIT",
+          "COM2",
+          "19200 BAUD,N,8,1",
+          "0",
+          "JANE",
+          "SAMPLE",
+          "DUNEDIN, NZ",
+          "1",
+          "50",
+          "45",
+          "-1"};
+}
+
+inline std::vector<std::string> DoorSysLong() {
+  return {"COM2:",
+          "19200",
+          "8",
+          "3",
+          "38400",
+          "Y",
+          "N",
+          "Y",
+          "Y",
+          "Jane Sample",
+          "Dunedin, NZ",
+          "03 555-0142",
+          "03 555-0199",
+          "SECRET",
+          "50",
+          "212",
+          "05/14/95",
+          "2700",
+          "45",
+          "GR",
+          "24",
+          "N",
+          "1,2,3",
+          "1",
+          "12/31/95",
+          "37",
+          "Z",
+          "12",
+          "140",
+          "0",
+          "8192",
+          "04/22/68",
+          "C:\\BBS\\MAIN",
+          "C:\\BBS\\GEN",
+          "Pieter",
+          "Jinx",
+          "03:00",
+          "Y",
+          "N",
+          "Y",
+          "7",
+          "0",
+          "05/10/95",
+          "20:15",
+          "19:02",
+          "20",
+          "0",
+          "1450",
+          "9870",
+          "Regular caller",
+          "31",
+          "118"};
+}
+
+inline std::vector<std::string> ChainTxt() {
+  return {"37",
+          "JINX",
+          "JANE SAMPLE",
+          "",
+          "27",
+          "F",
+          "100.00",
+          "05/14/95",
+          "80",
+          "24",
+          "50",
+          "0",
+          "0",
+          "1",
+          "1",
+          "2700.00",
+          "C:\\WWIV\\GFILES\\",
+          "C:\\WWIV\\DATA\\",
+          "950514.LOG",
+          "19200",
+          "2",
+          "Harbour Light BBS",
+          "Pieter Smit",
+          "72900",
+          "300",
+          "1450",
+          "12",
+          "9870",
+          "140",
+          "8N1",
+          "38400",
+          "0"};
+}
+
+inline std::vector<std::string> SfDoors() {
+  return {"37",    "JANE SAMPLE", "SECRET",      "JANE",       "19200", "2",       "45",
+          "73200", "C:\\SF\\",    "TRUE",        "50",         "12",    "140",     "60",
+          "72900", "0",           "FALSE",       "FALSE",      "FALSE", "38400",   "TRUE",
+          "1",     "3",           "3",           "20",         "0",     "1048576", "0",
+          "1450",  "9870",        "03 555-0142", "Dunedin, NZ"};
+}
+
+inline std::vector<std::string> CallInfo() {
+  return {"JANE SAMPLE",
+          "4",
+          "DUNEDIN, NZ",
+          "50",
+          "45",
+          "COLOR",
+          "SECRET",
+          "37",
+          "5",
+          "20:20",
+          "20:20 05/14/95",
+          "ABCD",
+          "0",
+          "20",
+          "0",
+          "1024",
+          "03 555-0142",
+          "05/14/95 19:02",
+          "NOVICE",
+          "All",
+          "05/10/95",
+          "212",
+          "24",
+          "1180",
+          "12",
+          "140",
+          "8",
+          "REMOTE",
+          "COM2",
+          "04/22/68",
+          "38400",
+          "FALSE",
+          "MNP/ARQ Connection",
+          "05/14/95 20:20",
+          "3",
+          "1"};
+}
+
+inline std::vector<std::string> Door32(const std::string& commType = "2",
+                                       const std::string& handle = "7") {
+  return {commType, handle, "19200", "Example BBS 2.10", "37", "Jane Sample", "Jinx", "50",
+          "45",     "1",    "3"};
+}
+
+// An EXITINFO.BBS image of `size` bytes: filler that is not zero (so that a write which
+// should not happen shows), and the caller's record at the offsets of its form.
+inline std::vector<uint8_t> ExitInfo(size_t size) {
+  std::vector<uint8_t> b(size);
+  for (size_t i = 0; i < size; ++i) b[i] = static_cast<uint8_t>(0x41 + i % 23);
+  auto u16 = [&](size_t at, unsigned v) {
+    b[at] = static_cast<uint8_t>(v);
+    b[at + 1] = static_cast<uint8_t>(v >> 8);
+  };
+  auto i32 = [&](size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) b[at + static_cast<size_t>(k)] = static_cast<uint8_t>(v >> (8 * k));
+  };
+  // A Pascal string; the bytes after the text keep the filler, as real files do.
+  auto pstr = [&](size_t at, const std::string& s) {
+    b[at] = static_cast<uint8_t>(s.size());
+    for (size_t k = 0; k < s.size(); ++k) b[at + 1 + k] = static_cast<uint8_t>(s[k]);
+  };
+  u16(0, 9600);
+  bool ra2 = size >= 2363;
+  pstr(241, "Jane Sample");
+  pstr(277, "Dunedin, NZ");
+  if (ra2) {
+    pstr(507, "Jinx");
+    pstr(628, "03 555-0199");
+    pstr(644, "03 555-0142");
+    b[675] = 0x08;
+    b[676] = 0x02;  // AVATAR
+    b[677] = 0x05;
+    b[678] = 0;
+    b[679] = 0;
+    b[680] = 0x80;
+    i32(681, 250);
+    u16(691, 50);
+    u16(726, 2);
+    pstr(1128, "01-02-90");
+    pstr(1137, "04-22-68");
+    pstr(1146, "12-31-95");
+    b[1235] = 2;
+    b[1236] = '1';
+    b[1237] = '9';
+    u16(1293, 44);
+    b[2275] = 0;
+    b[2276] = 0;
+  } else {
+    pstr(319, "03 555-0199");
+    pstr(332, "03 555-0142");
+    b[360] = 0x08;
+    b[361] = 0x05;
+    b[362] = 0;
+    b[363] = 0;
+    b[364] = 0x80;
+    u16(365, 250);
+    u16(373, 50);
+    b[393] = 2;
+    u16(435, 44);
+    i32(441, 250);
+    if (size >= 1493) {
+      pstr(929, "Jinx");
+      pstr(1046, "01-02-90");
+      pstr(1080, "04-22-68");
+      pstr(1089, "12-31-95");
+    }
+  }
+  return b;
+}
+
+}  // namespace veldc::kit::fixtures

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "door/kit/log_file.h"
+#include "door/kit/status_line.h"
+#include "door/kit/time_keeper.h"
+#include "test_support.h"
+
+namespace veldc::kit {
+namespace {
+
+constexpr int64_t kMinute = 60000;
+
+TEST(TimeKeeperTest, MinutesLeftCapAndExpiry) {
+  struct Case {
+    int fromFile, maximum;
+    int64_t elapsedMs;
+    int left;
+    bool up;
+  } cases[] = {
+      {45, 0, 0, 45, false},
+      {45, 30, 0, 30, false},
+      {45, 30, 29 * kMinute + 1, 1, false},
+      {45, 30, 30 * kMinute, 0, true},
+      {45, 0, kMinute / 2, 45, false},
+      {0, 0, 0, 0, true},
+      {-5, 0, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.fromFile << "/" << c.maximum << "/" << c.elapsedMs);
+    TimeKeeper t;
+    t.Start(1000, c.fromFile, c.maximum, 300);
+    EXPECT_EQ(t.MinutesLeft(1000 + c.elapsedMs), c.left);
+    EXPECT_EQ(t.TimeUp(1000 + c.elapsedMs), c.up);
+  }
+}
+
+TEST(TimeKeeperTest, InactivityChangedMinutesAndChatPause) {
+  TimeKeeper t;
+  t.Start(0, 10, 0, 5);
+  EXPECT_FALSE(t.Inactive(4999));
+  EXPECT_TRUE(t.Inactive(5000));
+  t.KeyPressed(4000);
+  EXPECT_FALSE(t.Inactive(8999));
+  t.SetMinutesLeft(kMinute, 2);
+  EXPECT_EQ(t.MinutesLeft(kMinute), 2);
+  t.Pause(kMinute);
+  EXPECT_FALSE(t.TimeUp(10 * kMinute));
+  EXPECT_FALSE(t.Inactive(10 * kMinute));
+  t.Resume(10 * kMinute);
+  EXPECT_EQ(t.MinutesLeft(10 * kMinute), 2);  // the chat took no time
+  EXPECT_TRUE(t.TimeUp(12 * kMinute));
+
+  TimeKeeper none;
+  none.Start(0, 10, 0, 0);
+  EXPECT_FALSE(none.Inactive(9 * kMinute));
+}
+
+TEST(LogFormatTest, HeaderAndBothHourForms) {
+  platform::LocalTime t{1995, 6, 4, 9, 5, 3, 0, 0};
+  EXPECT_EQ(LogHeader(t, "VELDCHIT 1.20"), "\n----------  Sun 04 Jun 95, VELDCHIT 1.20\n");
+  EXPECT_EQ(LogLine(t, "Jane entering door"), ">  9:05:03  Jane entering door\n");
+  t.hour = 14;
+  EXPECT_EQ(LogLine(t, "x"), "> 14:05:03  x\n");
+  t.hour = 0;
+  t.year = 2001;
+  t.month = 12;
+  t.weekday = 6;
+  EXPECT_EQ(LogLine(t, "x"), ">  0:05:03  x\n");
+  EXPECT_EQ(LogHeader(t, "P"), "\n----------  Sat 04 Dec 01, P\n");
+}
+
+TEST(LogFileTest, AppendsAndStaysWhereItWasNamed) {
+  veldc::testing::TempDir dir;
+  veldc::testing::WriteFile(dir / "VELDF1.LOG", "old\n");
+  LogFile log;
+  log.Name(dir / "veldf1.log");  // found ignoring case
+  EXPECT_EQ(log.Append("a\n", nullptr), 0);
+  EXPECT_EQ(log.Append("b\n", nullptr), 0);
+  EXPECT_EQ(veldc::testing::ReadFile(dir / "VELDF1.LOG"), "old\na\nb\n");
+  LogFile nowhere;
+  nowhere.Name(dir / "no/such/dir/X.LOG");
+  EXPECT_NE(nowhere.Append("x\n", nullptr), 0);
+}
+
+TEST(StatusLineTest, EveryStyleFitsTheWidthAndShowsCallerNodeAndTime) {
+  KitControl c;
+  c.CallerName = "Jane Sample";
+  c.CallerLocation = "Dunedin, NZ";
+  c.NodeNumber = 3;
+  c.MinutesLeft = 42;
+  c.SecurityLevel = 50;
+  for (const char* name : {"RemoteAccess", "PCBoard", "Wildcat", "Default", "pcboard", "Other"}) {
+    SCOPED_TRACE(name);
+    StatusText s = FormatStatusLine(PersonalityNamed(name), c, 79);
+    EXPECT_EQ(s.text.size(), 79u);
+    EXPECT_NE(s.text.find("Jane Sample"), std::string::npos);
+    EXPECT_NE(s.text.find("3"), std::string::npos);
+    EXPECT_NE(s.text.find("42"), std::string::npos);
+  }
+  EXPECT_EQ(PersonalityNamed("wildcat"), Personality::kWildcat);
+  EXPECT_EQ(PersonalityNamed("Other"), Personality::kDefault);
+  EXPECT_NE(FormatStatusLine(Personality::kPcBoard, c, 79).text,
+            FormatStatusLine(Personality::kRemoteAccess, c, 79).text);
+  c.CallerName = std::string(100, 'x');
+  EXPECT_EQ(FormatStatusLine(Personality::kDefault, c, 40).text.size(), 40u);
+}
+
+}  // namespace
+}  // namespace veldc::kit

@@ -1,0 +1,20 @@
+#pragma once
+
+// Signals that end a call. A hang-up, a termination request or an interrupt is only
+// recorded, so that the door can leave through its own exit path (and run its leaving
+// routine); a broken pipe no longer ends the program but shows up as a failed write.
+// Child programs start with the default handling of all of them.
+
+namespace veldc::platform {
+
+// Installs the handlers; later calls do nothing.
+void CatchEndSignals();
+
+// The number of the first hang-up, termination or interrupt signal that arrived since
+// CatchEndSignals, or 0.
+int PendingEndSignal();
+
+// A short name for a signal number ("SIGHUP"), for log lines.
+const char* SignalName(int signal);
+
+}  // namespace veldc::platform
