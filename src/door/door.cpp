@@ -34,10 +34,9 @@ ExitRequest Door::Run(const std::vector<std::string>& args) {
   control.ForceLocal = commandLine.local;
   DoorDirectory doorDir =
       ChooseDoorDirectory(commandLine.doorDir, platform::GetEnv("VELDC"), startDir);
-  // The kit owns the local console, so these wait until it runs.
   if (doorDir.fellBack) {
-    consoleNotes_.push_back("\n\r \xFE No Environment directory Nor command line directory found,");
-    consoleNotes_.push_back(Format("\n\r   use default directory %s \n\r", doorDir.path.c_str()));
+    io.LocalPrint("\n\r \xFE No Environment directory Nor command line directory found,");
+    io.LocalPrint(Format("\n\r   use default directory %s \n\r", doorDir.path.c_str()));
   }
   control.DropPath = commandLine.dropPath ? *commandLine.dropPath : startDir;
   int cdError = platform::ChangeDirectory(doorDir.path);
@@ -54,14 +53,12 @@ ExitRequest Door::Run(const std::vector<std::string>& args) {
   control.UsePersonalities = true;
 
   io.Start();
-  for (const std::string& note : consoleNotes_) io.LocalPrint(note);
   if (control.ForceLocal) AskLocalName();
   io.SetPersonality(PersonalityFor(control.DropFileKind));
 
   control.LogPath = LogFileNameFor(ctx_.setup.LogFileName, control.NodeNumber);
   control.UseLog = true;
-  if (!io.OpenLog())
-    io.LocalPrint(Format("\n\r \xFE Unable to open the log file %s\n\r", control.LogPath.c_str()));
+  io.OpenLog();  // the kit tells the sysop when it cannot
   control.BeforeExitHook = [this] { Leave(); };
 
   if (HasIntroScreen(ctx_.filesDir)) {
@@ -110,7 +107,6 @@ ExitRequest Door::WithoutSetup(const std::string& reason) {
   // Without the setup record the log gets its default name, so the sysop finds the
   // reason in VELDF<node>.LOG.
   io.Start();
-  for (const std::string& note : consoleNotes_) io.LocalPrint(note);
   control.LogPath = LogFileNameFor("", control.NodeNumber);
   control.UseLog = true;
   io.OpenLog();

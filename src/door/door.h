@@ -36,7 +36,6 @@ class Door {
   void AskLocalName();
 
   DoorContext ctx_;
-  std::vector<std::string> consoleNotes_;  // for the local console once the kit runs
 };
 
 }  // namespace veldc::door

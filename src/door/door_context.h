@@ -22,6 +22,9 @@ struct DoorContext {
   DoorIo& io;
   kit::KitControl& control;
   FileOpener opener;  // every shared file goes through it; waiting yields to the kit
+  // For the leaving routine: waits without the kit, which ends the program at once
+  // when it finds the line gone while the door is leaving.
+  FileOpener quietOpener;
   shared::SetupRecord setup;
   std::vector<shared::AccessOption> options;
   Account account;
@@ -33,8 +36,14 @@ struct DoorContext {
 // The door's own files in filesDir.
 std::string DoorFile(const DoorContext& ctx, std::string_view name);
 
-// Rewrites the caller's record; on failure tells the caller (and the log) and waits
-// for ENTER. The record in memory keeps its values either way.
+// Rewrites the caller's record through `opener`; a failure is logged with its reason.
+// The record in memory keeps its values either way.
+AccountStatus StoreAccount(DoorContext& ctx, const FileOpener& opener);
+bool Stored(AccountStatus status);
+// Tells the caller that the record could not be saved and waits for ENTER.
+void ShowSaveFailure(DoorContext& ctx, AccountStatus status);
+
+// StoreAccount, and ShowSaveFailure when it failed.
 bool SaveAccount(DoorContext& ctx);
 
 }  // namespace veldc::door

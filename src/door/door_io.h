@@ -18,7 +18,7 @@ class DoorIo {
   virtual void Start() = 0;
   // Text to the caller and the local screen.
   virtual void Print(std::string_view text) = 0;
-  // Text to the local console only.
+  // Text to the local console only; works before Start.
   virtual void LocalPrint(std::string_view text) = 0;
   virtual void ClearScreen() = 0;
   virtual void SetColour(uint8_t attribute) = 0;

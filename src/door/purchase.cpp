@@ -1,6 +1,7 @@
 #include "door/purchase.h"
 
 #include <string>
+#include <vector>
 
 #include "door/display_files.h"
 #include "door/expiry_date.h"
@@ -33,31 +34,39 @@ void NotEnoughCredit(DoorIo& io, int32_t balance) {
   PressEnterCentred(io);
 }
 
-// The option's changes to the caller's BBS data, each shown and logged.
-void ApplyOption(DoorContext& ctx, const shared::AccessOption& option) {
-  DoorIo& io = ctx.io;
+struct ChangeNote {
+  std::string shown;   // to the caller
+  std::string logged;  // to the log
+};
+
+// Makes the option's changes to the caller's BBS data, without a word to the caller:
+// the kit may end the call at any output, and the upgrade and its price must then
+// stand or fall together.
+std::vector<ChangeNote> ApplyOption(DoorContext& ctx, const shared::AccessOption& option) {
   kit::KitControl& c = ctx.control;
+  std::vector<ChangeNote> notes;
   if (option.NewSecurity != 0) {
-    io.Print("\n\r Updating User's Security Level");
     c.SecurityLevel = static_cast<uint16_t>(option.NewSecurity);
-    io.Log(Format("Udating User's Security Level to %d", c.SecurityLevel));
+    notes.push_back({"\n\r Updating User's Security Level",
+                     Format("Udating User's Security Level to %d", c.SecurityLevel)});
     if (option.Months != 0) {
-      io.Print("\n\r Updating Current Security Level expiratoin data");
       c.SubscriptionDate = NewExpiryDate(c.SubscriptionDate, ctx.today(), option.Months);
-      io.Log(Format("Updating User's Sub date to %s", c.SubscriptionDate.c_str()));
+      notes.push_back({"\n\r Updating Current Security Level expiratoin data",
+                       Format("Updating User's Sub date to %s", c.SubscriptionDate.c_str())});
       if (option.Group != 0) {
-        io.Print("\n\r Updating User's Group Code");
         c.CallerGroup = static_cast<int16_t>(option.Group);
-        io.Log(Format("Updating User's to Group #%d", c.CallerGroup));
+        notes.push_back({"\n\r Updating User's Group Code",
+                         Format("Updating User's to Group #%d", c.CallerGroup)});
       }
       c.CallerFlags = option.FlagSettings;
     }
   }
   if (option.NetmailAward != 0) {
-    io.Print("\n\r Updating User's Netmail Credit");
     c.NetmailCredit = static_cast<int32_t>(int64_t{c.NetmailCredit} + option.NetmailAward);
-    io.Log(Format("Updating User's NETMAIL credit to %d", c.NetmailCredit));
+    notes.push_back({"\n\r Updating User's Netmail Credit",
+                     Format("Updating User's NETMAIL credit to %d", c.NetmailCredit)});
   }
+  return notes;
 }
 
 }  // namespace
@@ -91,8 +100,12 @@ void BuyOption(DoorContext& ctx, int n) {
     NotEnoughCredit(io, account.balance);
     return;
   }
-  ApplyOption(ctx, option);
+  std::vector<ChangeNote> notes = ApplyOption(ctx, option);
   account.balance -= option.Cost;
+  for (const ChangeNote& note : notes) {
+    io.Print(note.shown);
+    io.Log(note.logged);
+  }
   SaveAccount(ctx);
 
   if (HasLevelScreen(ctx.filesDir, n)) {

@@ -15,8 +15,15 @@
 
 namespace veldc::door::testing {
 
+// Thrown where the kit would end the program because the line is gone.
+struct CallEnded {};
+
 class FakeDoorIo : public DoorIo {
  public:
+  // Once set, every output, input and yield ends the call, as the kit does when the
+  // caller has hung up; the log and the local console still work.
+  bool lineGone = false;
+
   std::string screen;  // everything printed; "<CLS>" marks a clear screen
   std::string local;   // text for the local console only
   std::vector<std::string> log;
@@ -37,13 +44,18 @@ class FakeDoorIo : public DoorIo {
 
   void Start() override { ++starts; }
   void Print(std::string_view text) override {
+    Gone();
     if (onPrint) onPrint(text);
     screen += text;
   }
   void LocalPrint(std::string_view text) override { local += text; }
-  void ClearScreen() override { screen += "<CLS>"; }
+  void ClearScreen() override {
+    Gone();
+    screen += "<CLS>";
+  }
   void SetColour(uint8_t attribute) override { colours.push_back(attribute); }
   char GetAnswer(std::string_view allowed) override {
+    Gone();
     while (!input.empty()) {
       std::string key = input.front();
       input.pop_front();
@@ -57,6 +69,7 @@ class FakeDoorIo : public DoorIo {
     return allowed.find('Q') != std::string_view::npos ? 'Q' : allowed[0];
   }
   std::string InputLine(int maxLength, unsigned char lowest, unsigned char highest) override {
+    Gone();
     if (input.empty()) {
       ADD_FAILURE() << "the door waits for a line the script does not give";
       return {};
@@ -73,6 +86,7 @@ class FakeDoorIo : public DoorIo {
   }
   void ClearKeyboard() override {}
   bool SendFile(std::string_view name) override {
+    Gone();
     sentFiles.emplace_back(name);
     return true;
   }
@@ -83,7 +97,15 @@ class FakeDoorIo : public DoorIo {
   void Log(std::string_view text) override { log.emplace_back(text); }
   void SetPersonality(std::string_view name) override { personality = name; }
   void Page() override { ++pages; }
-  void Yield() override { ++yields; }
+  void Yield() override {
+    Gone();
+    ++yields;
+  }
+
+ private:
+  void Gone() const {
+    if (lineGone) throw CallEnded{};
+  }
 };
 
 }  // namespace veldc::door::testing

@@ -7,7 +7,9 @@
 #include <regex>
 #include <thread>
 
+#include "door/kit/kit.h"
 #include "door_files.h"
+#include "door_fixture.h"
 #include "drop_files.h"
 #include "platform/file.h"
 #include "shared/setup_record.h"
@@ -199,6 +201,65 @@ TEST_F(VeldchitTest, GHangsUpWithZero) {
   c.Send("G");
   EXPECT_EQ(c.Wait(kPatience), 0) << c.output() << c.errors();
   EXPECT_NE(Log().find("Exiting door with errorlevel 0"), std::string::npos) << Log();
+}
+
+TEST_F(VeldchitTest, ALostCarrierStillSavesTheAccount) {
+  Call(1, {});
+  Conversation c(Args(1), Options());
+  ASSERT_TRUE(c.WaitFor("Please Select", kPatience)) << c.output();
+  c.Send("E");
+  ASSERT_TRUE(c.WaitFor("CHIT ID #01: ", kPatience)) << c.output();
+  c.Send("2500002\r\r");
+  ASSERT_TRUE(c.WaitFor("to continue.", kPatience)) << c.output();
+  c.CloseInput();  // the caller hangs up
+  EXPECT_EQ(c.Wait(kPatience), kit::kCarrierLostErrorlevel) << c.output() << c.errors();
+  EXPECT_EQ(ReadAccounts(Door("VELDCHIT.USR"))[0].balance, 25);
+  const std::string log = Log();
+  EXPECT_NE(log.find("Carrier lost, exiting door"), std::string::npos) << log;
+  EXPECT_NE(log.find("Jane Sample Exited the door with $25.00 in account"), std::string::npos)
+      << log;
+}
+
+TEST_F(VeldchitTest, ColourWordsBecomeColoursOrNothing) {
+  for (bool ansi : {false, true}) {
+    Caller jane;
+    jane.ansi = ansi;
+    Call(1, jane);
+    Conversation c(Args(1), Options());
+    ASSERT_TRUE(c.WaitFor("Please Select", kPatience)) << c.output();
+    c.Send("E");
+    ASSERT_TRUE(c.WaitFor("CHIT ID #01: ", kPatience)) << c.output();
+    c.Send("\r");
+    Quit(c);
+    EXPECT_EQ(c.Wait(kPatience), 0);
+    const std::string& out = c.output();
+    EXPECT_EQ(out.find('`'), std::string::npos) << out;
+    if (ansi) {
+      EXPECT_NE(out.find("\x1b["), std::string::npos);
+      EXPECT_NE(out.find("\xC9\xCD\xCD"), std::string::npos);  // the framed header
+    } else {
+      EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+      EXPECT_TRUE(testing::IsPlainAscii(out)) << out;
+    }
+  }
+}
+
+TEST_F(VeldchitTest, TheDemoInstallationTakesItsListedIds) {
+  const std::string demo = dir / "demo";
+  std::filesystem::create_directories(demo);
+  auto made = veldc::testing::RunProcess({BinPath("vdcdemo"), demo}, "");
+  ASSERT_EQ(made.exitStatus, 0) << made.errors;
+  ASSERT_NE(made.output.find("1000017"), std::string::npos) << made.output;
+  Call(1, {});
+  ProcessOptions options = Options();
+  options.setEnv["VELDC_DRIVE_C"] = demo;
+  Conversation c(Args(1), options);
+  Redeem(c, {"1000017", "2500019"});
+  Quit(c);
+  EXPECT_EQ(c.Wait(kPatience), 0) << c.output() << c.errors();
+  auto accounts = ReadAccounts(demo + "/VELDCHIT.USR");
+  ASSERT_EQ(accounts.size(), 1u);
+  EXPECT_EQ(accounts[0].balance, 35);
 }
 
 struct FailureCase {
