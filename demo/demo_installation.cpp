@@ -21,9 +21,8 @@ int WriteWhole(const std::string& path, const std::string& bytes) {
   return rc;
 }
 
-shared::AccessOption Option(const char* description, int32_t cost, int32_t level,
-                            int32_t months, int32_t group, std::array<uint8_t, 4> flags,
-                            int32_t netmail) {
+shared::AccessOption Option(const char* description, int32_t cost, int32_t level, int32_t months,
+                            int32_t group, std::array<uint8_t, 4> flags, int32_t netmail) {
   shared::AccessOption o;
   o.Description = description;
   o.Cost = cost;
@@ -60,10 +59,10 @@ std::string StockFile(const std::vector<std::string>& ids) {
 }
 
 std::string KeywordFile(const shared::SetupRecord& s) {
-  std::string out = "SystemName  " + s.SystemName + "\r\nSysopName  " + s.SysopName +
-                    "\r\nSwappingDisable  ";
-  for (const char* day : {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
-                          "Saturday"})
+  std::string out =
+      "SystemName  " + s.SystemName + "\r\nSysopName  " + s.SysopName + "\r\nSwappingDisable  ";
+  for (const char* day :
+       {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"})
     out += std::string("\r\n") + day + "PagingHours   08:00 22:00";
   out += "\r\nPageDuration 10 \r\nInactivityTimeout 300";
   out += "\r\nChatUserColour  blue on black\r\nChatSysopColour  green on black";
@@ -103,8 +102,10 @@ int WriteDemoInstallation(const std::string& dir, DemoIds* ids, std::string* fai
     const char* name;
     std::string bytes;
   } pieces[] = {
-      {"VELDCHIT.CFG", KeywordFile(setup)},      {"ACCESS.DAT", OptionFile()},
-      {"ACTIVE10.DAT", StockFile(ids->tens)},    {"ACTIVE25.DAT", StockFile(ids->twentyFives)},
+      {"VELDCHIT.CFG", KeywordFile(setup)},
+      {"ACCESS.DAT", OptionFile()},
+      {"ACTIVE10.DAT", StockFile(ids->tens)},
+      {"ACTIVE25.DAT", StockFile(ids->twentyFives)},
       {"VELDCHIT.HLP", kHelp},
   };
   int rc = shared::WriteSetupFile(base + "VDCSETUP.CFG", setup);

@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
   for (const auto& id : ids.tens) std::printf(" %s", id.c_str());
   std::printf("\n  $25:");
   for (const auto& id : ids.twentyFives) std::printf(" %s", id.c_str());
-  std::printf("\n\nUpgrades on offer: A) level 30 for 3 months, $10  B) level 50 for a year, $35"
-              "  C) 100 NetMail credits, $5\n");
+  std::printf(
+      "\n\nUpgrades on offer: A) level 30 for 3 months, $10  B) level 50 for a year, $35"
+      "  C) 100 NetMail credits, $5\n");
   return 0;
 }
