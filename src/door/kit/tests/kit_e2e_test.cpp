@@ -196,6 +196,12 @@ TEST(KitEndToEndTest, TimeLimitEndsTheDoorAndMaximumDoorTimeCapsTheMinutes) {
   Node node;
   auto capped = RunProcess(node.Args({node.Config("MaximumDoorTime 30")}), "MQ", node.Options());
   EXPECT_NE(capped.output.find(";min=30;"), std::string::npos) << capped.output;
+  // Also when the kit was started before the keyword file was named.
+  capped = RunProcess(
+      node.Args({"-EARLY", "-LOCAL", node.Config("MaximumDoorTime 30\r\nSysopName  Pieter")}), "MQ",
+      node.Options());
+  EXPECT_NE(capped.output.find(";min=30;"), std::string::npos) << capped.output;
+  EXPECT_NE(capped.output.find(";sysop=Pieter>"), std::string::npos);
 }
 
 TEST(KitEndToEndTest, YieldChecksTheLimitsToo) {
