@@ -298,14 +298,9 @@ int DoorOpen(const std::string& path) {
 TEST_F(VdcutilTest, HoldsBothStockFilesWithoutSharingWhileItMerges) {
   Put("ACTIVE10.DAT", "1000001\r\n");
   Put("ACTIVE25.DAT", "2000001\r\n");
-  // The list is a pipe that this test keeps open, so the run stays in its merge until
-  // the test lets it finish.
+  // The list is a pipe: the run takes the stock files, then waits in opening the list
+  // until this test opens the pipe's other end, so it stays in its merge meanwhile.
   ASSERT_EQ(RunProcess({"mkfifo", dir / "CHIT10.TXT"}, "").exitStatus, 0);
-  // Never blocks on a pipe; not inherited by the program.
-  std::FILE* list = std::fopen((dir / "CHIT10.TXT").c_str(), "r+e");
-  ASSERT_NE(list, nullptr);
-  std::fputs("1000002\r\n", list);
-  std::fflush(list);
 
   Conversation vdcutil({BinPath("vdcutil")}, Options());
   ASSERT_TRUE(vdcutil.WaitFor("\n\r \xFE Open $10 data file for update")) << vdcutil.output();
@@ -319,7 +314,10 @@ TEST_F(VdcutilTest, HoldsBothStockFilesWithoutSharingWhileItMerges) {
   // USED.ID stays open to the doors.
   EXPECT_EQ(DoorOpen(dir / "USED.ID"), 0);
 
-  std::fputs("1000003\r\n", list);
+  // Blocks until the run has the list open for reading; not inherited by children.
+  std::FILE* list = std::fopen((dir / "CHIT10.TXT").c_str(), "we");
+  ASSERT_NE(list, nullptr);
+  std::fputs("1000002\r\n1000003\r\n", list);
   std::fclose(list);
   EXPECT_EQ(vdcutil.Wait(), 0);
   EXPECT_NE(vdcutil.output().find("\n\r \xFE Updated 2 of 2 $10 Ids read"), std::string::npos)
