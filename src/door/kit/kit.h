@@ -133,7 +133,11 @@ CommandResult KitRunCommand(std::string_view commandLine);
 
 // Runs BeforeExitHook (once), writes the changed caller data back into the drop file,
 // logs "Exiting door with errorlevel %d", drops a remote line when hangUp is set and
-// ends the program with the errorlevel.
+// ends the program with the errorlevel. Inside BeforeExitHook nothing ends the door:
+// once the caller has gone (or is idle, or the sysop ends the call) input returns at
+// once, KitGetAnswer with the first allowed key and KitInputLine with what was typed,
+// so that the routine can still save what it must. A failed write never ends the door
+// by itself; the next wait does.
 [[noreturn]] void KitExit(int errorlevel, bool hangUp);
 
 }  // namespace veldc::kit

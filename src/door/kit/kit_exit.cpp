@@ -76,15 +76,18 @@ void Wrap() {
 void EndDoor(ExitReason reason) {
   KitState& s = State();
   ReasonInfo info = InfoFor(reason);
-  if (reason != ExitReason::kCarrierLost || !s.carrierLogged) WriteLogLine(info.logText);
-  if (reason == ExitReason::kCarrierLost) s.carrierLogged = true;
-  if (info.callerText != nullptr && !s.line.Broken()) {
-    // Told once; a line that fails meanwhile only ends the door sooner.
-    bool wasFinished = s.finished;
-    s.finished = true;
-    SendDoorText(info.callerText);
-    s.finished = wasFinished;
+  if (s.finished) return;
+  unsigned bit = 1u << static_cast<unsigned>(reason);
+  if ((s.reasonsLogged & bit) == 0) WriteLogLine(info.logText);
+  s.reasonsLogged |= bit;
+  if (s.exiting) {
+    // Inside the leaving routine: it goes on without the caller (input returns at once)
+    // so that it can still save what it must; the errorlevel chosen before stays.
+    s.gaveUp = true;
+    s.hangUp = s.hangUp || info.hangUp;
+    return;
   }
+  if (info.callerText != nullptr) SendDoorText(info.callerText);
   KitExit(info.errorlevel, info.hangUp);
 }
 

@@ -19,7 +19,11 @@ char Upper(char c) {
 char KitGetAnswer(std::string_view allowed) {
   EnsureStarted();
   for (;;) {
-    char key = static_cast<char>(WaitKey());
+    uint8_t got = 0;
+    // Given up on the caller inside the leaving routine: the first key, which the
+    // door lists as its safe choice.
+    if (!WaitKey(&got)) return allowed.empty() ? '\r' : allowed[0];
+    char key = static_cast<char>(got);
     for (char a : allowed)
       if (Upper(a) == Upper(key)) return a;
     if (key == '\r' && allowed.find('\n') != std::string_view::npos) return '\n';
@@ -30,7 +34,8 @@ std::string KitInputLine(int maxLength, unsigned char lowest, unsigned char high
   EnsureStarted();
   std::string text;
   for (;;) {
-    uint8_t key = WaitKey();
+    uint8_t key = 0;
+    if (!WaitKey(&key)) return text;
     if (key == '\r') break;
     if (key == kBackspace || key == kDelete) {
       if (!text.empty()) {
@@ -76,8 +81,10 @@ void HandleSysopKey(uint8_t key) {
       break;
     case 'H':
       EndDoor(ExitReason::kSysopHangUp);
+      return;
     case 'R':
       EndDoor(ExitReason::kSysopReturn);
+      return;
     case 'P':
       c.PagingSwitch = static_cast<uint8_t>((c.PagingSwitch + 1) % 3);
       break;

@@ -61,21 +61,19 @@ void KitLocalPrint(const char* format, ...) {
 void KitClearScreen() {
   EnsureStarted();
   KitState& s = State();
-  bool ok = s.line.Write(ClearScreenSequence(CallerEmulation()));
+  s.line.Write(ClearScreenSequence(CallerEmulation()));
   if (s.console.IsTerminal() && !s.console.IsLine())
     s.console.Raw(ClearScreenSequence(Emulation::kAnsi));
   UpdateStatusLine(true);
-  CheckWrite(ok);
 }
 
 void KitSetColour(uint8_t attribute) {
   EnsureStarted();
   KitState& s = State();
   s.attribute = attribute;
-  bool ok = s.line.Write(ColourSequence(CallerEmulation(), attribute));
+  s.line.Write(ColourSequence(CallerEmulation(), attribute));
   if (s.console.IsTerminal() && !s.console.IsLine())
     s.console.Raw(ColourSequence(Emulation::kAnsi, attribute));
-  CheckWrite(ok);
 }
 
 bool KitSendFile(std::string_view name) {
@@ -102,12 +100,11 @@ bool KitSendFile(std::string_view name) {
     std::string bytes;
     if (ReadWholeFile(r.path, &bytes, DebugRetries()) != 0) continue;
     bool avatar = EndsWithIgnoringCase(candidate, ".AVT");
-    bool ok = s.line.Write(EncodeDisplayFile(bytes, avatar, s.line.Utf8()));
+    s.line.Write(EncodeDisplayFile(bytes, avatar, s.line.Utf8()));
     bool localShowable =
         EndsWithIgnoringCase(candidate, ".ANS") || EndsWithIgnoringCase(candidate, ".ASC");
     if (s.console.IsTerminal() && !s.console.IsLine() && localShowable)
       s.console.Raw(EncodeDisplayFile(bytes, false, s.console.Utf8()));
-    CheckWrite(ok);
     UpdateStatusLine(true);
     return true;
   }

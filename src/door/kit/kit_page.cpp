@@ -28,7 +28,7 @@ bool SysopAvailableNow(const KitState& s) {
 void SetColour(uint8_t attribute) {
   KitState& s = State();
   s.attribute = attribute;
-  CheckWrite(s.line.Write(ColourSequence(CallerEmulation(), attribute)));
+  s.line.Write(ColourSequence(CallerEmulation(), attribute));
   if (s.console.IsTerminal() && !s.console.IsLine())
     s.console.Raw(ColourSequence(Emulation::kAnsi, attribute));
 }
@@ -57,7 +57,7 @@ void KitPage() {
     SendPlainText(".");
     int64_t until = platform::MonotonicMs() + kBeepIntervalMs;
     while (!s.pageAnswered && platform::MonotonicMs() < until) {
-      Service();
+      if (!Service()) break;
       s.line.Poll(100);
     }
   }
@@ -83,8 +83,7 @@ void RunChat() {
   int column = 0;
   SetColour(s.config.chatSysopColour);
   while (s.inChat) {
-    Service();
-    if (!s.inChat) break;
+    if (!Service() || !s.inChat) break;
     if (!s.line.HasKey()) {
       s.line.Poll(100);
       continue;

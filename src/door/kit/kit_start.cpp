@@ -137,7 +137,15 @@ void KitStart() {
   KitState& s = State();
   KitControl& c = Control();
   if (s.started) {
-    ReadConfig(s);  // named only after an earlier operation started the kit
+    // Named only after an earlier operation started the kit: its limits apply from now.
+    std::string before = s.configRead;
+    ReadConfig(s);
+    if (s.configRead != before) {
+      int64_t now = platform::MonotonicMs();
+      s.time.SetInactivityLimit(s.config.inactivityTimeout);
+      s.time.Cap(now, s.config.maximumDoorTime);
+      c.MinutesLeft = s.shownMinutes = static_cast<int16_t>(s.time.MinutesLeft(now));
+    }
     return;
   }
   if (s.starting) return;

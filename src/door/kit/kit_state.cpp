@@ -39,38 +39,33 @@ bool Mirrors(const KitState& s) {
 
 }  // namespace
 
-void CheckWrite(bool ok) {
-  KitState& s = State();
-  if (s.finished) return;
-  if (!ok || platform::PendingEndSignal() != 0) EndDoor(ExitReason::kCarrierLost);
-}
-
 void SendDoorText(std::string_view text) {
   KitState& s = State();
-  bool ok = s.line.Write(EncodeDoorText(text, {CallerEmulation(), s.line.Utf8()}, &s.attribute));
+  // A line that fails here is noticed at the next wait: what the door does between two
+  // waits (mark an ID used, then credit it) is never cut in half.
+  s.line.Write(EncodeDoorText(text, {CallerEmulation(), s.line.Utf8()}, &s.attribute));
   if (Mirrors(s)) {
     uint8_t attribute = 0;
     s.console.Raw(EncodeDoorText(text, {Emulation::kAnsi, s.console.Utf8()}, &attribute));
   }
-  CheckWrite(ok);
 }
 
 void SendPlainText(std::string_view cp437) {
   KitState& s = State();
   std::string bytes;
   AppendText(cp437, {CallerEmulation(), s.line.Utf8()}, &bytes);
-  bool ok = s.line.Write(bytes);
+  s.line.Write(bytes);
   if (Mirrors(s)) {
     std::string local;
     AppendText(cp437, {Emulation::kAnsi, s.console.Utf8()}, &local);
     s.console.Raw(local);
   }
-  CheckWrite(ok);
 }
 
-void Service() {
+bool Service() {
   KitState& s = State();
-  if (s.finished) return;
+  if (s.finished) return true;
+  if (s.gaveUp) return false;
   if (int sig = platform::PendingEndSignal(); sig != 0 && !s.line.Broken()) {
     DebugLog(std::string("Signal ") + platform::SignalName(sig) + " ends the call");
     s.line.MarkGone();
@@ -85,21 +80,25 @@ void Service() {
   KitControl& c = Control();
   if (c.MinutesLeft != s.shownMinutes) s.time.SetMinutesLeft(now, c.MinutesLeft);
   // The leaving routine gets its dialogue even when the time ran out.
-  if (!s.hookRunning && s.time.TimeUp(now)) EndDoor(ExitReason::kTimeLimit);
-  if (s.time.Inactive(now)) EndDoor(ExitReason::kInactivity);
+  if (!s.gaveUp && !s.hookRunning && s.time.TimeUp(now)) EndDoor(ExitReason::kTimeLimit);
+  if (!s.gaveUp && s.time.Inactive(now)) EndDoor(ExitReason::kInactivity);
   int minutes = s.time.MinutesLeft(now);
   if (minutes != s.shownMinutes) {
     c.MinutesLeft = s.shownMinutes = static_cast<int16_t>(minutes);
     UpdateStatusLine(false);
   }
-  while (s.line.HasSysopKey()) HandleSysopKey(s.line.PopSysopKey());
+  while (!s.gaveUp && s.line.HasSysopKey()) HandleSysopKey(s.line.PopSysopKey());
+  return !s.gaveUp;
 }
 
-uint8_t WaitKey() {
+bool WaitKey(uint8_t* key) {
   KitState& s = State();
   for (;;) {
-    Service();
-    if (s.line.HasKey()) return s.line.PopKey().code;
+    if (!Service()) return false;
+    if (s.line.HasKey()) {
+      *key = s.line.PopKey().code;
+      return true;
+    }
     s.line.Poll(100);
   }
 }
@@ -108,7 +107,7 @@ void Pause(int ms) {
   KitState& s = State();
   int64_t until = platform::MonotonicMs() + ms;
   for (;;) {
-    Service();
+    if (!Service()) return;
     int64_t left = until - platform::MonotonicMs();
     if (left <= 0 || s.line.HasKey() || (s.paging && s.pageAnswered)) return;
     s.line.Poll(static_cast<int>(std::min<int64_t>(left, 100)));

@@ -33,7 +33,8 @@ struct KitState {
   bool inAtExit = false;  // the door returned from main without KitExit
   int errorlevel = 0;
   bool hangUp = false;
-  bool carrierLogged = false;
+  unsigned reasonsLogged = 0;  // each ExitReason's log line is written once
+  bool gaveUp = false;         // the leaving routine goes on without the caller
 
   KitConfig config;
   std::string configRead;  // the keyword file that was read
@@ -71,10 +72,12 @@ KitState& State();
 void EnsureStarted();
 
 // Services the line, the signals, the sysop's keys and the limits; ends the door when
-// one of them says so.
-void Service();
-// Waits for the caller's next key (Enter as '\r'), servicing everything meanwhile.
-uint8_t WaitKey();
+// one of them says so. Inside the leaving routine it does not end the door but gives
+// up on the caller: false from then on, and input returns at once.
+bool Service();
+// Waits for the caller's next key (Enter as '\r'), servicing everything meanwhile;
+// false when the leaving routine has given up on the caller.
+bool WaitKey(uint8_t* key);
 // Waits up to ms, servicing everything; returns early when a key is there.
 void Pause(int ms);
 
@@ -82,13 +85,12 @@ void Pause(int ms);
 void SendDoorText(std::string_view text);
 // Text without colour descriptions (echoed keys).
 void SendPlainText(std::string_view cp437);
-// Ends the door as a lost carrier when a write to the line failed (or a hang-up came).
-void CheckWrite(bool ok);
 // The caller's terminal kind.
 Emulation CallerEmulation();
 
-// Ends the door for one of the kit's own reasons, with its log text.
-[[noreturn]] void EndDoor(ExitReason reason);
+// Ends the door for one of the kit's own reasons, with its log text; inside the
+// leaving routine, gives up on the caller instead (and returns).
+void EndDoor(ExitReason reason);
 
 // The end of a door that returned from main without KitExit (run at exit).
 void LeaveWithoutKitExit();

@@ -26,6 +26,12 @@ void TimeKeeper::SetMinutesLeft(int64_t nowMs, int minutes) {
   deadlineMs_ = (pausedAt_ >= 0 ? pausedAt_ : nowMs) + int64_t{minutes < 0 ? 0 : minutes} * 60000;
 }
 
+void TimeKeeper::Cap(int64_t nowMs, int maximumMinutes) {
+  if (maximumMinutes <= 0) return;
+  int64_t latest = (pausedAt_ >= 0 ? pausedAt_ : nowMs) + int64_t{maximumMinutes} * 60000;
+  if (deadlineMs_ > latest) deadlineMs_ = latest;
+}
+
 bool TimeKeeper::Inactive(int64_t nowMs) const {
   return pausedAt_ < 0 && inactivityMs_ > 0 && nowMs - lastKeyMs_ >= inactivityMs_;
 }

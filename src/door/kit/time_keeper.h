@@ -17,6 +17,11 @@ class TimeKeeper {
   // Sets the minutes left from now on (the door or the sysop changed them).
   void SetMinutesLeft(int64_t nowMs, int minutes);
   void KeyPressed(int64_t nowMs) { lastKeyMs_ = nowMs; }
+  // A limit named after the start: the inactivity limit, and a cap on what is left.
+  void SetInactivityLimit(int seconds) {
+    inactivityMs_ = int64_t{seconds > 0 ? seconds : 0} * 1000;
+  }
+  void Cap(int64_t nowMs, int maximumMinutes);
   bool Inactive(int64_t nowMs) const;
   // The clock stands still while the sysop chats with the caller.
   void Pause(int64_t nowMs);

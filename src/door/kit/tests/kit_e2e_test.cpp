@@ -169,6 +169,17 @@ TEST(KitEndToEndTest, InactivityEndsTheDoorWithItsLogLineAndErrorlevel) {
   EXPECT_NE(door.output().find("<HOOK>"), std::string::npos);  // the leaving routine still talks
 }
 
+TEST(KitEndToEndTest, AnIdleCallerDoesNotStopTheLeavingRoutine) {
+  Node node;
+  Conversation door(node.Args({"-Q", node.Config("InactivityTimeout 1")}), node.Options());
+  ASSERT_TRUE(door.WaitFor("Refund? "));             // idle at the menu: the door ends
+  EXPECT_EQ(door.Wait(30s), kInactivityErrorlevel);  // idle at the question: it goes on
+  EXPECT_EQ(ReadFile(node.hook()), "hook\nanswered Y\n");
+  std::string log = ReadFile(node.log());
+  EXPECT_EQ(CountOf(log, "User keyboard inactivity time limit exceeded, exiting door"), 1);
+  EXPECT_EQ(CountOf(log, "Exiting door with errorlevel 113"), 1);
+}
+
 TEST(KitEndToEndTest, TimeLimitEndsTheDoorAndMaximumDoorTimeCapsTheMinutes) {
   auto lines = fixtures::DoorSysLong();
   lines[17] = "0";
@@ -185,6 +196,12 @@ TEST(KitEndToEndTest, TimeLimitEndsTheDoorAndMaximumDoorTimeCapsTheMinutes) {
   Node node;
   auto capped = RunProcess(node.Args({node.Config("MaximumDoorTime 30")}), "MQ", node.Options());
   EXPECT_NE(capped.output.find(";min=30;"), std::string::npos) << capped.output;
+  // Also when the kit was started before the keyword file was named.
+  capped = RunProcess(
+      node.Args({"-EARLY", "-LOCAL", node.Config("MaximumDoorTime 30\r\nSysopName  Pieter")}), "MQ",
+      node.Options());
+  EXPECT_NE(capped.output.find(";min=30;"), std::string::npos) << capped.output;
+  EXPECT_NE(capped.output.find(";sysop=Pieter>"), std::string::npos);
 }
 
 TEST(KitEndToEndTest, YieldChecksTheLimitsToo) {
@@ -202,6 +219,7 @@ TEST(KitEndToEndTest, EndOfInputIsCarrierLossAndTheHookRunsOnce) {
   EXPECT_EQ(r.exitStatus, kCarrierLostErrorlevel);
   EXPECT_NE(r.output.find("[ab]"), std::string::npos);
   EXPECT_EQ(ReadFile(node.hook()), "hook\n");
+  EXPECT_NE(r.output.find("<HOOK>"), std::string::npos);
   std::string log = ReadFile(node.log());
   EXPECT_EQ(CountOf(log, "Carrier lost, exiting door"), 1);
   EXPECT_NE(log.find("Exiting door with errorlevel 111"), std::string::npos);
@@ -211,7 +229,8 @@ TEST(KitEndToEndTest, CarrierLostInsideTheLeavingRoutineKeepsTheErrorlevelChosen
   Node node;
   auto r = RunProcess(node.Args({"-Q"}), "Q", node.Options());
   EXPECT_EQ(r.exitStatus, 0);
-  EXPECT_EQ(ReadFile(node.hook()), "hook\n");  // cut at its question, run once
+  // Its question gets the first (safe) key at once, and it runs to its end, once.
+  EXPECT_EQ(ReadFile(node.hook()), "hook\nanswered Y\n");
   std::string log = ReadFile(node.log());
   EXPECT_EQ(CountOf(log, "Carrier lost, exiting door"), 1);
   EXPECT_EQ(CountOf(log, "Exiting door with errorlevel"), 1);

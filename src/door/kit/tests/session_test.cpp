@@ -50,6 +50,15 @@ TEST(TimeKeeperTest, InactivityChangedMinutesAndChatPause) {
   EXPECT_EQ(t.MinutesLeft(10 * kMinute), 2);  // the chat took no time
   EXPECT_TRUE(t.TimeUp(12 * kMinute));
 
+  TimeKeeper later;
+  later.Start(0, 45, 0, 0);
+  later.Cap(kMinute, 30);
+  later.SetInactivityLimit(2);
+  EXPECT_EQ(later.MinutesLeft(kMinute), 30);
+  EXPECT_TRUE(later.Inactive(kMinute));
+  later.Cap(kMinute, 60);  // a cap never adds time
+  EXPECT_EQ(later.MinutesLeft(kMinute), 30);
+
   TimeKeeper none;
   none.Start(0, 10, 0, 0);
   EXPECT_FALSE(none.Inactive(9 * kMinute));

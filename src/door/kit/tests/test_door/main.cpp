@@ -1,7 +1,7 @@
 // A small door on the kit for the kit's end-to-end tests. Options:
 //   -S<dir> drop path, -C<file> keyword file, -L<file> log file, -LOCAL, -UTF8,
 //   -P personalities, -H<file> leaving routine appending to <file>, -Q the leaving
-//   routine asks a question first.
+//   routine asks a question first, -EARLY a kit call before the keyword file is named.
 // It then reads one-letter commands at "Cmd> " (see Run below).
 
 #include <csignal>
@@ -19,6 +19,7 @@ using namespace veldc::kit;
 
 std::string hookFile;
 bool hookAsks = false;
+bool earlyStart = false;
 
 void AppendTo(const std::string& path, const std::string& text) {
   if (std::FILE* f = std::fopen(path.c_str(), "a")) {
@@ -159,6 +160,8 @@ int main(int argc, char** argv) {
       c.Utf8Line = true;
     } else if (a == "-P") {
       c.UsePersonalities = true;
+    } else if (a == "-EARLY") {
+      earlyStart = true;
     } else if (a == "-Q") {
       hookAsks = true;
     } else if (a.rfind("-S", 0) == 0) {
@@ -171,6 +174,13 @@ int main(int argc, char** argv) {
     } else if (a.rfind("-H", 0) == 0) {
       hookFile = a.substr(2);
     }
+  }
+  if (earlyStart) {
+    // As a door does for its local-mode name prompt: a kit call before the set-up.
+    std::string config = c.ConfigFileName;
+    c.ConfigFileName.clear();
+    KitClearScreen();
+    c.ConfigFileName = config;
   }
   KitStart();
   if (c.UseLog) KitOpenLog();
