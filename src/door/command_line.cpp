@@ -1,0 +1,42 @@
+#include "door/command_line.h"
+
+#include <cctype>
+
+namespace veldc::door {
+namespace {
+
+constexpr size_t kArgumentLength = 65;
+constexpr size_t kDropPathLength = 59;
+
+std::string Prepared(const std::string& arg) {
+  std::string s = arg.substr(0, kArgumentLength);
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine result;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string arg = Prepared(args[i]);
+    if (arg.size() < 2 || arg[0] != '-') continue;
+    if (arg == "-LOCAL") {
+      result.local = true;
+      continue;
+    }
+    char key = arg[1];
+    if (key != 'S' && key != 'D') continue;
+    std::string value = arg.substr(2);
+    // A bare switch takes the next argument when that is not a switch itself.
+    if (value.empty() && i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-')
+      value = Prepared(args[++i]);
+    if (key == 'S')
+      result.dropPath = value.substr(0, kDropPathLength);
+    else
+      result.doorDir = value;
+  }
+  return result;
+}
+
+}  // namespace veldc::door

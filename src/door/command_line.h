@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The door's command line: -LOCAL, -S<drop file directory>, -D<door directory>.
+// On the host only "-" starts a switch ("/" starts an absolute path).
+
+namespace veldc::door {
+
+struct CommandLine {
+  bool local = false;
+  std::optional<std::string> dropPath;  // upper-cased, at most 59 characters
+  std::optional<std::string> doorDir;   // upper-cased
+};
+
+// Arguments after the program name. Each is cut to 65 characters and upper-cased;
+// those that are not switches are ignored, except the directory that follows a bare
+// -S or -D ("-d c:\bbs\door").
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+}  // namespace veldc::door

@@ -1,0 +1,134 @@
+#include "door/door.h"
+
+#include "door/command_line.h"
+#include "door/display_files.h"
+#include "door/door_directory.h"
+#include "door/leaving.h"
+#include "door/log_name.h"
+#include "door/main_menu.h"
+#include "door/option_file.h"
+#include "door/personality.h"
+#include "door/screens.h"
+#include "door/text_format.h"
+#include "platform/dos_error.h"
+#include "platform/environment.h"
+#include "platform/path.h"
+
+namespace veldc::door {
+namespace {
+
+constexpr int kLocalNameLength = 30;
+
+const char* AccountProblem(AccountStatus status, int dosError) {
+  return status == AccountStatus::kFull ? "file full" : platform::DosErrorText(dosError);
+}
+
+}  // namespace
+
+ExitRequest Door::Run(const std::vector<std::string>& args) {
+  DoorIo& io = ctx_.io;
+  kit::KitControl& control = ctx_.control;
+  const std::string startDir = platform::CurrentDirectory();
+
+  CommandLine commandLine = ParseCommandLine(args);
+  control.ForceLocal = commandLine.local;
+  DoorDirectory doorDir =
+      ChooseDoorDirectory(commandLine.doorDir, platform::GetEnv("VELDC"), startDir);
+  if (doorDir.fellBack) {
+    io.LocalPrint("\n\r \xFE No Environment directory Nor command line directory found,");
+    io.LocalPrint(Format("\n\r   use default directory %s \n\r", doorDir.path.c_str()));
+  }
+  control.DropPath = commandLine.dropPath ? *commandLine.dropPath : startDir;
+  int cdError = platform::ChangeDirectory(doorDir.path);
+
+  int setupError = shared::ReadSetupFile("VDCSETUP.CFG", &ctx_.setup);
+  control.ShowBanner = false;
+  control.ProgramName = Format("VELDCHIT %s", kDoorVersion);
+  if (setupError != 0) {
+    const std::string where = cdError != 0 ? doorDir.path : platform::CurrentDirectory();
+    return WithoutSetup(Format("VDCSETUP.CFG in %s: %s", where.c_str(),
+                               platform::DosErrorText(cdError != 0 ? cdError : setupError)));
+  }
+  control.ConfigFileName = "VELDCHIT.CFG";
+  control.UsePersonalities = true;
+
+  io.Start();
+  if (control.ForceLocal) AskLocalName();
+  io.SetPersonality(PersonalityFor(control.DropFileKind));
+
+  control.LogPath = LogFileNameFor(ctx_.setup.LogFileName, control.NodeNumber);
+  control.UseLog = true;
+  io.OpenLog();  // the kit tells the sysop when it cannot
+  control.BeforeExitHook = [this] { Leave(); };
+
+  if (HasIntroScreen(ctx_.filesDir)) {
+    io.ClearScreen();
+    io.SendFile(DoorFile(ctx_, "VELDCHIT"));
+    PressEnterCentred(io);
+  }
+
+  int dosError = 0;
+  ctx_.options = LoadOptions(ctx_.opener, DoorFile(ctx_, kOptionFileName), &dosError);
+  if (ctx_.options.empty()) {
+    io.Log(Format("No access upgrade option in %s (%s)", std::string(kOptionFileName).c_str(),
+                  dosError != 0 ? platform::DosErrorText(dosError) : "no used slot"));
+    io.Print(
+        "\n\r \xFE `bright read`WARNING: `bright white` No Access Upgrade Option found, please "
+        "notify sysop!");
+    PressEnter(io);
+    return {kErrorlevelNoOption, false};
+  }
+
+  AccountStatus status = FindOrCreateAccount(ctx_.opener, DoorFile(ctx_, kAccountFileName),
+                                             control.CallerName, &ctx_.account, &dosError);
+  if (status != AccountStatus::kFound && status != AccountStatus::kAdded) {
+    io.Log(Format("Unable to find or add the account of %s in %s (%s)", control.CallerName.c_str(),
+                  std::string(kAccountFileName).c_str(), AccountProblem(status, dosError)));
+    io.Print("Unable to access user file. File may be locked or full.\n\r");
+    PressEnter(io);
+    return {kErrorlevelNoAccount, false};
+  }
+  ctx_.accountLoaded = true;
+  io.Log(Format("%s Entered the door with $%ld.00 in account", control.CallerName.c_str(),
+                static_cast<long>(ctx_.account.record.balance)));
+
+  if (HasCustomMenu(ctx_.filesDir)) TitleScreen(io);
+  MenuAction action = RunMainMenu(ctx_);
+  return {0, action == MenuAction::kLogoff};
+}
+
+void Door::Leave() {
+  LeaveDoor(ctx_);
+}
+
+ExitRequest Door::WithoutSetup(const std::string& reason) {
+  DoorIo& io = ctx_.io;
+  kit::KitControl& control = ctx_.control;
+  // Without the setup record the log gets its default name, so the sysop finds the
+  // reason in VELDF<node>.LOG.
+  io.Start();
+  control.LogPath = LogFileNameFor("", control.NodeNumber);
+  control.UseLog = true;
+  io.OpenLog();
+  io.Log("No Configuraton File found, terminate program");
+  io.LocalPrint(Format("\n\r \xFE %s\n\r", reason.c_str()));
+  io.ClearScreen();
+  io.Print("\n\r`bright red`WARNING: `bright white`NO SETUP found, please notify sysop");
+  io.Print("\n\r\n\rReturn to Main Board");
+  PressEnter(io);
+  return {kErrorlevelNoSetup, false};
+}
+
+void Door::AskLocalName() {
+  DoorIo& io = ctx_.io;
+  io.ClearScreen();
+  io.LocalPrint("\n\r \xFE Running Local Mode...\n\r");
+  std::string name;
+  while (name.find_first_not_of(' ') == std::string::npos) {
+    io.LocalPrint("\n\r   Please Enter Your Name > ");
+    name = io.InputLine(kLocalNameLength, ' ', 254);
+  }
+  ctx_.control.CallerName = name.substr(0, kLocalNameLength);
+}
+
+}  // namespace veldc::door

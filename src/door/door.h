@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "door/door_context.h"
+
+// The door from start-up to the caller's choice to leave.
+
+namespace veldc::door {
+
+struct ExitRequest {
+  int errorlevel = 0;  // -1 reaches the BBS as 255
+  bool hangUp = false;
+};
+
+constexpr int kErrorlevelNoSetup = 13;
+constexpr int kErrorlevelNoOption = -1;
+constexpr int kErrorlevelNoAccount = 1;
+
+class Door {
+ public:
+  Door(DoorIo& io, kit::KitControl& control) : ctx_(io, control) {}
+
+  // Start-up and the main menu; returns how the door is to end. From the moment the
+  // log is open the control record's BeforeExitHook runs Leave().
+  ExitRequest Run(const std::vector<std::string>& args);
+
+  // The leaving routine.
+  void Leave();
+
+  DoorContext& context() { return ctx_; }
+
+ private:
+  ExitRequest WithoutSetup(const std::string& reason);
+  void AskLocalName();
+
+  DoorContext ctx_;
+};
+
+}  // namespace veldc::door

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "door/account_file.h"
+#include "door/door_io.h"
+#include "door/expiry_date.h"
+#include "door/kit/kit.h"
+#include "door/open_retry.h"
+#include "shared/access_option.h"
+#include "shared/setup_record.h"
+
+// What the door holds for the whole call.
+
+namespace veldc::door {
+
+struct DoorContext {
+  DoorContext(DoorIo& doorIo, kit::KitControl& kitControl);
+
+  DoorIo& io;
+  kit::KitControl& control;
+  FileOpener opener;  // every shared file goes through it; waiting yields to the kit
+  // For the leaving routine: waits without the kit, which ends the program at once
+  // when it finds the line gone while the door is leaving.
+  FileOpener quietOpener;
+  shared::SetupRecord setup;
+  std::vector<shared::AccessOption> options;
+  Account account;
+  bool accountLoaded = false;
+  std::string filesDir;                 // the door directory as the files are opened ("": current)
+  std::function<CalendarDate()> today;  // the local date
+};
+
+// The door's own files in filesDir.
+std::string DoorFile(const DoorContext& ctx, std::string_view name);
+
+// Rewrites the caller's record through `opener`; a failure is logged with its reason.
+// The record in memory keeps its values either way.
+AccountStatus StoreAccount(DoorContext& ctx, const FileOpener& opener);
+bool Stored(AccountStatus status);
+// Tells the caller that the record could not be saved and waits for ENTER.
+void ShowSaveFailure(DoorContext& ctx, AccountStatus status);
+
+// StoreAccount, and ShowSaveFailure when it failed.
+bool SaveAccount(DoorContext& ctx);
+
+}  // namespace veldc::door

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Everything the door asks of the door kit, behind one interface: the program binds
+// it to the kit (kit_door_io.h), the tests to a scripted caller. Texts may carry
+// "`colour words`", which the kit turns into colour changes.
+
+namespace veldc::door {
+
+class DoorIo {
+ public:
+  virtual ~DoorIo() = default;
+
+  // Starts the kit (reads the keyword and drop files); a second call does nothing.
+  virtual void Start() = 0;
+  // Text to the caller and the local screen.
+  virtual void Print(std::string_view text) = 0;
+  // Text to the local console only; works before Start.
+  virtual void LocalPrint(std::string_view text) = 0;
+  virtual void ClearScreen() = 0;
+  virtual void SetColour(uint8_t attribute) = 0;
+  // Waits for one of the keys (ignoring case); returns it as written in `allowed`.
+  virtual char GetAnswer(std::string_view allowed) = 0;
+  // Echoing line input of at most maxLength characters in [lowest, highest].
+  virtual std::string InputLine(int maxLength, unsigned char lowest, unsigned char highest) = 0;
+  virtual void ClearKeyboard() = 0;
+  // Shows a display file; false when there was none to show.
+  virtual bool SendFile(std::string_view name) = 0;
+  // Opens the log named in the control record; false when it cannot be opened.
+  virtual bool OpenLog() = 0;
+  virtual void Log(std::string_view text) = 0;
+  virtual void SetPersonality(std::string_view name) = 0;
+  virtual void Page() = 0;
+  // Services the line and the time limits while the door waits for something.
+  virtual void Yield() = 0;
+};
+
+}  // namespace veldc::door

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "platform/file.h"
+
+// Opening the files the door shares with other nodes: an open that another node's
+// sharing mode denies is tried again for a while, so that a short hold elsewhere
+// does not fail the caller.
+
+namespace veldc::door {
+
+struct RetryPolicy {
+  std::function<void()> yield;  // called between tries (the kit services the line)
+  int64_t limitMs = 20000;      // no new try once this long has passed since the first
+  int pauseMs = 10;             // rest after each yield, so that waiting does not spin
+};
+
+// Opens the file; 0, or the code of the last try. Only "access denied" (5) is tried
+// again; any other failure returns at once.
+int OpenWithRetry(std::string_view path, platform::OpenMode mode, platform::File* file,
+                  const RetryPolicy& policy);
+
+// The door's way of opening every shared file: OpenWithRetry with one policy.
+class FileOpener {
+ public:
+  explicit FileOpener(RetryPolicy policy) : policy_(std::move(policy)) {}
+  int Open(std::string_view path, platform::OpenMode mode, platform::File* file) const {
+    return OpenWithRetry(path, mode, file, policy_);
+  }
+
+ private:
+  RetryPolicy policy_;
+};
+
+}  // namespace veldc::door

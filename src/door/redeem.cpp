@@ -1,0 +1,100 @@
+#include "door/redeem.h"
+
+#include <string>
+#include <vector>
+
+#include "door/screens.h"
+#include "door/text_format.h"
+#include "platform/path.h"
+#include "shared/stock_record.h"
+
+namespace veldc::door {
+namespace {
+
+void EntryHeader(DoorIo& io, bool ansi) {
+  if (ansi) {
+    FramedBanner(io,
+                 {"   You may now enter upto 10 VALID CHIT ID#, which will be",
+                  "   used to upgrade your access level to this BBS! Enter the",
+                  "   IDs carefully. Press `red`[ENTER] `bright white`at a new line to STOP."},
+                 true);
+  } else {
+    io.Print("\n\r\n\r               You may now enter upto 10 VALID CHIT ID#, which will be");
+    io.Print("\n\r                   used to upgrade your access level to this BBS! Enter the");
+    io.Print("\n\r                   IDs carefully. Press [ENTER] at a new line to STOP.");
+    PlainUnderline(io);
+  }
+  io.Print("\n\r\n\r");
+}
+
+void ResultsHeader(DoorIo& io, bool ansi) {
+  if (ansi) {
+    FramedBanner(io, {"        Testing the CHIT code(s) you have entered       "}, true);
+  } else {
+    io.Print("\n\r\n\r                        Testing the CHIT code(s) you have entered       ");
+    PlainUnderline(io);
+  }
+  io.Print("\n\r\n\r");
+  io.Print("          ID          PROCESS       VALID ID      PRICE TAG   TOTAL AMOUNT\n\r");
+  io.Print("        -------       -------       --------      ---------   ------------\n\r\n\r");
+}
+
+std::vector<std::string> AskForIds(DoorIo& io) {
+  std::vector<std::string> ids;
+  while (ids.size() < static_cast<size_t>(kMaxIdsPerVisit)) {
+    io.Print(Format("   CHIT ID #%02d: ", static_cast<int>(ids.size()) + 1));
+    std::string line = io.InputLine(static_cast<int>(shared::kChitIdLength), '0', '9');
+    if (line.empty()) break;
+    if (!shared::IsChitId(line)) {
+      io.Print("Invalid CHIT ID\n\r");
+      continue;
+    }
+    ids.push_back(line);
+  }
+  return ids;
+}
+
+}  // namespace
+
+StockFiles StockFilesOf(const DoorContext& ctx) {
+  std::string usedDir = ctx.setup.DoorDir.empty() ? ctx.filesDir : ctx.setup.DoorDir;
+  return {ctx.setup.Active10Path, ctx.setup.Active25Path,
+          platform::WithTrailingSeparator(usedDir) + "USED.ID"};
+}
+
+void RedeemIds(DoorContext& ctx) {
+  DoorIo& io = ctx.io;
+  const bool ansi = ctx.control.AnsiCapable;
+  io.ClearScreen();
+  EntryHeader(io, ansi);
+  std::vector<std::string> ids = AskForIds(io);
+  if (ids.empty()) return;
+
+  io.ClearScreen();
+  ResultsHeader(io, ansi);
+  const StockFiles files = StockFilesOf(ctx);
+  int runningTotal = 0;
+  shared::AccountRecord& account = ctx.account.record;
+  for (const std::string& id : ids) {
+    io.Print(Format("`bright white`        %s        ****           ", id.c_str()));
+    IdCheck check = CheckChitId(ctx.opener, files, id);
+    if (check.value > 0) {
+      // Credited in memory at once: a call that ends on the next line still saves it.
+      runningTotal += check.value;
+      account.balance += check.value;
+      account.total += check.value;
+    }
+    for (const std::string& problem : check.problems) io.Log(problem);
+    if (check.value > 0) {
+      io.Print(Format(" YES      $%02d.00     $%3d.00\n\r", check.value, runningTotal));
+      io.Log(Format("[ Valid ID ] %s $%d", id.c_str(), check.value));
+    } else {
+      io.Print("`bright red` NO`bright white`\n\r");
+      io.Log(Format("[InValid ID] %s $%d", id.c_str(), 0));
+    }
+  }
+  SaveAccount(ctx);
+  PressEnter(io);
+}
+
+}  // namespace veldc::door

@@ -1,0 +1,63 @@
+#pragma once
+
+// A door in a temporary directory, talking to a scripted caller.
+
+#include <gtest/gtest.h>
+
+#include "door/door_context.h"
+#include "door_files.h"
+#include "fake_door_io.h"
+#include "test_support.h"
+
+namespace veldc::door::testing {
+
+class DoorFixture : public ::testing::Test {
+ protected:
+  DoorFixture() {
+    ctx.filesDir = dir.str();
+    ctx.setup = shared::NewSetupRecord(dir.str());
+    ctx.opener = FileOpener(RetryPolicy{[this] { io.Yield(); }, 200, 1});
+    ctx.today = [] { return CalendarDate{2026, 3, 10}; };
+    control.CallerName = "Jane Sample";
+    control.BbsName = "Harbour Light BBS";
+    control.AnsiCapable = true;
+    control.Baud = 38400;
+    control.MinutesLeft = 45;
+  }
+
+  std::string File(const std::string& name) const { return dir / name; }
+
+  // The caller's account, added to VELDCHIT.USR with this balance.
+  void LoadAccount(int32_t balance, int32_t total = 0) {
+    WriteAccounts(File("VELDCHIT.USR"), {AccountNamed("Someone Else", 3, 3),
+                                         AccountNamed("Jane Sample", balance, total)});
+    ASSERT_EQ(FindOrCreateAccount(ctx.opener, File("VELDCHIT.USR"), "Jane Sample", &ctx.account),
+              AccountStatus::kFound);
+    ctx.accountLoaded = true;
+  }
+
+  shared::AccountRecord AccountOnDisk() const {
+    auto records = ReadAccounts(File("VELDCHIT.USR"));
+    return records.size() > 1 ? records[1] : shared::AccountRecord{};
+  }
+
+  veldc::testing::TempDir dir;
+  FakeDoorIo io;
+  kit::KitControl control;
+  DoorContext ctx{io, control};
+};
+
+// True when every byte is plain ASCII.
+inline bool IsPlainAscii(const std::string& text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+inline int Count(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace veldc::door::testing

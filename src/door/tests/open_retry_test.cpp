@@ -1,0 +1,63 @@
+#include "door/open_retry.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/dos_error.h"
+#include "test_support.h"
+
+namespace veldc::door {
+namespace {
+
+using platform::Access;
+using platform::File;
+using platform::OpenMode;
+using platform::Share;
+
+const OpenMode kExclusive{Access::kReadWrite, Share::kDenyAll, platform::Create::kIfMissing, false};
+
+TEST(OpenWithRetryTest, WaitsWhileAnotherOpenHoldsTheFile) {
+  veldc::testing::TempDir dir;
+  const std::string path = dir / "SHARED.DAT";
+  File holder;
+  ASSERT_EQ(holder.Open(path, kExclusive), 0);
+
+  int yields = 0;
+  RetryPolicy policy{[&] {
+                       // The other node lets go after a few tries.
+                       if (++yields == 3) holder.Close();
+                     },
+                     60000, 0};
+  File file;
+  EXPECT_EQ(OpenWithRetry(path, kExclusive, &file, policy), 0);
+  EXPECT_TRUE(file.IsOpen());
+  EXPECT_EQ(yields, 3);
+}
+
+TEST(OpenWithRetryTest, GivesUpAfterTheLimit) {
+  veldc::testing::TempDir dir;
+  const std::string path = dir / "SHARED.DAT";
+  File holder;
+  ASSERT_EQ(holder.Open(path, kExclusive), 0);
+  int yields = 0;
+  File file;
+  EXPECT_EQ(OpenWithRetry(path, kExclusive, &file, {[&] { ++yields; }, 100, 5}),
+            platform::kDosAccessDenied);
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_GT(yields, 0);
+}
+
+TEST(OpenWithRetryTest, OtherFailuresReturnAtOnce) {
+  veldc::testing::TempDir dir;
+  int yields = 0;
+  File file;
+  EXPECT_EQ(OpenWithRetry(dir / "MISSING.DAT", {Access::kRead, Share::kDenyNone}, &file,
+                          {[&] { ++yields; }, 60000, 0}),
+            platform::kDosFileNotFound);
+  EXPECT_EQ(OpenWithRetry(dir / "NO/SUCH.DAT", {Access::kRead, Share::kDenyNone}, &file,
+                          {[&] { ++yields; }, 60000, 0}),
+            platform::kDosPathNotFound);
+  EXPECT_EQ(yields, 0);
+}
+
+}  // namespace
+}  // namespace veldc::door

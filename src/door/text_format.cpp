@@ -1,0 +1,25 @@
+#include "door/text_format.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace veldc::door {
+
+std::string Format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string out;
+  if (length > 0) {
+    out.resize(static_cast<size_t>(length) + 1);
+    std::vsnprintf(out.data(), out.size(), format, args);
+    out.resize(static_cast<size_t>(length));
+  }
+  va_end(args);
+  return out;
+}
+
+}  // namespace veldc::door
