@@ -25,6 +25,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       result.local = true;
       continue;
     }
+    if (arg == "-UTF8") {
+      result.utf8 = true;
+      continue;
+    }
     char key = arg[1];
     if (key != 'S' && key != 'D') continue;
     std::string value = arg.substr(2);

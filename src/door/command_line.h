@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
-// The door's command line: -LOCAL, -S<drop file directory>, -D<door directory>.
+// The door's command line: -LOCAL, -S<drop file directory>, -D<door directory>, and
+// -UTF8 for a caller's line that speaks UTF-8 instead of code page 437.
 // On the host only "-" starts a switch ("/" starts an absolute path).
 
 namespace veldc::door {
 
 struct CommandLine {
   bool local = false;
+  bool utf8 = false;
   std::optional<std::string> dropPath;  // upper-cased, at most 59 characters
   std::optional<std::string> doorDir;   // upper-cased
 };

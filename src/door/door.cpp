@@ -32,6 +32,7 @@ ExitRequest Door::Run(const std::vector<std::string>& args) {
 
   CommandLine commandLine = ParseCommandLine(args);
   control.ForceLocal = commandLine.local;
+  if (commandLine.utf8) control.Utf8Line = true;
   DoorDirectory doorDir =
       ChooseDoorDirectory(commandLine.doorDir, platform::GetEnv("VELDC"), startDir);
   if (doorDir.fellBack) {

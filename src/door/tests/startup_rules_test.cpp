@@ -44,6 +44,14 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{{"-D" + k70}, false, {}, std::string(63, 'X')},
                       CommandLineCase{{"-DA:\\ONE", "-DB:\\TWO"}, false, {}, "B:\\TWO"}));
 
+TEST(CommandLineTest, Utf8SwitchAloneOrWithOthers) {
+  EXPECT_FALSE(ParseCommandLine({"-LOCAL"}).utf8);
+  CommandLine parsed = ParseCommandLine({"-utf8", "-dc:\\door"});
+  EXPECT_TRUE(parsed.utf8);
+  EXPECT_EQ(parsed.doorDir, "C:\\DOOR");
+  EXPECT_FALSE(ParseCommandLine({"-UTF8X"}).utf8);
+}
+
 TEST(DoorDirectoryTest, CommandLineBeatsEnvironmentBeatsCurrent) {
   EXPECT_EQ(ChooseDoorDirectory("C:\\D", "/env", "/cwd").path, "C:\\D");
   EXPECT_FALSE(ChooseDoorDirectory("C:\\D", "/env", "/cwd").fellBack);
