@@ -5,6 +5,7 @@
 #include "door/text_format.h"
 #include "platform/dos_error.h"
 #include "platform/file.h"
+#include "platform/file_identity.h"
 #include "platform/process.h"
 
 namespace veldc::door {
@@ -41,19 +42,20 @@ bool ReadTemplate(const DoorContext& ctx, const std::string& path, std::string* 
   }
 }
 
-// Creates (or empties) the text file and writes the text; 0 or the DOS code. A file
-// that could not be written whole is removed, so that no torn text is ever posted.
-int WriteTextFile(const DoorContext& ctx, const std::string& path, const std::string& text) {
-  platform::File file;
-  int rc = ctx.opener.Open(
-      path, {platform::Access::kWrite, platform::Share::kDenyAll, platform::Create::kTruncate},
-      &file);
+// Creates (or empties) the text file and writes the text; 0 or the DOS code. The file
+// stays open, held against every other writer until its message is posted: a door on
+// another node that reports the same node number waits instead of writing over it. A
+// file that could not be written whole is removed, so that no torn text is posted.
+int WriteTextFile(const DoorContext& ctx, const std::string& path, const std::string& text,
+                  platform::File* file) {
+  int rc = OpenStillNamed(
+      ctx.opener, path,
+      {platform::Access::kWrite, platform::Share::kDenyWrite, platform::Create::kTruncate}, file);
   if (rc != 0) return rc;
-  rc = file.Write(text.data(), text.size());
-  if (rc == 0) rc = file.Close();
+  rc = file->Write(text.data(), text.size());
   if (rc != 0) {
-    file.Close();
     platform::RemoveFile(path);
+    file->Close();
   }
   return rc;
 }
@@ -87,14 +89,15 @@ void Notify(DoorContext& ctx, const std::string& poster, Recipient recipient) {
   const std::string path = DoorFile(ctx, name);
   const std::vector<std::string> arguments = {path, AddresseeWord(notice.addressee),
                                               AreaWord(ctx.setup), SubjectWord(notice.subject)};
-  if (int rc = WriteTextFile(ctx, path, text); rc != 0) {
+  platform::File file;
+  if (int rc = WriteTextFile(ctx, path, text, &file); rc != 0) {
     ctx.io.Log(Format("Unable to write the message text file %s (%s)", name.c_str(),
                       platform::DosErrorText(rc)));
     ctx.io.Log(LoggedCommandLine(arguments) + ": Failed");
     return;
   }
   ctx.io.LocalPrint(notice.consoleLine);
-  RunPoster(ctx, poster, arguments, [&path] { return !platform::FileExists(path); });
+  RunPoster(ctx, poster, arguments, [&] { return !platform::NamesOpenFile(file, path); });
 }
 
 void NotifyAfterPurchase(DoorContext& ctx, const std::string& poster) {

@@ -10,21 +10,13 @@
 namespace veldc::door {
 namespace {
 
-// Opens the refund request file to add to it, held against every other writer until
-// the request is posted. A poster run on another node erases the file it posted; an
-// open that raced that erasure would hold the erased file and write into nothing, so
-// the name must still lead to the opened file, else the open is made again.
+// The refund request file, opened to add a request and held against every other
+// writer until the request is posted.
 int OpenRefundFile(const FileOpener& opener, std::string_view path, platform::File* file) {
-  constexpr int kRaces = 50;  // each needs another node's whole poster run
-  const platform::OpenMode mode{platform::Access::kReadWrite, platform::Share::kDenyWrite,
-                                platform::Create::kIfMissing, true};
-  for (int race = 0;; ++race) {
-    int rc = opener.Open(path, mode, file);
-    if (rc != 0) return rc;
-    if (platform::NamesOpenFile(*file, path)) return 0;
-    file->Close();
-    if (race == kRaces) return platform::kDosAccessDenied;
-  }
+  return OpenStillNamed(opener, path,
+                        {platform::Access::kReadWrite, platform::Share::kDenyWrite,
+                         platform::Create::kIfMissing, true},
+                        file);
 }
 
 // Appends the request and commits it to disk; 0 or the DOS code, with the file as it

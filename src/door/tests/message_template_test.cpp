@@ -22,65 +22,58 @@ kit::KitControl Caller() {
   return c;
 }
 
+// Templates in the tables write Ctrl-F as "^F".
+std::string T(std::string_view text) {
+  std::string out;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text.substr(at, 2) == "^F") {
+      out += kTemplateCode;
+      ++at;
+    } else {
+      out += text[at];
+    }
+  }
+  return out;
+}
+
 struct ExpandCase {
   const char* name;
-  std::string templateBytes;
-  std::string text;
+  std::string templateText;  // "^F" for Ctrl-F
+  std::string text;          // also "^F" for Ctrl-F
 };
 
 class ExpandTemplateTest : public ::testing::TestWithParam<ExpandCase> {};
 
 TEST_P(ExpandTemplateTest, GivesTheMessageText) {
-  EXPECT_EQ(ExpandTemplate(GetParam().templateBytes, Caller()), GetParam().text);
+  EXPECT_EQ(ExpandTemplate(T(GetParam().templateText), Caller()), T(GetParam().text));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, ExpandTemplateTest,
     ::testing::Values(
-        ExpandCase{"NewLevel", "Level now: \x06O\r\n", "Level now: 30\r\n"},
-        ExpandCase{"TextValues",
-                   "\x06"
-                   "3|\x06"
-                   "4|\x06"
-                   "5|\x06"
-                   "6|\x06"
-                   "A|\x06"
-                   "B|\x06"
-                   "D|\x06"
-                   "E",
+        ExpandCase{"NewLevel", "Level now: ^FO\r\n", "Level now: 30\r\n"},
+        ExpandCase{"TextValues", "^F3|^F4|^F5|^F6|^FA|^FB|^FD|^FE",
                    "Janey|01-02-95|03-04-70|06-15-27|Jane Sample|Harbourtown|555-0100|555-0199"},
-        ExpandCase{"Flags", "\x06H \x06I \x06J \x06K", "X------X -------- XXXXXXXX -X------"},
+        ExpandCase{"Flags", "^FH ^FI ^FJ ^FK", "X------X -------- XXXXXXXX -X------"},
         // The whole credit, beyond 16 bits; the group is signed.
-        ExpandCase{"Numbers", "\x06L/\x06O/\x06P", "70000/30/-3"},
-        ExpandCase{"UnknownCode", "a\x06Zb\x06o", "a\x06Zb\x06o"},
-        ExpandCase{"CodeAtTheEnd", "end\x06", "end\x06"},
-        ExpandCase{"FFEndsTheCopy", "kept\xFFlost \x06O", "kept"},
-        ExpandCase{"FFAfterTheCodeByte", "kept\x06\xFFlost", "kept\x06"},
+        ExpandCase{"Numbers", "^FL/^FO/^FP", "70000/30/-3"},
+        ExpandCase{"UnknownCode", "a^FZb^Fo", "a^FZb^Fo"},
+        ExpandCase{"CodeAtTheEnd", "end^F", "end^F"},
+        ExpandCase{"FFEndsTheCopy", "kept\xFFlost ^FO", "kept"},
+        ExpandCase{"FFAfterTheCodeByte", "kept^F\xFFlost", "kept^F"},
         ExpandCase{"LineEndsBecomeCrLf", "one\ntwo\r\nthree\rfour", "one\r\ntwo\r\nthree\rfour"},
         ExpandCase{"SettingLinesPassUnchanged", "%TSomeone\r\n%SNews\r\n",
                    "%TSomeone\r\n%SNews\r\n"},
-        ExpandCase{"ASettingLineMayTakeAValue",
-                   "%T\x06"
-                   "A\r\n",
-                   "%TJane Sample\r\n"}),
+        ExpandCase{"ASettingLineMayTakeAValue", "%T^FA\r\n", "%TJane Sample\r\n"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 // A caller's own data must not turn into lines the poster obeys.
 TEST(ExpandTemplateGuardTest, ACallersValueSetsNoMessageField) {
   kit::KitControl c = Caller();
   c.CallerLocation = "%TAll";
-  EXPECT_EQ(ExpandTemplate("\x06"
-                           "B\r\nFrom \x06"
-                           "B",
-                           c),
-            " %TAll\r\nFrom %TAll");
-  c.CallerHandle =
-      "x\r%FSysop\x01"
-      "FLAGS";
-  EXPECT_EQ(ExpandTemplate("\x06"
-                           "3",
-                           c),
-            "x %FSysop FLAGS");
+  EXPECT_EQ(ExpandTemplate(T("^FB\r\nFrom ^FB"), c), " %TAll\r\nFrom %TAll");
+  c.CallerHandle = std::string("x\r%FSysop\x01") + "FLAGS";
+  EXPECT_EQ(ExpandTemplate(T("^F3"), c), "x %FSysop FLAGS");
 }
 
 TEST(BuiltInTextTest, NamesTheNewAccess) {
