@@ -200,15 +200,20 @@ TEST_F(LeavingTest, ARefundRequestIsRecordedAndPosted) {
   EXPECT_LT(arrival, s.find(kFarewell));
 }
 
+struct PostFailureCase {
+  const char* name;
+  ProgramRun run;
+};
+
 class RefundPostFailureTest : public LeavingTest,
-                              public ::testing::WithParamInterface<ProgramRun> {};
+                              public ::testing::WithParamInterface<PostFailureCase> {};
 
 // The poster keeps a file whose message it did not save; the request then waits in it.
 TEST_P(RefundPostFailureTest, KeepsTheRequestForTheNextPost) {
   LoadAccount(20, 45);
   AllowRefunds(5);
   InstallPoster();
-  io.onRun = [&](const std::vector<std::string>&) { return GetParam(); };
+  io.onRun = [&](const std::vector<std::string>&) { return GetParam().run; };
   TypeCheque();
   LeaveDoor(ctx);
   EXPECT_EQ(ReadFile(File("REFUND.TXT")), Request("Jane Sample", "15"));
@@ -221,9 +226,11 @@ TEST_P(RefundPostFailureTest, KeepsTheRequestForTheNextPost) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, RefundPostFailureTest,
-                         ::testing::Values(ProgramRun{true, 2},    // not saved
-                                           ProgramRun{false, -1},  // not started
-                                           ProgramRun{true, 0}));  // success, but not erased
+                         ::testing::Values(PostFailureCase{"NotSaved", {true, 2}},
+                                           PostFailureCase{"NotStarted", {false, -1}},
+                                           // Reported posted, yet the file was not erased.
+                                           PostFailureCase{"NotErased", {true, 0}}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(LeavingTest, TwoRequestsWithoutThePosterCollectInTheFileOnALineEach) {
   LoadAccount(20, 45);
@@ -310,14 +317,38 @@ TEST_F(LeavingTest, ACallerWhoHangsUpDuringTheQuestionsKeepsTheBalance) {
                         "Jane Sample Exited the door with $20.00 in account"}));
 }
 
-TEST(RefundRequestBytesTest, AreTheFourPartsWithDosLineEnds) {
-  ChequeDetails cheque{"J. Sample", "1 Dock Road", "", "Harbourtown 1234"};
-  EXPECT_EQ(RefundRequestBytes("Jane Sample", cheque, 15),
-            "User Jane Sample request to have his/her remind amount refund\r\n\r"
-            "Check to: J. Sample\r\n"
-            "     Add: 1 Dock Road \r\n     \r\n     Harbourtown 1234"
-            "\r\n  Amount: $15.00");
+struct RequestBytesCase {
+  const char* name;
+  ChequeDetails cheque;
+  int64_t amount;
+  std::string bytes;
+};
+
+class RefundRequestBytesTest : public ::testing::TestWithParam<RequestBytesCase> {};
+
+TEST_P(RefundRequestBytesTest, AreTheFourPartsWithDosLineEnds) {
+  EXPECT_EQ(RefundRequestBytes("Jane Sample", GetParam().cheque, GetParam().amount),
+            GetParam().bytes);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, RefundRequestBytesTest,
+    ::testing::Values(
+        RequestBytesCase{"FullAddress",
+                         {"J. Sample", "1 Dock Road", "Flat 2", "Harbourtown 1234"},
+                         15,
+                         "User Jane Sample request to have his/her remind amount refund\r\n\r"
+                         "Check to: J. Sample\r\n"
+                         "     Add: 1 Dock Road \r\n     Flat 2\r\n     Harbourtown 1234"
+                         "\r\n  Amount: $15.00"},
+        // An empty second line keeps its place; the amount has no line end after it.
+        RequestBytesCase{"NoSecondLine",
+                         {"Bob", "PO Box 7", "", "Harbourtown"},
+                         99995,
+                         "User Jane Sample request to have his/her remind amount refund\r\n\r"
+                         "Check to: Bob\r\n     Add: PO Box 7 \r\n     \r\n     Harbourtown"
+                         "\r\n  Amount: $99995.00"}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace veldc::door
