@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "importer/cp437.h"
+#include "shared/cp437.h"
 #include "platform/environment.h"
 
 namespace veldc::importer {
@@ -53,7 +53,7 @@ void Console::Emit(std::string_view bytes) {
 
 void Console::Print(std::string_view text) {
   if (style_.utf8)
-    pending_ += Cp437ToUtf8(text);
+    pending_ += shared::Cp437ToUtf8(text);
   else
     pending_.append(text);
 }

@@ -50,21 +50,28 @@ bool Exists(const std::string& path) { return fs::exists(path); }
 
 std::string BinPath(const std::string& program) { return std::string(VELDC_BIN_DIR) + "/" + program; }
 
-int RunInChild(const std::function<int()>& body) {
+int StartInChild(const std::function<int()>& body) {
   fflush(nullptr);
   pid_t pid = fork();
-  if (pid < 0) return -1;
   if (pid == 0) {
     int rc = body();
     _exit(rc & 0xFF);
   }
+  return pid;
+}
+
+int WaitForChild(int pid) {
+  if (pid < 0) return -1;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
 }
+
+int RunInChild(const std::function<int()>& body) { return WaitForChild(StartInChild(body)); }
 
 namespace {
 

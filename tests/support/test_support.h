@@ -41,6 +41,13 @@ std::string BinPath(const std::string& program);
 // the signal that ended it). For tests that need a second, real process.
 int RunInChild(const std::function<int()>& body);
 
+// The same in two steps, for several children at once: StartInChild returns the
+// child's process id (-1 when fork failed), WaitForChild its exit status. Fork only
+// from the test's main thread: a child forked while another thread holds a lock (the
+// sanitizers' allocator, say) waits for it for ever.
+int StartInChild(const std::function<int()>& body);
+int WaitForChild(int pid);
+
 struct ProcessResult {
   int exitStatus = -1;   // -1 when it did not end normally (or timed out and was killed)
   bool timedOut = false;

@@ -1,16 +1,14 @@
 #include <cctype>
 
 #include "door/kit/drop_formats.h"
+#include "shared/ascii.h"
 
 namespace veldc::kit {
 namespace {
 
 bool Is(std::string_view v, std::string_view word) {
   while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
-  if (v.size() != word.size()) return false;
-  for (size_t i = 0; i < v.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(v[i])) != word[i]) return false;
-  return true;
+  return shared::EqualsIgnoringCase(v, word);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "door/kit/colour.h"
+#include "shared/ascii.h"
 
 #include <array>
 #include <cctype>
@@ -6,12 +7,7 @@
 namespace veldc::kit {
 namespace {
 
-bool SameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != b[i]) return false;
-  return true;
-}
+bool SameWord(std::string_view a, std::string_view b) { return shared::EqualsIgnoringCase(a, b); }
 
 struct ColourName {
   std::string_view name;

@@ -1,18 +1,12 @@
 #include <cctype>
 
 #include "door/kit/drop_formats.h"
+#include "shared/ascii.h"
 
 namespace veldc::kit {
 namespace {
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
+using shared::EqualsIgnoringCase;
 
 constexpr size_t kLongFormLines = 52;
 

@@ -1,4 +1,5 @@
 #include "door/kit/drop_text.h"
+#include "shared/ascii.h"
 
 #include <cctype>
 #include <cstdio>
@@ -90,11 +91,7 @@ bool YesValue(std::string_view value) {
 bool TrueValue(std::string_view value) {
   value = TrimmedValue(value);
   while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-  if (value.size() != 4) return false;
-  const char* word = "TRUE";
-  for (size_t i = 0; i < 4; ++i)
-    if (std::toupper(static_cast<unsigned char>(value[i])) != word[i]) return false;
-  return true;
+  return shared::EqualsIgnoringCase(value, "TRUE");
 }
 
 std::string CutText(std::string_view value, size_t max) {

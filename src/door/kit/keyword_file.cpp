@@ -1,4 +1,5 @@
 #include "door/kit/keyword_file.h"
+#include "shared/ascii.h"
 
 #include <cctype>
 #include <vector>
@@ -22,14 +23,7 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
+using shared::EqualsIgnoringCase;
 
 int PagingDay(std::string_view keyword) {
   for (size_t day = 0; day < kPagingKeywords.size(); ++day)

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "door/kit/kit_state.h"
+#include "shared/ascii.h"
 #include "door/kit/output_encoding.h"
 #include "platform/file.h"
 #include "platform/path.h"
@@ -24,13 +25,7 @@ std::string Format(const char* format, va_list args) {
   return big;
 }
 
-bool EndsWithIgnoringCase(std::string_view name, std::string_view ext) {
-  if (name.size() < ext.size()) return false;
-  for (size_t i = 0; i < ext.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(name[name.size() - ext.size() + i])) != ext[i])
-      return false;
-  return true;
-}
+using shared::EndsWithIgnoringCase;
 
 }  // namespace
 

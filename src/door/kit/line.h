@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/kit/cp437.h"
+#include "shared/cp437.h"
 #include "door/kit/key_decoder.h"
 #include "door/kit/telnet.h"
 
@@ -72,7 +72,7 @@ class CallerLine {
   bool ended_ = false;
   bool failed_ = false;
   TelnetFilter telnet_;
-  Utf8ToCp437 utf8Decoder_;
+  shared::Utf8ToCp437 utf8Decoder_;
   KeyDecoder decoder_;
   std::deque<KeyEvent> keys_;
   std::deque<uint8_t> sysopKeys_;

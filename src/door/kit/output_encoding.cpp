@@ -1,12 +1,12 @@
 #include "door/kit/output_encoding.h"
 
-#include "door/kit/cp437.h"
+#include "shared/cp437.h"
 
 namespace veldc::kit {
 
 void AppendText(std::string_view cp437, const TerminalEncoding& encoding, std::string* out) {
   if (encoding.utf8)
-    AppendCp437AsUtf8(cp437, out);
+    shared::AppendCp437AsUtf8(cp437, out);
   else
     out->append(cp437);
 }

@@ -1,4 +1,5 @@
 #include "door/kit/status_line.h"
+#include "shared/ascii.h"
 
 #include <cctype>
 #include <cstdio>
@@ -6,14 +7,7 @@
 namespace veldc::kit {
 namespace {
 
-bool Same(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
+bool Same(std::string_view a, std::string_view b) { return shared::EqualsIgnoringCase(a, b); }
 
 // Left text, right text, padded (or the left one cut) to the width.
 std::string Fit(std::string left, const std::string& right, int width) {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "importer/cp437.h"
+#include "shared/cp437.h"
 
 namespace veldc::importer {
 namespace {
@@ -69,22 +69,6 @@ TEST(ConsoleTest, Utf8OutputTranslatesCp437) {
   c.console.Printf("\n\r \xFE Updated %d of %d $10 Ids read", 3, 4);
   c.console.Flush();
   EXPECT_EQ(c.out, "\n\r \u25A0 Updated 3 of 4 $10 Ids read");
-}
-
-TEST(Cp437Test, UpperHalfBecomesUtf8) {
-  struct Case {
-    std::string cp437;
-    std::string utf8;
-  } cases[] = {
-      {"plain ASCII\r\n\b", "plain ASCII\r\n\b"},
-      {"\x80", "\u00C7"},
-      {"\x9E", "\u20A7"},
-      {"\xB0\xBA\xC9\xCD\xBB", "\u2591\u2551\u2554\u2550\u2557"},
-      {"\xE1", "\u00DF"},
-      {"\xFE", "\u25A0"},
-      {"\xFF", "\u00A0"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Cp437ToUtf8(c.cp437), c.utf8);
 }
 
 }  // namespace

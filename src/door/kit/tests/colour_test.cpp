@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "door/kit/cp437.h"
+#include "shared/cp437.h"
 #include "door/kit/output_encoding.h"
 
 namespace veldc::kit {
@@ -81,23 +81,6 @@ TEST(DoorTextTest, UnclosedBackquoteIsShownAndCp437StaysUnlessUtf8) {
   EXPECT_EQ(EncodeDoorText(box, {Emulation::kAnsi, false}, &attribute), box);
   EXPECT_EQ(EncodeDoorText(box, {Emulation::kAnsi, true}, &attribute),
             "\u2554\u2550\u2557 \u25A0\n\r");
-}
-
-TEST(Cp437Test, Utf8RoundTripAndBrokenSequences) {
-  Utf8ToCp437 decoder;
-  std::string in = "\u2554A\u00e9\U0001F600\xC3(";
-  std::string out;
-  for (char ch : in) {
-    uint8_t b = 0;
-    if (decoder.Feed(static_cast<uint8_t>(ch), &b)) out.push_back(static_cast<char>(b));
-  }
-  // Box corner, A, e acute (0x82), an emoji CP437 lacks, and a cut-short sequence dropped.
-  EXPECT_EQ(out, std::string("\xC9"
-                             "A"
-                             "\x82"
-                             "?("));
-  for (int b = 0x80; b < 0x100; ++b)
-    EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<uint8_t>(b))), b);
 }
 
 TEST(DisplayFileTest, StopsAtEofMarkAddsMissingCrAndKeepsAvatarParameters) {

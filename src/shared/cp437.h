@@ -6,7 +6,7 @@
 
 // Code page 437 and UTF-8, for callers and terminals that speak UTF-8.
 
-namespace veldc::kit {
+namespace veldc::shared {
 
 // The Unicode code point of a CP437 character (the graphic form for 0x01 to 0x1F).
 char32_t Cp437ToUnicode(uint8_t byte);
@@ -17,6 +17,9 @@ uint8_t UnicodeToCp437(char32_t codePoint);
 // Appends CP437 text as UTF-8. Control bytes (below 0x20 and 0x7F) stay as they are,
 // since they move the cursor rather than show something.
 void AppendCp437AsUtf8(std::string_view cp437, std::string* out);
+
+// The same as a new string.
+std::string Cp437ToUtf8(std::string_view cp437);
 
 // Turns a UTF-8 byte stream into CP437 bytes, one byte at a time; a sequence split
 // between two reads is kept until it is complete.
@@ -30,4 +33,4 @@ class Utf8ToCp437 {
   int needed_ = 0;
 };
 
-}  // namespace veldc::kit
+}  // namespace veldc::shared

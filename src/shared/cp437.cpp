@@ -1,8 +1,8 @@
-#include "door/kit/cp437.h"
+#include "shared/cp437.h"
 
 #include <array>
 
-namespace veldc::kit {
+namespace veldc::shared {
 namespace {
 
 constexpr std::array<char16_t, 256> kTable = {
@@ -69,6 +69,13 @@ void AppendCp437AsUtf8(std::string_view cp437, std::string* out) {
   }
 }
 
+std::string Cp437ToUtf8(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  AppendCp437AsUtf8(cp437, &out);
+  return out;
+}
+
 bool Utf8ToCp437::Feed(uint8_t byte, uint8_t* out) {
   if (needed_ > 0 && (byte & 0xC0) == 0x80) {
     pending_ = (pending_ << 6) | (byte & 0x3F);
@@ -100,4 +107,4 @@ bool Utf8ToCp437::Feed(uint8_t byte, uint8_t* out) {
   return false;
 }
 
-}  // namespace veldc::kit
+}  // namespace veldc::shared
