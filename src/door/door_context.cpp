@@ -12,7 +12,6 @@ DoorContext::DoorContext(DoorIo& doorIo, kit::KitControl& kitControl)
     : io(doorIo),
       control(kitControl),
       opener(RetryPolicy{[&doorIo] { doorIo.Yield(); }}),
-      quietOpener(RetryPolicy{nullptr}),
       today([] {
         platform::LocalTime now = platform::Now();
         return CalendarDate{now.year, now.month, now.day};

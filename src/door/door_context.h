@@ -22,9 +22,6 @@ struct DoorContext {
   DoorIo& io;
   kit::KitControl& control;
   FileOpener opener;  // every shared file goes through it; waiting yields to the kit
-  // For the leaving routine: waits without the kit, which ends the program at once
-  // when it finds the line gone while the door is leaving.
-  FileOpener quietOpener;
   shared::SetupRecord setup;
   std::vector<shared::AccessOption> options;
   Account account;

@@ -3,12 +3,18 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Everything the door asks of the door kit, behind one interface: the program binds
 // it to the kit (kit_door_io.h), the tests to a scripted caller. Texts may carry
 // "`colour words`", which the kit turns into colour changes.
 
 namespace veldc::door {
+
+struct ProgramRun {
+  bool started = false;  // the program could be started
+  int exitStatus = -1;   // its exit status when it ran to its end
+};
 
 class DoorIo {
  public:
@@ -36,6 +42,9 @@ class DoorIo {
   virtual void Page() = 0;
   // Services the line and the time limits while the door waits for something.
   virtual void Yield() = 0;
+  // Runs a program with this argument vector, never through a shell; its output goes
+  // to the local console, never to the caller.
+  virtual ProgramRun RunProgram(const std::vector<std::string>& argv) = 0;
 };
 
 }  // namespace veldc::door

@@ -50,5 +50,9 @@ void KitDoorIo::Page() {
 void KitDoorIo::Yield() {
   kit::KitYield();
 }
+ProgramRun KitDoorIo::RunProgram(const std::vector<std::string>& argv) {
+  kit::CommandResult result = kit::KitRunProgram(argv);
+  return {result.started, result.exitStatus};
+}
 
 }  // namespace veldc::door

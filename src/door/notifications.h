@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,8 +14,18 @@ namespace veldc::door {
 // or on PATH); empty when there is none.
 std::string FindPoster(std::string_view doorDir);
 
+// The message text file of a node, in the door directory: VELDCHIT.007 on node 7.
+// Each node has its own, so that two nodes posting at once never share one.
+std::string MessageTextFileName(uint16_t node);
+
+enum class Recipient { kSysop, kCaller };
+
+// Writes the notice for the recipient (from SYSOP.MSG or UPGRADED.MSG, else the
+// built-in text) into the node's message text file and has the poster post it.
+// A text that was not posted stays in the file.
+void Notify(DoorContext& ctx, const std::string& poster, Recipient recipient);
+
 // Posts the purchase messages to the sysop, then to the caller.
-// NOT BUILT YET: the messages come with the notification work; this posts nothing.
 void NotifyAfterPurchase(DoorContext& ctx, const std::string& poster);
 
 }  // namespace veldc::door

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/dos_error.h"
+#include "platform/file_identity.h"
 
 namespace veldc::door {
 
@@ -14,6 +15,18 @@ int OpenWithRetry(std::string_view path, platform::OpenMode mode, platform::File
     if (platform::MonotonicMs() - start >= policy.limitMs) return rc;
     if (policy.yield) policy.yield();
     platform::SleepMs(policy.pauseMs);
+  }
+}
+
+int OpenStillNamed(const FileOpener& opener, std::string_view path, platform::OpenMode mode,
+                   platform::File* file) {
+  constexpr int kRaces = 50;  // each one needs another node's whole poster run
+  for (int race = 0;; ++race) {
+    int rc = opener.Open(path, mode, file);
+    if (rc != 0) return rc;
+    if (platform::NamesOpenFile(*file, path)) return 0;
+    file->Close();
+    if (race == kRaces) return platform::kDosAccessDenied;
   }
 }
 

@@ -35,4 +35,11 @@ class FileOpener {
   RetryPolicy policy_;
 };
 
+// Opens a file that other nodes may delete while this one opens it, as the poster
+// erases a file once it has posted it. Between the open and its sharing check the
+// name can come to lead to a new file, and writes would then go into the deleted one;
+// so the name must still lead to the opened file, else the open is made again.
+int OpenStillNamed(const FileOpener& opener, std::string_view path, platform::OpenMode mode,
+                   platform::File* file);
+
 }  // namespace veldc::door

@@ -22,4 +22,14 @@ std::string Format(const char* format, ...) {
   return out;
 }
 
+std::string DosText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
 }  // namespace veldc::door

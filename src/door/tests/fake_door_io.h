@@ -23,6 +23,10 @@ class FakeDoorIo : public DoorIo {
   // Once set, every output, input and yield ends the call, as the kit does when the
   // caller has hung up; the log and the local console still work.
   bool lineGone = false;
+  // The door is in its leaving routine, where the kit ends nothing: once the line is
+  // gone, output still goes on, GetAnswer returns the first allowed key and InputLine
+  // returns nothing typed.
+  bool leaving = false;
 
   std::string screen;  // everything printed; "<CLS>" marks a clear screen
   std::string local;   // text for the local console only
@@ -37,6 +41,9 @@ class FakeDoorIo : public DoorIo {
   bool logOpened = false;
   bool logOpens = true;                           // what OpenLog reports
   std::function<void(std::string_view)> onPrint;  // sees each text as it is printed
+  std::vector<std::vector<std::string>> runs;     // every program started
+  // What a started program does; without it every program runs and exits with 0.
+  std::function<ProgramRun(const std::vector<std::string>&)> onRun;
 
   void Type(std::initializer_list<std::string> entries) {
     for (const std::string& e : entries) input.push_back(e);
@@ -56,6 +63,7 @@ class FakeDoorIo : public DoorIo {
   void SetColour(uint8_t attribute) override { colours.push_back(attribute); }
   char GetAnswer(std::string_view allowed) override {
     Gone();
+    if (lineGone) return allowed[0];
     while (!input.empty()) {
       std::string key = input.front();
       input.pop_front();
@@ -70,6 +78,7 @@ class FakeDoorIo : public DoorIo {
   }
   std::string InputLine(int maxLength, unsigned char lowest, unsigned char highest) override {
     Gone();
+    if (lineGone) return {};
     if (input.empty()) {
       ADD_FAILURE() << "the door waits for a line the script does not give";
       return {};
@@ -101,10 +110,14 @@ class FakeDoorIo : public DoorIo {
     Gone();
     ++yields;
   }
+  ProgramRun RunProgram(const std::vector<std::string>& argv) override {
+    runs.push_back(argv);
+    return onRun ? onRun(argv) : ProgramRun{true, 0};
+  }
 
  private:
   void Gone() const {
-    if (lineGone) throw CallEnded{};
+    if (lineGone && !leaving) throw CallEnded{};
   }
 };
 
