@@ -6,6 +6,7 @@
 #include "platform/dos_error.h"
 #include "platform/file.h"
 #include "platform/file_identity.h"
+#include "platform/path.h"
 #include "platform/process.h"
 
 namespace veldc::door {
@@ -60,6 +61,24 @@ int WriteTextFile(const DoorContext& ctx, const std::string& path, const std::st
   return rc;
 }
 
+// A message the poster could not save is moved out of the way of this node's next
+// message, under the first free name UNPOSTED.001, UNPOSTED.002, ..., so that the sysop
+// can post it later with the command line the log shows. A rename never replaces a
+// file, so two nodes can never pick the same name.
+void KeepUnposted(const DoorContext& ctx, const platform::File& file, const std::string& path) {
+  if (!platform::NamesOpenFile(file, path)) return;
+  for (int n = 1; n <= 999; ++n) {
+    const std::string name = Format("UNPOSTED.%03d", n);
+    int rc = platform::RenameFile(path, DoorFile(ctx, name));
+    if (rc == 0) {
+      ctx.io.Log("Message kept in " + name);
+      return;
+    }
+    if (rc != platform::kDosFileExists) break;
+  }
+  ctx.io.Log("Message left in " + platform::NamePart(path));
+}
+
 }  // namespace
 
 std::string FindPoster(std::string_view doorDir) {
@@ -97,7 +116,8 @@ void Notify(DoorContext& ctx, const std::string& poster, Recipient recipient) {
     return;
   }
   ctx.io.LocalPrint(notice.consoleLine);
-  RunPoster(ctx, poster, arguments, [&] { return !platform::NamesOpenFile(file, path); });
+  if (!RunPoster(ctx, poster, arguments, [&] { return !platform::NamesOpenFile(file, path); }))
+    KeepUnposted(ctx, file, path);
 }
 
 void NotifyAfterPurchase(DoorContext& ctx, const std::string& poster) {

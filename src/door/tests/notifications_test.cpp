@@ -77,11 +77,22 @@ TEST_F(NotifyTest, WithoutTemplatesTheBuiltInTextsArePosted) {
                                       Command("Jane_Sample", "Your_Access") + ": Successful"}));
 }
 
-TEST_F(NotifyTest, AMessageThePosterDidNotSaveStaysOnDisk) {
+TEST_F(NotifyTest, MessagesThePosterDidNotSaveAreKeptUnderNamesOfTheirOwn) {
   exitStatus = 2;
-  Notify(ctx, "/opt/bbs/vdcimprt", Recipient::kSysop);
-  EXPECT_EQ(io.log.back(), Command("John_Q_Sysop", "Access_Upgraded") + ": Failed");
-  EXPECT_EQ(ReadFile(TextFile()), BuiltInSysopText(control));
+  WriteFile(File("UNPOSTED.001"), "an older one");
+  NotifyAfterPurchase(ctx, "/opt/bbs/vdcimprt");
+  EXPECT_EQ(io.log, (std::vector<std::string>{
+                        "SYSOP.MSG not found, use default message",
+                        Command("John_Q_Sysop", "Access_Upgraded") + ": Failed",
+                        "Message kept in UNPOSTED.002",
+                        "UPGRADED.MSG not found, use default message",
+                        Command("Jane_Sample", "Your_Access") + ": Failed",
+                        "Message kept in UNPOSTED.003"}));
+  // The caller's message did not overwrite the sysop's, nor either an older one.
+  EXPECT_EQ(ReadFile(File("UNPOSTED.001")), "an older one");
+  EXPECT_EQ(ReadFile(File("UNPOSTED.002")), BuiltInSysopText(control));
+  EXPECT_EQ(ReadFile(File("UNPOSTED.003")), BuiltInCallerText(control));
+  EXPECT_FALSE(Exists(TextFile()));
 }
 
 TEST_F(NotifyTest, ATextFileThatCannotBeWrittenIsNotPosted) {
