@@ -11,7 +11,8 @@ namespace veldc::door {
 DoorContext::DoorContext(DoorIo& doorIo, kit::KitControl& kitControl)
     : io(doorIo),
       control(kitControl),
-      opener(RetryPolicy{[&doorIo] { doorIo.Yield(); }}),
+      opener(RetryPolicy{[&doorIo] { doorIo.Yield(); }, 20000, 10,
+                         [&doorIo](std::string_view text) { doorIo.DebugLog(text); }}),
       today([] {
         platform::LocalTime now = platform::Now();
         return CalendarDate{now.year, now.month, now.day};

@@ -38,6 +38,8 @@ class DoorIo {
   // Opens the log named in the control record; false when it cannot be opened.
   virtual bool OpenLog() = 0;
   virtual void Log(std::string_view text) = 0;
+  // A log line for diagnostics only: the kit writes it when VELDC_DEBUG=1 asks for it.
+  virtual void DebugLog(std::string_view text) = 0;
   virtual void SetPersonality(std::string_view name) = 0;
   virtual void Page() = 0;
   // Services the line and the time limits while the door waits for something.

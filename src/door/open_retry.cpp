@@ -1,6 +1,7 @@
 #include "door/open_retry.h"
 
 #include "platform/clock.h"
+#include "door/text_format.h"
 #include "platform/dos_error.h"
 #include "platform/file_identity.h"
 
@@ -9,10 +10,25 @@ namespace veldc::door {
 int OpenWithRetry(std::string_view path, platform::OpenMode mode, platform::File* file,
                   const RetryPolicy& policy) {
   const int64_t start = platform::MonotonicMs();
-  for (;;) {
+  for (int tries = 1;; ++tries) {
     int rc = file->Open(path, mode);
-    if (rc != platform::kDosAccessDenied) return rc;
-    if (platform::MonotonicMs() - start >= policy.limitMs) return rc;
+    if (rc != platform::kDosAccessDenied) {
+      if (tries > 1 && policy.note)
+        policy.note(Format("%.*s opened after %d tries (%s)", static_cast<int>(path.size()),
+                           path.data(), tries, platform::DosErrorText(rc)));
+      return rc;
+    }
+    const int64_t waited = platform::MonotonicMs() - start;
+    if (waited >= policy.limitMs) {
+      if (policy.note)
+        policy.note(Format("%.*s still in use after %d tries in %lld ms, given up",
+                           static_cast<int>(path.size()), path.data(), tries,
+                           static_cast<long long>(waited)));
+      return rc;
+    }
+    if (tries == 1 && policy.note)
+      policy.note(Format("%.*s in use by another program, waiting", static_cast<int>(path.size()),
+                         path.data()));
     if (policy.yield) policy.yield();
     platform::SleepMs(policy.pauseMs);
   }

@@ -16,6 +16,8 @@ struct RetryPolicy {
   std::function<void()> yield;  // called between tries (the kit services the line)
   int64_t limitMs = 20000;      // no new try once this long has passed since the first
   int pauseMs = 10;             // rest after each yield, so that waiting does not spin
+  // Told when an open has to wait and how the wait ended, for the diagnostic log.
+  std::function<void(std::string_view)> note;
 };
 
 // Opens the file; 0, or the code of the last try. Only "access denied" (5) is tried

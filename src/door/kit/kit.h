@@ -113,6 +113,8 @@ bool KitSendFile(std::string_view name);
 bool KitOpenLog();
 // One time-stamped line in the log.
 void KitLog(std::string_view text);
+// A log line only for diagnostics (VELDC_DEBUG=1); nothing otherwise.
+void KitDebugLog(std::string_view text);
 
 // Status-line style: "RemoteAccess", "PCBoard", "Wildcat" or "Default".
 void KitSetPersonality(std::string_view name);

@@ -33,4 +33,9 @@ void KitLog(std::string_view text) {
   WriteLogLine(text);
 }
 
+void KitDebugLog(std::string_view text) {
+  EnsureStarted();
+  DebugLog(text);
+}
+
 }  // namespace veldc::kit

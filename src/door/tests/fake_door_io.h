@@ -31,6 +31,7 @@ class FakeDoorIo : public DoorIo {
   std::string screen;  // everything printed; "<CLS>" marks a clear screen
   std::string local;   // text for the local console only
   std::vector<std::string> log;
+  std::vector<std::string> debug;  // diagnostic log lines
   std::vector<std::string> sentFiles;
   std::deque<std::string> input;  // one entry per key or line the caller types
   std::vector<uint8_t> colours;
@@ -104,6 +105,7 @@ class FakeDoorIo : public DoorIo {
     return logOpens;
   }
   void Log(std::string_view text) override { log.emplace_back(text); }
+  void DebugLog(std::string_view text) override { debug.emplace_back(text); }
   void SetPersonality(std::string_view name) override { personality = name; }
   void Page() override { ++pages; }
   void Yield() override {

@@ -46,6 +46,34 @@ TEST(OpenWithRetryTest, GivesUpAfterTheLimit) {
   EXPECT_GT(yields, 0);
 }
 
+TEST(OpenWithRetryTest, TellsTheDiagnosticLogAboutEachWait) {
+  veldc::testing::TempDir dir;
+  const std::string path = dir / "SHARED.DAT";
+  File holder;
+  ASSERT_EQ(holder.Open(path, kExclusive), 0);
+  std::vector<std::string> notes;
+  int yields = 0;
+  RetryPolicy policy{[&] {
+                       if (++yields == 2) holder.Close();
+                     },
+                     60000, 0, [&](std::string_view text) { notes.emplace_back(text); }};
+  File file;
+  ASSERT_EQ(OpenWithRetry(path, kExclusive, &file, policy), 0);
+  EXPECT_EQ(notes, (std::vector<std::string>{path + " in use by another program, waiting",
+                                             path + " opened after 3 tries (no error)"}));
+  // An open that needs no retry says nothing.
+  notes.clear();
+  file.Close();
+  ASSERT_EQ(OpenWithRetry(path, kExclusive, &file, policy), 0);
+  EXPECT_TRUE(notes.empty());
+  // One that gives up says so.
+  File other;
+  EXPECT_EQ(OpenWithRetry(path, kExclusive, &other, {nullptr, 0, 0, policy.note}),
+            platform::kDosAccessDenied);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find(" still in use after 1 tries in "), std::string::npos) << notes[0];
+}
+
 TEST(OpenWithRetryTest, OtherFailuresReturnAtOnce) {
   veldc::testing::TempDir dir;
   int yields = 0;

@@ -130,6 +130,27 @@ TEST_F(VeldchitTest, GHangsUpWithZero) {
   EXPECT_NE(Log().find("Exiting door with errorlevel 0"), std::string::npos) << Log();
 }
 
+TEST_F(VeldchitTest, WithDebugOnTheLogTellsOfAWaitForABusyFile) {
+  Call(1, {});
+  platform::File holder;  // another node holds the account file for a moment
+  ASSERT_EQ(holder.Open(Door("VELDCHIT.USR"), {platform::Access::kReadWrite,
+                                               platform::Share::kDenyAll, platform::Create::kIfMissing}),
+            0);
+  ProcessOptions options = Options();
+  options.setEnv["VELDC_DEBUG"] = "1";
+  Conversation c(Args(1), options);
+  // Let go once the door says it waits (the door gives up only after 20 seconds).
+  for (int i = 0; i < 1500 && Log().find("VELDCHIT.USR in use") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  holder.Close();
+  Quit(c);
+  EXPECT_EQ(c.Wait(kPatience), 0) << c.output() << c.errors();
+  const std::string log = Log();
+  EXPECT_NE(log.find("VELDCHIT.USR in use by another program, waiting"), std::string::npos) << log;
+  EXPECT_NE(log.find("VELDCHIT.USR opened after "), std::string::npos) << log;
+  EXPECT_NE(log.find("Jane Sample Entered the door with $0.00 in account"), std::string::npos);
+}
+
 TEST_F(VeldchitTest, ALostCarrierStillSavesTheAccount) {
   Call(1, {});
   Conversation c(Args(1), Options());
