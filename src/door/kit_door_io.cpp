@@ -47,7 +47,9 @@ void KitDoorIo::SetPersonality(std::string_view name) {
 void KitDoorIo::Page() {
   kit::KitPage();
 }
-void KitDoorIo::DebugLog(std::string_view text) { kit::KitDebugLog(text); }
+void KitDoorIo::DebugLog(std::string_view text) {
+  kit::KitDebugLog(text);
+}
 
 void KitDoorIo::Yield() {
   kit::KitYield();

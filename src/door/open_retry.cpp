@@ -1,7 +1,7 @@
 #include "door/open_retry.h"
 
-#include "platform/clock.h"
 #include "door/text_format.h"
+#include "platform/clock.h"
 #include "platform/dos_error.h"
 #include "platform/file_identity.h"
 

@@ -3,8 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "shared/cp437.h"
 #include "platform/environment.h"
+#include "shared/cp437.h"
 
 namespace veldc::importer {
 namespace {

@@ -8,13 +8,13 @@
 namespace veldc::platform {
 
 struct LocalTime {
-  int year = 1980;   // four digits
-  int month = 1;     // 1 to 12
-  int day = 1;       // 1 to 31
-  int hour = 0;      // 0 to 23
+  int year = 1980;  // four digits
+  int month = 1;    // 1 to 12
+  int day = 1;      // 1 to 31
+  int hour = 0;     // 0 to 23
   int minute = 0;
   int second = 0;
-  int weekday = 0;   // 0 Sunday to 6 Saturday
+  int weekday = 0;  // 0 Sunday to 6 Saturday
   int hundredths = 0;
 };
 

@@ -19,8 +19,8 @@ enum FileAttribute : uint8_t {
 };
 
 struct DirEntry {
-  std::string name;          // as it is on disk
-  uint8_t attributes = 0;    // archive always; read-only without owner write; hidden for dot names
+  std::string name;        // as it is on disk
+  uint8_t attributes = 0;  // archive always; read-only without owner write; hidden for dot names
   int64_t size = 0;
   uint32_t dosDateTime = 0;  // modification time, DOS packed
 };

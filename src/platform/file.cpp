@@ -40,7 +40,7 @@ constexpr off_t kDeniesRead = kShareBase + 2;
 constexpr off_t kDeniesWrite = kShareBase + 3;
 
 int SetLock(int fd, short type, off_t start, off_t length) {
-  struct flock fl{};
+  struct flock fl {};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
   fl.l_start = start;
@@ -53,7 +53,7 @@ int SetLock(int fd, short type, off_t start, off_t length) {
 
 // True when an open other than fd holds a lock on the byte.
 bool HeldElsewhere(int fd, off_t byte) {
-  struct flock fl{};
+  struct flock fl {};
   fl.l_type = F_WRLCK;
   fl.l_whence = SEEK_SET;
   fl.l_start = byte;
@@ -123,7 +123,9 @@ OpenMode OpenModeFromDos(uint8_t mode) {
   return m;
 }
 
-File::~File() { Close(); }
+File::~File() {
+  Close();
+}
 
 File::File(File&& other) noexcept
     : fd_(other.fd_), hostPath_(std::move(other.hostPath_)), locks_(std::move(other.locks_)) {

@@ -200,7 +200,8 @@ std::string CurrentDirectory() {
 int ChangeDirectory(std::string_view dosPath) {
   ResolvedPath r = ResolvePath(dosPath);
   if (r.error != 0) return r.error;
-  if (chdir(r.path.c_str()) != 0) return errno == ENOENT ? kDosPathNotFound : DosErrorFromErrno(errno);
+  if (chdir(r.path.c_str()) != 0)
+    return errno == ENOENT ? kDosPathNotFound : DosErrorFromErrno(errno);
   return 0;
 }
 

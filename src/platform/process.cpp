@@ -59,8 +59,8 @@ ChildResult RunProgram(const std::vector<std::string>& argv, const ChildIo& io) 
     case ChildOutput::kFile: {
       ResolvedPath resolved = ResolvePath(io.path);
       outPath = resolved.path;
-      posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
-                                       O_WRONLY | O_CREAT | O_APPEND, 0666);
+      posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                       0666);
       break;
     }
     case ChildOutput::kDescriptor:
@@ -121,6 +121,8 @@ std::string FindProgram(std::string_view name, const std::vector<std::string>& d
   return {};
 }
 
-int ProcessId() { return static_cast<int>(getpid()); }
+int ProcessId() {
+  return static_cast<int>(getpid());
+}
 
 }  // namespace veldc::platform

@@ -16,13 +16,13 @@ struct AccessOption {
   static constexpr size_t kMaxDescription = 40;
   static constexpr int kSlots = 10;  // the setup keeps ten; the door loads at most ten used ones
 
-  std::string Description;                 // empty: an unused slot
-  int32_t NewSecurity = 0;                 // 0: no level change; the door uses the low 16 bits
-  std::array<uint8_t, 4> FlagSettings{};   // flag sets A to D; bit 0 is flag 1
-  int32_t Cost = 0;                        // whole dollars
+  std::string Description;                // empty: an unused slot
+  int32_t NewSecurity = 0;                // 0: no level change; the door uses the low 16 bits
+  std::array<uint8_t, 4> FlagSettings{};  // flag sets A to D; bit 0 is flag 1
+  int32_t Cost = 0;                       // whole dollars
   int32_t NetmailAward = 0;
-  int32_t Months = 0;                      // 0: expiry unchanged
-  int32_t Group = 0;                       // 0: group unchanged; low 16 bits used
+  int32_t Months = 0;  // 0: expiry unchanged
+  int32_t Group = 0;   // 0: group unchanged; low 16 bits used
 
   std::array<uint8_t, kSize> Image{};  // carries the reserved bytes 85 to 102
 

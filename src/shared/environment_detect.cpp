@@ -14,6 +14,8 @@ EnvironmentInfo DetectEnvironment() {
   return info;
 }
 
-void ReleaseTimeSlice(const EnvironmentInfo&) { platform::YieldProcessor(); }
+void ReleaseTimeSlice(const EnvironmentInfo&) {
+  platform::YieldProcessor();
+}
 
 }  // namespace veldc::shared

@@ -43,7 +43,6 @@ constexpr size_t kChatSysopFore = 930;
 constexpr size_t kChatUserBack = 932;
 constexpr size_t kChatSysopBack = 934;
 
-
 }  // namespace
 
 SetupRecord SetupRecord::Decode(std::span<const uint8_t> bytes) {

@@ -46,9 +46,13 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-bool Exists(const std::string& path) { return fs::exists(path); }
+bool Exists(const std::string& path) {
+  return fs::exists(path);
+}
 
-std::string BinPath(const std::string& program) { return std::string(VELDC_BIN_DIR) + "/" + program; }
+std::string BinPath(const std::string& program) {
+  return std::string(VELDC_BIN_DIR) + "/" + program;
+}
 
 int StartInChild(const std::function<int()>& body) {
   fflush(nullptr);
@@ -71,7 +75,9 @@ int WaitForChild(int pid) {
   return -1;
 }
 
-int RunInChild(const std::function<int()>& body) { return WaitForChild(StartInChild(body)); }
+int RunInChild(const std::function<int()>& body) {
+  return WaitForChild(StartInChild(body));
+}
 
 namespace {
 
@@ -86,7 +92,8 @@ pid_t Spawn(const std::vector<std::string>& argv, const ProcessOptions& options,
     dup2(pin[0], 0);
     dup2(pout[1], 1);
     dup2(perr[1], 2);
-    if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
+    if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0)
+      _exit(126);
     for (const auto& name : options.unsetEnv) unsetenv(name.c_str());
     for (const auto& [name, value] : options.setEnv) setenv(name.c_str(), value.c_str(), 1);
     signal(SIGPIPE, SIG_DFL);
@@ -190,8 +197,8 @@ bool Conversation::WaitFor(const std::string& text, std::chrono::milliseconds ti
       return true;
     }
     if (out_ < 0) return false;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                      std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     Pump(std::min(left, std::chrono::milliseconds(100)));
   }
@@ -234,6 +241,8 @@ int Conversation::Wait(std::chrono::milliseconds timeout) {
   }
 }
 
-std::string Conversation::errors() const { return errors_; }
+std::string Conversation::errors() const {
+  return errors_;
+}
 
 }  // namespace veldc::testing

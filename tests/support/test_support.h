@@ -49,15 +49,15 @@ int StartInChild(const std::function<int()>& body);
 int WaitForChild(int pid);
 
 struct ProcessResult {
-  int exitStatus = -1;   // -1 when it did not end normally (or timed out and was killed)
+  int exitStatus = -1;  // -1 when it did not end normally (or timed out and was killed)
   bool timedOut = false;
-  std::string output;    // standard output
-  std::string errors;    // standard error
+  std::string output;  // standard output
+  std::string errors;  // standard error
 };
 
 struct ProcessOptions {
-  std::string workingDirectory;                // empty: the current one
-  std::map<std::string, std::string> setEnv;   // added to (or replacing in) the environment
+  std::string workingDirectory;               // empty: the current one
+  std::map<std::string, std::string> setEnv;  // added to (or replacing in) the environment
   std::vector<std::string> unsetEnv;
   std::chrono::milliseconds timeout{60000};
 };
@@ -79,7 +79,8 @@ class Conversation {
   void Send(const std::string& bytes);
   // Reads standard output until `text` has appeared after the last match (or the
   // start); false on timeout or end of output.
-  bool WaitFor(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  bool WaitFor(const std::string& text,
+               std::chrono::milliseconds timeout = std::chrono::seconds(20));
   // Closes the program's standard input (a lost carrier for a door).
   void CloseInput();
   // Waits for the end; the exit status or -1 (killed after the timeout).

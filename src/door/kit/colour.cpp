@@ -1,13 +1,16 @@
 #include "door/kit/colour.h"
-#include "shared/ascii.h"
 
 #include <array>
 #include <cctype>
 
+#include "shared/ascii.h"
+
 namespace veldc::kit {
 namespace {
 
-bool SameWord(std::string_view a, std::string_view b) { return shared::EqualsIgnoringCase(a, b); }
+bool SameWord(std::string_view a, std::string_view b) {
+  return shared::EqualsIgnoringCase(a, b);
+}
 
 struct ColourName {
   std::string_view name;

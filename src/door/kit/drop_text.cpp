@@ -1,8 +1,9 @@
 #include "door/kit/drop_text.h"
-#include "shared/ascii.h"
 
 #include <cctype>
 #include <cstdio>
+
+#include "shared/ascii.h"
 
 namespace veldc::kit {
 

@@ -1,10 +1,10 @@
 #include "door/kit/keyword_file.h"
-#include "shared/ascii.h"
 
 #include <cctype>
 #include <vector>
 
 #include "platform/file.h"
+#include "shared/ascii.h"
 
 namespace veldc::kit {
 namespace {

@@ -17,15 +17,15 @@ namespace veldc::kit {
 
 // The kind of drop file the kit read at KitStart.
 enum class DropFileKind : uint8_t {
-  kLocal = 0,        // ForceLocal: no drop file
-  kDorinfo,          // DORINFO1.DEF or DORINFOn.DEF alone
-  kExitInfoS,        // with EXITINFO.BBS of 452 to 476 bytes
-  kExitInfoQ,        // with EXITINFO.BBS of 477 to 1492 bytes
-  kExitInfoR1,       // with EXITINFO.BBS of 1493 to 2362 bytes
-  kExitInfoR2,       // with EXITINFO.BBS of 2363 bytes or more
-  kDoorSysShort,     // DOOR.SYS of 19 to 51 lines
-  kDoorSysLong,      // DOOR.SYS of 52 lines
-  kDoorSysWildcat,   // DOOR.SYS with further non-empty lines
+  kLocal = 0,       // ForceLocal: no drop file
+  kDorinfo,         // DORINFO1.DEF or DORINFOn.DEF alone
+  kExitInfoS,       // with EXITINFO.BBS of 452 to 476 bytes
+  kExitInfoQ,       // with EXITINFO.BBS of 477 to 1492 bytes
+  kExitInfoR1,      // with EXITINFO.BBS of 1493 to 2362 bytes
+  kExitInfoR2,      // with EXITINFO.BBS of 2363 bytes or more
+  kDoorSysShort,    // DOOR.SYS of 19 to 51 lines
+  kDoorSysLong,     // DOOR.SYS of 52 lines
+  kDoorSysWildcat,  // DOOR.SYS with further non-empty lines
   kChainTxt,
   kSfDoors,
   kCallInfo,
@@ -34,15 +34,15 @@ enum class DropFileKind : uint8_t {
 
 struct KitControl {
   // Set by the door before the kit starts.
-  std::string DropPath;            // directory of the drop file
-  bool ForceLocal = false;         // run without a drop file (Baud 0, ANSI, 60 minutes)
-  std::string ProgramName;         // written into the log header
-  std::string ConfigFileName;      // the kit's keyword file; empty: none
-  std::string LogPath;             // the log file
-  bool UseLog = false;             // KitOpenLog and KitLog write the log file
-  bool UsePersonalities = false;   // the local status line is shown
-  bool ShowBanner = true;          // the kit's own start-up banner
-  bool Utf8Line = false;           // the caller's line speaks UTF-8 (also VELDC_CHARSET=UTF-8)
+  std::string DropPath;           // directory of the drop file
+  bool ForceLocal = false;        // run without a drop file (Baud 0, ANSI, 60 minutes)
+  std::string ProgramName;        // written into the log header
+  std::string ConfigFileName;     // the kit's keyword file; empty: none
+  std::string LogPath;            // the log file
+  bool UseLog = false;            // KitOpenLog and KitLog write the log file
+  bool UsePersonalities = false;  // the local status line is shown
+  bool ShowBanner = true;         // the kit's own start-up banner
+  bool Utf8Line = false;          // the caller's line speaks UTF-8 (also VELDC_CHARSET=UTF-8)
   std::function<void()> BeforeExitHook;  // runs once, whatever ends the door
 
   // The caller and the call, filled from the drop file at KitStart.
@@ -51,22 +51,22 @@ struct KitControl {
   std::string CallerHandle;
   std::string DataPhone;
   std::string VoicePhone;
-  std::string FirstCallDate;       // "MM-DD-YY" or empty
-  std::string BirthDate;           // "MM-DD-YY" or empty
+  std::string FirstCallDate;  // "MM-DD-YY" or empty
+  std::string BirthDate;      // "MM-DD-YY" or empty
   std::string BbsName;
-  uint32_t Baud = 0;               // 0: the caller is local
+  uint32_t Baud = 0;  // 0: the caller is local
   bool AnsiCapable = false;
   bool AvatarCapable = false;
   bool RipCapable = false;
-  int16_t MinutesLeft = 0;         // kept current by the kit
+  int16_t MinutesLeft = 0;  // kept current by the kit
   uint16_t SecurityLevel = 0;
   std::array<uint8_t, 4> CallerFlags{};  // flag sets A to D; bit 0 is flag 1
   int32_t NetmailCredit = 0;
   int16_t CallerGroup = 0;
-  std::string SubscriptionDate;    // "MM-DD-YY" or empty
+  std::string SubscriptionDate;  // "MM-DD-YY" or empty
   ::veldc::kit::DropFileKind DropFileKind = ::veldc::kit::DropFileKind::kLocal;
   uint16_t NodeNumber = 1;
-  uint8_t PagingSwitch = 2;        // 0 off, 1 on, 2 by the paging hours
+  uint8_t PagingSwitch = 2;  // 0 off, 1 on, 2 by the paging hours
 
   // From the keyword file (ConfigFileName), for the door's and the kit's use.
   std::string SystemName;

@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "door/kit/kit_state.h"
-#include "shared/ascii.h"
 #include "door/kit/output_encoding.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "shared/ascii.h"
 
 namespace veldc::kit {
 namespace {

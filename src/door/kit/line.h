@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "shared/cp437.h"
 #include "door/kit/key_decoder.h"
 #include "door/kit/telnet.h"
+#include "shared/cp437.h"
 
 // The caller's line: bytes in (charset, telnet and key decoding into a queue of keys
 // that grows as the caller types ahead) and bytes out, and whether the line is gone.

@@ -1,13 +1,16 @@
 #include "door/kit/status_line.h"
-#include "shared/ascii.h"
 
 #include <cctype>
 #include <cstdio>
 
+#include "shared/ascii.h"
+
 namespace veldc::kit {
 namespace {
 
-bool Same(std::string_view a, std::string_view b) { return shared::EqualsIgnoringCase(a, b); }
+bool Same(std::string_view a, std::string_view b) {
+  return shared::EqualsIgnoringCase(a, b);
+}
 
 // Left text, right text, padded (or the left one cut) to the width.
 std::string Fit(std::string left, const std::string& right, int width) {

@@ -30,7 +30,9 @@ constexpr auto kPatience = std::chrono::seconds(60);
 constexpr int kImportRounds = 40;
 constexpr int kNewPerRound = 20;
 
-std::string Id(int n) { return std::to_string(n); }
+std::string Id(int n) {
+  return std::to_string(n);
+}
 
 TEST(ImportWhileRedeemingTest, EveryStockRecordStaysWholeAndEveryIdCountsOnce) {
   if (!Exists(BinPath("veldchit")) || !Exists(BinPath("vdcutil")))

@@ -81,13 +81,13 @@ TEST_F(NotifyTest, MessagesThePosterDidNotSaveAreKeptUnderNamesOfTheirOwn) {
   exitStatus = 2;
   WriteFile(File("UNPOSTED.001"), "an older one");
   NotifyAfterPurchase(ctx, "/opt/bbs/vdcimprt");
-  EXPECT_EQ(io.log, (std::vector<std::string>{
-                        "SYSOP.MSG not found, use default message",
-                        Command("John_Q_Sysop", "Access_Upgraded") + ": Failed",
-                        "Message kept in UNPOSTED.002",
-                        "UPGRADED.MSG not found, use default message",
-                        Command("Jane_Sample", "Your_Access") + ": Failed",
-                        "Message kept in UNPOSTED.003"}));
+  EXPECT_EQ(
+      io.log,
+      (std::vector<std::string>{
+          "SYSOP.MSG not found, use default message",
+          Command("John_Q_Sysop", "Access_Upgraded") + ": Failed", "Message kept in UNPOSTED.002",
+          "UPGRADED.MSG not found, use default message",
+          Command("Jane_Sample", "Your_Access") + ": Failed", "Message kept in UNPOSTED.003"}));
   // The caller's message did not overwrite the sysop's, nor either an older one.
   EXPECT_EQ(ReadFile(File("UNPOSTED.001")), "an older one");
   EXPECT_EQ(ReadFile(File("UNPOSTED.002")), BuiltInSysopText(control));

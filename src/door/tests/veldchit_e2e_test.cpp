@@ -133,9 +133,10 @@ TEST_F(VeldchitTest, GHangsUpWithZero) {
 TEST_F(VeldchitTest, WithDebugOnTheLogTellsOfAWaitForABusyFile) {
   Call(1, {});
   platform::File holder;  // another node holds the account file for a moment
-  ASSERT_EQ(holder.Open(Door("VELDCHIT.USR"), {platform::Access::kReadWrite,
-                                               platform::Share::kDenyAll, platform::Create::kIfMissing}),
-            0);
+  ASSERT_EQ(
+      holder.Open(Door("VELDCHIT.USR"), {platform::Access::kReadWrite, platform::Share::kDenyAll,
+                                         platform::Create::kIfMissing}),
+      0);
   ProcessOptions options = Options();
   options.setEnv["VELDC_DEBUG"] = "1";
   Conversation c(Args(1), options);

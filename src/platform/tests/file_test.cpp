@@ -1,9 +1,10 @@
+#include "platform/file.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
 #include "platform/dos_error.h"
-#include "platform/file.h"
 #include "test_support.h"
 
 namespace veldc::platform {
@@ -71,7 +72,7 @@ TEST(FileTest, ErrnoMapping) {
   struct Case {
     int err;
     int dos;
-  } cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {EACCES, 5}, {EBADF, 6},
+  } cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4},  {EACCES, 5}, {EBADF, 6},
                {ENOMEM, 8}, {EAGAIN, 33}, {ENOSPC, 39}, {EEXIST, 80}};
   for (const Case& c : cases) EXPECT_EQ(DosErrorFromErrno(c.err), c.dos) << c.err;
 }

@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "platform/path.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -7,7 +8,6 @@
 #include "platform/dir_search.h"
 #include "platform/environment.h"
 #include "platform/file.h"
-#include "platform/path.h"
 #include "test_support.h"
 
 namespace veldc::platform {
@@ -19,7 +19,8 @@ using veldc::testing::WriteFile;
 
 class DriveMapping {
  public:
-  DriveMapping(const std::string& letter, const std::string& target) : name_("VELDC_DRIVE_" + letter) {
+  DriveMapping(const std::string& letter, const std::string& target)
+      : name_("VELDC_DRIVE_" + letter) {
     SetEnv(name_, target);
   }
   ~DriveMapping() { UnsetEnv(name_); }
@@ -74,14 +75,22 @@ TEST(PathTest, DosWildcards) {
     const char* name;
     bool matches;
   } cases[] = {
-      {"*.MSG", "2.msg", true},         {"*.MSG", "7.MSG", true},
-      {"*.MSG", "7.MSGX", false},       {"*.*", "README", true},
-      {"*", "README", true},            {"*", "README.TXT", false},
-      {"VELDCHIT.A*", "veldchit.ans", true}, {"VELDCHIT.A*", "VELDCHIT.ASC", true},
-      {"VELDCHIT.A*", "VELDCHIT.RIP", false}, {"LEVEL1.A??", "level1.an", true},
-      {"LEVEL1.A??", "LEVEL1.ANSI", false}, {"LEVEL1.A??", "LEVEL12.ANS", false},
-      {"?.MSG", "12.MSG", false},       {"??.MSG", "1.MSG", true},
-      {"CHIT10.TXT", "chit10.txt", true}, {"*.*", "..", false},
+      {"*.MSG", "2.msg", true},
+      {"*.MSG", "7.MSG", true},
+      {"*.MSG", "7.MSGX", false},
+      {"*.*", "README", true},
+      {"*", "README", true},
+      {"*", "README.TXT", false},
+      {"VELDCHIT.A*", "veldchit.ans", true},
+      {"VELDCHIT.A*", "VELDCHIT.ASC", true},
+      {"VELDCHIT.A*", "VELDCHIT.RIP", false},
+      {"LEVEL1.A??", "level1.an", true},
+      {"LEVEL1.A??", "LEVEL1.ANSI", false},
+      {"LEVEL1.A??", "LEVEL12.ANS", false},
+      {"?.MSG", "12.MSG", false},
+      {"??.MSG", "1.MSG", true},
+      {"CHIT10.TXT", "chit10.txt", true},
+      {"*.*", "..", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(MatchesWildcard(c.pattern, c.name), c.matches) << c.pattern << " vs " << c.name;

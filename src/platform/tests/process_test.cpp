@@ -1,7 +1,8 @@
+#include "platform/process.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
-#include "platform/process.h"
 #include "test_support.h"
 
 namespace veldc::platform {
@@ -13,8 +14,8 @@ using veldc::testing::TempDir;
 TEST(ProcessTest, ArgumentsArePassedAsTheyAreWithoutAShell) {
   TempDir dir;
   std::string out = dir / "out.txt";
-  ChildResult r = RunProgram({"printf", "%s|", "a b", "$(touch pwned)", "; ls"},
-                             {ChildOutput::kFile, out});
+  ChildResult r =
+      RunProgram({"printf", "%s|", "a b", "$(touch pwned)", "; ls"}, {ChildOutput::kFile, out});
   ASSERT_EQ(r.error, 0);
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_EQ(ReadFile(out), "a b|$(touch pwned)|; ls|");

@@ -20,7 +20,9 @@ int OpenElsewhere(const std::string& path, OpenMode mode) {
   });
 }
 
-constexpr OpenMode Mode(Access a, Share s) { return OpenMode{a, s, Create::kNo, false}; }
+constexpr OpenMode Mode(Access a, Share s) {
+  return OpenMode{a, s, Create::kNo, false};
+}
 
 class SharingTest : public ::testing::Test {
  protected:
@@ -121,8 +123,8 @@ TEST_F(SharingTest, RegionLockConflictsAcrossProcessesAndGoesWithClose) {
 TEST_F(SharingTest, UnlockAndRelock) {
   File a;
   ASSERT_EQ(a.Open(path, Mode(Access::kReadWrite, Share::kDenyNone)), 0);
-  ASSERT_EQ(a.LockRegion(0xFFFFFF00u, 0xFF), 0);  // high 32-bit offsets work
-  EXPECT_EQ(a.LockRegion(0xFFFFFF10u, 1), kDosLockViolation);  // overlaps its own lock
+  ASSERT_EQ(a.LockRegion(0xFFFFFF00u, 0xFF), 0);                 // high 32-bit offsets work
+  EXPECT_EQ(a.LockRegion(0xFFFFFF10u, 1), kDosLockViolation);    // overlaps its own lock
   EXPECT_EQ(a.UnlockRegion(0xFFFFFF00u, 1), kDosLockViolation);  // not a held region
   EXPECT_EQ(a.UnlockRegion(0xFFFFFF00u, 0xFF), 0);
   int rc = RunInChild([&] {

@@ -1,9 +1,9 @@
+#include "shared/cp437.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
-
-#include "shared/cp437.h"
 
 namespace veldc::shared {
 namespace {

@@ -13,9 +13,15 @@
 namespace veldc::shared {
 namespace {
 
-std::string Text(const uint8_t* p, size_t n) { return std::string(reinterpret_cast<const char*>(p), n); }
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24; }
+std::string Text(const uint8_t* p, size_t n) {
+  return std::string(reinterpret_cast<const char*>(p), n);
+}
+uint16_t U16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+uint32_t U32(const uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24;
+}
 
 TEST(SetupRecordTest, FieldsLandAtTheirOffsets) {
   SetupRecord r;
@@ -139,8 +145,11 @@ TEST(SetupRecordTest, LockedBpsLoadCheck) {
   struct Case {
     const char* bytes;  // the 7 bytes
     bool cleared;
-  } cases[] = {{"19200\0\0", false}, {"19k2\0\0\0", true}, {" 9600\0\0", false},
-               {"\0\0\0\0\0\0\0", false}, {"38400\0x", true}};
+  } cases[] = {{"19200\0\0", false},
+               {"19k2\0\0\0", true},
+               {" 9600\0\0", false},
+               {"\0\0\0\0\0\0\0", false},
+               {"38400\0x", true}};
   for (const Case& c : cases) {
     std::array<uint8_t, 1008> image{};
     std::memcpy(&image[809], c.bytes, 7);
@@ -229,7 +238,7 @@ TEST(StockRecordTest, LinesAndIds) {
   struct Case {
     const char* text;
     bool id;
-  } cases[] = {{"1234567", true}, {"123456", false}, {"12345678", false},
+  } cases[] = {{"1234567", true},  {"123456", false},  {"12345678", false},
                {"12345a7", false}, {" *USED*", false}, {"", false}};
   for (const Case& c : cases) EXPECT_EQ(IsChitId(c.text), c.id) << c.text;
   EXPECT_EQ(WithoutLineEnd("1234567\r\n"), "1234567");

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "shared/cp437.h"
 #include "door/kit/output_encoding.h"
+#include "shared/cp437.h"
 
 namespace veldc::kit {
 namespace {
