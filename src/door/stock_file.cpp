@@ -78,6 +78,12 @@ int MarkIdUsed(File& stock, int64_t offset) {
   return stock.Write(shared::kUsedMark.data(), shared::kUsedMark.size());
 }
 
+int RestoreId(File& stock, int64_t offset, std::string_view id) {
+  int rc = stock.Seek(offset);
+  if (rc != 0) return rc;
+  return stock.Write(id.data(), id.size());
+}
+
 IdCheck CheckChitId(const FileOpener& opener, const StockFiles& files, std::string_view id) {
   IdCheck result;
   File stock;
@@ -114,13 +120,18 @@ IdCheck CheckChitId(const FileOpener& opener, const StockFiles& files, std::stri
       result.problems.push_back(Problem(*d.path, "cannot be written, ID not redeemed", rc));
       return result;
     }
-    // The mark in the stock file is what makes the ID spent; USED.ID is its history.
+    // USED.ID is what keeps the importer from bringing the ID back: when it cannot
+    // take the ID, the mark is undone and the ID stays available, as if never typed.
     std::string entry = std::string(id) + "\r\n";
     rc = used.Write(entry.data(), entry.size());
     if (rc != 0) {
-      result.problems.push_back(
-          Problem(files.usedIds,
-                  Format("not updated with redeemed ID %s", std::string(id).c_str()).c_str(), rc));
+      int restored = RestoreId(stock, offset, id);
+      result.problems.push_back(Problem(
+          files.usedIds,
+          restored == 0 ? "cannot be written, ID not redeemed"
+                        : Format("not updated with redeemed ID %s", std::string(id).c_str()).c_str(),
+          rc));
+      if (restored == 0) return result;
     }
     result.value = d.value;
     return result;

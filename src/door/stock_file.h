@@ -23,6 +23,8 @@ int FindAvailableId(platform::File& stock, std::string_view id, int64_t* offset)
 // Overwrites the 7 characters of the record at `offset` with the used mark; the
 // line end stays as it is.
 int MarkIdUsed(platform::File& stock, int64_t offset);
+// Writes the ID back over its mark; 0 or the DOS code.
+int RestoreId(platform::File& stock, int64_t offset, std::string_view id);
 
 struct StockFiles {
   std::string active10;  // $10 IDs

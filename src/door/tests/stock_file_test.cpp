@@ -1,6 +1,9 @@
 #include "door/stock_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <fstream>
 #include <map>
@@ -116,6 +119,29 @@ TEST_F(CheckChitIdTest, WithoutUsedIdNothingIsRedeemed) {
   EXPECT_NE(check.problems[0].find("USED.ID"), std::string::npos) << check.problems[0];
   EXPECT_NE(check.problems[0].find("path not found"), std::string::npos) << check.problems[0];
   EXPECT_EQ(ReadFile(files.active10), "1111111\r\n");
+}
+
+TEST_F(CheckChitIdTest, AnIdThatUsedIdCannotTakeStaysAvailable) {
+  WriteFile(files.active10, StockLines({"2222222", "1111111"}));
+  WriteFile(files.usedIds, "9999999\r\n");
+  // A second process that may write no byte past offset 9: the first stock record can
+  // be marked in place, but USED.ID (9 bytes already) cannot take the ID.
+  int rc = veldc::testing::RunInChild([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {
+      9, 9
+    };
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
+    IdCheck check = CheckChitId(opener, files, "2222222");
+    if (check.problems.size() != 1) return 101;
+    if (check.problems[0].find("USED.ID: cannot be written, ID not redeemed") == std::string::npos)
+      return 102;
+    return check.value;
+  });
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(ReadFile(files.active10), StockLines({"2222222", "1111111"}));
+  EXPECT_EQ(ReadFile(files.usedIds), "9999999\r\n");
+  EXPECT_EQ(CheckChitId(opener, files, "2222222").value, 10);  // still there to redeem
 }
 
 TEST_F(CheckChitIdTest, AMissingTenDollarFileDoesNotStopTheOther) {
