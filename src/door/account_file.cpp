@@ -22,6 +22,13 @@ struct Search {
   AccountRecord record;
 };
 
+// Opens the account file held against every other open for one search or write;
+// *dosError is 0 or the code of the failed open.
+bool OpenHeld(const FileOpener& opener, std::string_view path, File* file, int* dosError) {
+  *dosError = opener.Open(path, kHoldAll, file);
+  return *dosError == 0;
+}
+
 // Reads the records from the start until the name is found or the file ends.
 Search FindByName(File& file, std::string_view name) {
   Search s;
@@ -76,13 +83,8 @@ AccountStatus FindOrCreateAccount(const FileOpener& opener, std::string_view pat
                                   std::string_view callerName, Account* account, int* dosError) {
   int ignored = 0;
   if (dosError == nullptr) dosError = &ignored;
-  *dosError = 0;
   File file;
-  int rc = opener.Open(path, kHoldAll, &file);
-  if (rc != 0) {
-    *dosError = rc;
-    return AccountStatus::kCannotOpen;
-  }
+  if (!OpenHeld(opener, path, &file, dosError)) return AccountStatus::kCannotOpen;
   Search s = FindByName(file, callerName);
   if (s.error != 0) {
     *dosError = s.error;
@@ -108,18 +110,13 @@ AccountStatus RewriteAccount(const FileOpener& opener, std::string_view path, Ac
                              int* dosError) {
   int ignored = 0;
   if (dosError == nullptr) dosError = &ignored;
-  *dosError = 0;
   File file;
-  int rc = opener.Open(path, kHoldAll, &file);
-  if (rc != 0) {
-    *dosError = rc;
-    return AccountStatus::kCannotOpen;
-  }
+  if (!OpenHeld(opener, path, &file, dosError)) return AccountStatus::kCannotOpen;
   // Is the record at our number still ours? Its delete mark is the account editor's
   // and is written back as it is on disk.
   std::array<uint8_t, AccountRecord::kSize> onDisk{};
   size_t got = 0;
-  rc = file.Seek(int64_t{account->number} * static_cast<int64_t>(AccountRecord::kSize));
+  int rc = file.Seek(int64_t{account->number} * static_cast<int64_t>(AccountRecord::kSize));
   if (rc == 0) rc = file.Read(onDisk.data(), onDisk.size(), &got);
   if (rc != 0) {
     *dosError = rc;
