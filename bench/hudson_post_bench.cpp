@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "poster/area_factory.h"
+#include "poster/front/area_factory.h"
 #include "poster/bases/hudson_area.h"
 #include "poster/settings.h"
 #include "test_support.h"

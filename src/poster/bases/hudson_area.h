@@ -24,6 +24,9 @@ inline constexpr uint16_t kHudsonBadBoard = 5001;      // board outside 1 to 200
 inline constexpr uint16_t kHudsonReadShort = 1111;     // fewer text blocks than the header says
 inline constexpr uint16_t kHudsonReadSeek = 2222;      // the text could not be reached
 
+// The text of one of the codes above; nullptr for any other code.
+const char* HudsonCodeText(uint16_t code);
+
 enum class HudsonBaseState { kComplete = 0, kMissing = 1, kInconsistent = 2 };
 
 class HudsonArea : public MessageArea {

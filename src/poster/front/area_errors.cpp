@@ -1,4 +1,4 @@
-#include "poster/area_errors.h"
+#include "poster/front/area_errors.h"
 
 #include "platform/dos_error.h"
 #include "poster/bases/hudson_area.h"
@@ -8,21 +8,23 @@
 namespace veldc::poster {
 namespace {
 
+// The driver's own text for a code of its own; nullptr when the code is not one.
+const char* DriverText(char letter, uint16_t code) {
+  switch (letter) {
+    case 'H':
+    case 'h':
+      return HudsonCodeText(code);
+    default:
+      return nullptr;
+  }
+}
+
 const char* Describe(uint16_t code) {
   switch (code) {
     case 0:
       return "no message base of that kind";
-    case kHudsonFull:
-      return "the message base is full";
-    case kHudsonInconsistent:
-      return "the message base files do not agree; nothing was changed";
-    case kHudsonBadBoard:
-      return "the board number is not between 1 and 200";
-    case kHudsonReadShort:
     case kShortRead:
       return "a file ended early";
-    case kHudsonReadSeek:
-      return "a file could not be positioned";
     case kShortWrite:
       return "a file could not be written whole";
     case kFileNotOpen:
@@ -38,8 +40,10 @@ const char* Describe(uint16_t code) {
 
 }  // namespace
 
-std::string AreaErrorText(uint16_t code) {
-  return std::string(Describe(code)) + " (" + std::to_string(code) + ")";
+std::string AreaErrorText(uint16_t code, char formatLetter) {
+  const char* text = code != 0 ? DriverText(formatLetter, code) : nullptr;
+  if (text == nullptr) text = Describe(code);
+  return std::string(text) + " (" + std::to_string(code) + ")";
 }
 
 }  // namespace veldc::poster

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "poster/poster_run.h"
+#include "poster/front/poster_run.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);

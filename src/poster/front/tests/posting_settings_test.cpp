@@ -1,4 +1,4 @@
-#include "poster/posting_settings.h"
+#include "poster/front/posting_settings.h"
 
 #include <gtest/gtest.h>
 

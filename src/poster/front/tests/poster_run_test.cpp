@@ -1,4 +1,4 @@
-#include "poster/poster_run.h"
+#include "poster/front/poster_run.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "poster/area_factory.h"
+#include "poster/front/area_factory.h"
 
 #include "poster/bases/hudson_area.h"
 

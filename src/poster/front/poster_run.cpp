@@ -1,14 +1,14 @@
-#include "poster/poster_run.h"
+#include "poster/front/poster_run.h"
 
 #include <algorithm>
 #include <ostream>
 
-#include "poster/area_errors.h"
-#include "poster/area_factory.h"
 #include "poster/date_time.h"
 #include "poster/dos_file.h"
 #include "poster/file_ops.h"
 #include "poster/file_search.h"
+#include "poster/front/area_errors.h"
+#include "poster/front/area_factory.h"
 #include "poster/text_file_reader.h"
 #include "poster/text_utils.h"
 
@@ -28,11 +28,12 @@ bool PostFile(const std::string& path, PostingSettings& s, std::ostream& console
     console << "   " << AreaErrorText(LastError()) << "\n";
     return false;
   }
+  const char letter = s.AreaText.empty() ? '\0' : s.AreaText[0];
   AreaRef area;
   uint16_t code = 0;
   if (!OpenArea(s.AreaText, area, &code)) {
     console << " \xFE Unable to open msg base: " << s.AreaText << "\n";
-    console << "   " << AreaErrorText(code) << "\n";
+    console << "   " << AreaErrorText(code, letter) << "\n";
     return false;
   }
   area->BeginMessage();
@@ -64,7 +65,8 @@ bool PostFile(const std::string& path, PostingSettings& s, std::ostream& console
   area->SetOrigAddress(s.OrigAddress);
   area->SetDestAddress(s.DestAddress);
   code = area->Save();
-  if (code != 0) console << " \xFE Error saving message\n   " << AreaErrorText(code) << "\n";
+  if (code != 0)
+    console << " \xFE Error saving message\n   " << AreaErrorText(code, letter) << "\n";
   CloseArea(area);
   return code == 0;
 }

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "poster/posting_settings.h"
+#include "poster/front/posting_settings.h"
 
 // The poster's run: every file matching the pattern becomes one message in the area.
 
