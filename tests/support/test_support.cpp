@@ -112,8 +112,9 @@ pid_t Spawn(const std::vector<std::string>& argv, const ProcessOptions& options,
   return pid;
 }
 
-int DecodeStatus(int status) {
+int DecodeStatus(int status, int* signal) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) *signal = WTERMSIG(status);
   return -1;
 }
 
@@ -127,7 +128,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
   c.Send(input);
   c.CloseInput();
   result.exitStatus = c.Wait(options.timeout);
-  result.timedOut = result.exitStatus == -1;
+  result.signal = c.termSignal();
+  result.timedOut = result.exitStatus == -1 && result.signal == 0;
   result.output = c.output();
   result.errors = c.errors();
   return result;
@@ -221,14 +223,14 @@ int Conversation::Wait(std::chrono::milliseconds timeout) {
           if (err_ >= 0) probe[m++] = {err_, POLLIN, 0};
           if (m == 0 || poll(probe, static_cast<nfds_t>(m), 0) <= 0) break;
         }
-        status_ = DecodeStatus(status);
+        status_ = DecodeStatus(status, &signal_);
         return status_;
       }
     }
     int status;
     pid_t r = waitpid(pid_, &status, WNOHANG);
     if (r == pid_) {
-      status_ = DecodeStatus(status);
+      status_ = DecodeStatus(status, &signal_);
       return status_;
     }
     if (std::chrono::steady_clock::now() > deadline) {
@@ -243,6 +245,22 @@ int Conversation::Wait(std::chrono::milliseconds timeout) {
 
 std::string Conversation::errors() const {
   return errors_;
+}
+
+bool FaultToolAvailable() {
+  static const bool available = std::system("strace -V >/dev/null 2>&1") == 0;
+  return available;
+}
+
+std::vector<std::string> WithFault(const Fault& fault, const std::vector<std::string>& argv) {
+  std::string action = fault.error.empty() ? "signal=KILL" : "error=" + fault.error;
+  std::vector<std::string> wrapped = {"strace", "-qq", "-o", "/dev/null"};
+  if (fault.followChildren) wrapped.push_back("-f");
+  wrapped.insert(wrapped.end(),
+                 {"-e", "trace=" + fault.syscall, "-e",
+                  "inject=" + fault.syscall + ":" + action + ":when=" + std::to_string(fault.nth)});
+  wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+  return wrapped;
 }
 
 }  // namespace veldc::testing

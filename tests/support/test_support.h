@@ -51,6 +51,7 @@ int WaitForChild(int pid);
 struct ProcessResult {
   int exitStatus = -1;  // -1 when it did not end normally (or timed out and was killed)
   bool timedOut = false;
+  int signal = 0;      // the signal that ended it, 0 when it exited (or timed out)
   std::string output;  // standard output
   std::string errors;  // standard error
 };
@@ -88,6 +89,8 @@ class Conversation {
   // All standard output so far, and what came since the last WaitFor match.
   const std::string& output() const { return output_; }
   std::string errors() const;
+  // The signal that ended the program once Wait has seen it end; 0 otherwise.
+  int termSignal() const { return signal_; }
 
  private:
   bool Pump(std::chrono::milliseconds timeout);
@@ -99,6 +102,23 @@ class Conversation {
   std::string errors_;
   size_t matched_ = 0;
   int status_ = -2;
+  int signal_ = 0;
 };
+
+// Crash points for the kill tests, by strace's fault injection: the program is killed
+// with SIGKILL on entering its nth call of `syscall` (before that call does anything),
+// or, with `error` (an errno name such as "ENOSPC"), that call fails instead. Loop nth
+// from 1 until a run ends on its own to stop the program at every such call in turn.
+struct Fault {
+  std::string syscall;          // "write", "pwrite64", "ftruncate", "rename", "fsync", ...
+  int nth = 1;                  // counted per system call of the set and per process
+  std::string error;            // empty: SIGKILL
+  bool followChildren = false;  // also count and stop in the programs it starts
+};
+// True when strace is installed (the test command installs it).
+bool FaultToolAvailable();
+// The argument vector that runs argv under the fault. A run that hit it ends with
+// ProcessResult::signal == SIGKILL (or sees the error).
+std::vector<std::string> WithFault(const Fault& fault, const std::vector<std::string>& argv);
 
 }  // namespace veldc::testing
