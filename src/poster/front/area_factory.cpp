@@ -1,6 +1,7 @@
 #include "poster/front/area_factory.h"
 
 #include "poster/bases/hudson_area.h"
+#include "poster/bases/jam_area.h"
 
 namespace veldc::poster {
 namespace {
@@ -18,8 +19,9 @@ AreaRef MakeDriver(char letter) {
     case 'S':  // Squish
     case 'F':  // Fido *.MSG
     case 'E':  // Ezycom
-    case 'J':  // JAM
       return nullptr;
+    case 'J':
+      return JamArea::Make();
     default:
       return nullptr;
   }
