@@ -201,7 +201,8 @@ TEST_F(PosterE2ETest, AnAreaThatCannotBeOpenedIsReportedAndTheFileKept) {
     EXPECT_EQ(r.exitStatus, 2) << area;
     const std::string reason = area == "-AH000/tmp/"
                                    ? "the board number is not between 1 and 200 (5001)"
-                                   : "no message base of that kind (0)";
+                               : area == "-AJ/tmp/general" ? "file not found (2)"
+                                                           : "no message base of that kind (0)";
     EXPECT_EQ(r.output, "\n \xFE Unable to open msg base: " + (area.empty() ? "" : area.substr(2)) +
                             "\n   " + reason + "\n");
     EXPECT_TRUE(testing::Exists(dir / "VELDCHIT.TMP"));
