@@ -131,5 +131,53 @@ TEST(PosterJamKillTest, AKillAtAnyWriteOfASaveLeavesABaseTheNextPostRepairs) {
   }
 }
 
+// A termination request (or a hang-up) waits until the save is over: whatever write it
+// comes at, the base is left whole, with nothing for the next writer to repair.
+TEST(PosterJamKillTest, ATerminationRequestAtAnyWriteWaitsForTheSaveToEnd) {
+  if (!testing::FaultToolAvailable()) GTEST_SKIP() << "strace is not installed";
+  const std::vector<std::string> first = Lines("first", 2);
+  const std::vector<std::string> second = Lines("second", 80);
+  bool endedOnItsOwn = false;
+  int terminatedWithTheMessageSaved = 0;
+  for (int nth = 1; nth < 200 && !endedOnItsOwn; ++nth) {
+    const std::string when = "terminated at write " + std::to_string(nth);
+    TempDir dir;
+    fs::create_directory(dir / "msg");
+    const std::string location = dir / "msg/area";
+    ASSERT_TRUE(CreateJamBase(location));
+    const testing::ProcessOptions options = InDirectory(dir.str());
+    testing::WriteFile(dir / "FIRST.TMP", TextFile(first));
+    ASSERT_EQ(testing::RunProcess(PostInto(location, {"FIRST.TMP"}), "", options).exitStatus, 0);
+    testing::WriteFile(dir / "VELDCHIT.TMP", TextFile(second));
+    std::vector<std::string> argv = {
+        "strace", "-qq",         "-o", "/dev/null",
+        "-e",     "trace=write", "-e", "inject=write:signal=TERM:when=" + std::to_string(nth)};
+    for (const std::string& word : PostInto(location)) argv.push_back(word);
+    ProcessResult r = testing::RunProcess(argv, "", options);
+    if (r.signal != SIGTERM) {
+      ASSERT_EQ(r.exitStatus, 0) << when << ": " << r.output << r.errors;
+      endedOnItsOwn = true;
+    }
+
+    JamSnapshot s;
+    ASSERT_TRUE(ReadJamBase(location, &s)) << when;
+    ExpectWholeMessages(s, {Stored(first), Stored(second)}, when);
+    EXPECT_FALSE(testing::Exists(location + ".jsv")) << when;
+    EXPECT_EQ(s.active, s.messages.size()) << when;
+    EXPECT_EQ(fs::file_size(location + ".jdx"), 8 * s.messages.size()) << when;
+    size_t textBytes = 0;
+    for (const JamMessage& m : s.messages) textBytes += m.text.size();
+    EXPECT_EQ(fs::file_size(location + ".jdt"), textBytes) << when;
+    if (s.messages.size() == 2 && r.signal == SIGTERM) ++terminatedWithTheMessageSaved;
+    if (s.messages.size() < 2) {
+      EXPECT_TRUE(testing::Exists(dir / "VELDCHIT.TMP")) << when;
+    }
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_TRUE(endedOnItsOwn);
+  // The requests that came during the save were held until it was over.
+  EXPECT_GE(terminatedWithTheMessageSaved, 5);
+}
+
 }  // namespace
 }  // namespace veldc::poster

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/dos_error.h"
+#include "platform/signal_hold.h"
 #include "poster/bases/jam_area.h"
 #include "poster/crc32.h"
 #include "poster/date_time.h"
@@ -254,6 +255,8 @@ uint16_t JamArea::Save() {
     WriteChar(10);
   }
   PrepareHeader();
+  // A hang-up or a termination request waits until the base is whole again.
+  platform::EndSignalsHeld held;
   uint16_t rc = TakeLock();
   if (rc != 0) return rc;
   rc = SaveLocked();
