@@ -184,5 +184,29 @@ TEST_F(PosterJamTest, ABaseLockedElsewhereIsGivenUpAfterAbout15Seconds) {
   EXPECT_EQ(s.messages[1].text, "second\r");
 }
 
+// While it waits for the lock the poster has written nothing, so a termination request
+// ends it at once.
+TEST_F(PosterJamTest, AWaitForTheLockCanBeBrokenOff) {
+  if (!testing::Exists("/usr/bin/timeout")) GTEST_SKIP() << "timeout is not installed";
+  Write("FIRST.TMP", {"first"});
+  ASSERT_EQ(Run({"FIRST.TMP"}).exitStatus, 0);
+  const std::string before[] = {Bytes(".jhr"), Bytes(".jdt"), Bytes(".jdx")};
+  platform::File holder;
+  ASSERT_EQ(holder.Open(location + ".jhr", platform::OpenModeFromDos(0x42)), 0);
+  ASSERT_EQ(holder.LockRegion(0, 1), 0);
+  Write("VELDCHIT.TMP", {"second"});
+  std::vector<std::string> argv = {"timeout", "-s", "TERM", "1"};
+  for (const std::string& word : PostInto(location)) argv.push_back(word);
+  const auto start = std::chrono::steady_clock::now();
+  ProcessResult r = testing::RunProcess(argv, "", InDirectory(dir.str()));
+  EXPECT_EQ(r.exitStatus, 124);  // timeout's word for a program it had to stop
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(Bytes(".jhr"), before[0]);
+  EXPECT_EQ(Bytes(".jdt"), before[1]);
+  EXPECT_EQ(Bytes(".jdx"), before[2]);
+  EXPECT_FALSE(testing::Exists(location + ".jsv"));
+  EXPECT_TRUE(testing::Exists(dir / "VELDCHIT.TMP"));
+}
+
 }  // namespace
 }  // namespace veldc::poster

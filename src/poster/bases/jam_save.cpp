@@ -255,10 +255,11 @@ uint16_t JamArea::Save() {
     WriteChar(10);
   }
   PrepareHeader();
-  // A hang-up or a termination request waits until the base is whole again.
-  platform::EndSignalsHeld held;
   uint16_t rc = TakeLock();
   if (rc != 0) return rc;
+  // From the first write on, a hang-up or a termination request waits until the base
+  // is whole again; the wait for the lock before it can still be broken off.
+  platform::EndSignalsHeld held;
   rc = SaveLocked();
   ReleaseLock();
   return rc;
