@@ -64,4 +64,11 @@ inline testing::ProcessOptions InDirectory(const std::string& dir) {
   return options;
 }
 
+// For a run under strace: the leak checker cannot work in a traced program.
+inline testing::ProcessOptions TracedInDirectory(const std::string& dir) {
+  testing::ProcessOptions options = InDirectory(dir);
+  options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0";
+  return options;
+}
+
 }  // namespace veldc::poster

@@ -75,7 +75,11 @@ TEST(PosterJamKillTest, AKillAtAnyWriteOfASaveLeavesABaseTheNextPostRepairs) {
 
       testing::WriteFile(dir / "VELDCHIT.TMP", TextFile(second));
       ProcessResult killed = testing::RunProcess(
-          testing::WithFault({"write", nth, c.error, false}, PostInto(location)), "", options);
+          testing::WithFault({"write", nth, c.error, false}, PostInto(location)), "",
+          TracedInDirectory(dir.str()));
+      // In a sanitizer build the runtime writes too, and it gives up on a write that
+      // fails; such a run tells nothing about the poster.
+      if (*c.error != 0 && killed.errors.find("Sanitizer") != std::string::npos) continue;
       if (*c.error != 0) {
         // A failed write is reported, or it was the console's and the message is in;
         // the killed runs of the same text told how many writes there are.
@@ -153,7 +157,7 @@ TEST(PosterJamKillTest, ATerminationRequestAtAnyWriteWaitsForTheSaveToEnd) {
         "strace", "-qq",         "-o", "/dev/null",
         "-e",     "trace=write", "-e", "inject=write:signal=TERM:when=" + std::to_string(nth)};
     for (const std::string& word : PostInto(location)) argv.push_back(word);
-    ProcessResult r = testing::RunProcess(argv, "", options);
+    ProcessResult r = testing::RunProcess(argv, "", TracedInDirectory(dir.str()));
     if (r.signal != SIGTERM) {
       ASSERT_EQ(r.exitStatus, 0) << when << ": " << r.output << r.errors;
       endedOnItsOwn = true;
