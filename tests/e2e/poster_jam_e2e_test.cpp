@@ -151,6 +151,21 @@ TEST_F(PosterJamTest, AMissingBaseIsReportedAndNothingIsCreated) {
     EXPECT_FALSE(testing::Exists(missing + ext)) << ext;
 }
 
+TEST_F(PosterJamTest, FilesThatHoldNoJamBaseAreLeftAlone) {
+  const std::string other = dir / "msg/other";
+  testing::WriteFile(other + ".jhr", std::string(1024, 'x'));
+  testing::WriteFile(other + ".jdt", "");
+  testing::WriteFile(other + ".jdx", "");
+  Write("VELDCHIT.TMP", {"Hello"});
+  ProcessResult r = testing::RunProcess(PostInto(other), "", InDirectory(dir.str()));
+  EXPECT_EQ(r.exitStatus, 2);
+  EXPECT_EQ(r.output, "\n \xFE Unable to open msg base: J" + other +
+                          "\n   the header file holds no JAM message base (5000)\n");
+  EXPECT_EQ(testing::ReadFile(other + ".jhr"), std::string(1024, 'x'));
+  EXPECT_EQ(fs::file_size(other + ".jdt"), 0u);
+  EXPECT_TRUE(testing::Exists(dir / "VELDCHIT.TMP"));
+}
+
 // Held by another program for longer than the poster waits: the poster gives up after
 // its 150 attempts, changes no file and keeps the text for the next run.
 TEST_F(PosterJamTest, ABaseLockedElsewhereIsGivenUpAfterAbout15Seconds) {
