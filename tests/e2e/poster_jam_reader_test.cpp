@@ -58,18 +58,27 @@ Group ParseReport(const std::string& output) {
   return g;
 }
 
+// The command that runs a program in a private network namespace with its loopback up:
+// as root, or else as root of a new user namespace. Empty when neither can be made.
+std::vector<std::string> PrivateNetwork(std::string* why) {
+  const std::vector<std::string> ways[] = {{"unshare", "-n"}, {"unshare", "-r", "-n"}};
+  for (std::vector<std::string> prefix : ways) {
+    prefix.insert(prefix.end(), {"sh", "-c", "ip link set lo up && exec \"$@\"", "sh"});
+    std::vector<std::string> probe = prefix;
+    probe.push_back("true");
+    ProcessResult r = testing::RunProcess(probe, "");
+    if (r.exitStatus == 0) return prefix;
+    *why = "no private network namespace can be made here: " + r.errors;
+  }
+  return {};
+}
+
 bool ReaderAvailable(std::string* why) {
   for (const char* tool : {"/usr/sbin/jamnntpd", "/usr/bin/faketime", "/usr/bin/unshare"}) {
     if (!testing::Exists(tool)) {
       *why = std::string(tool) + " is not installed (jamnntpd:i386, faketime, util-linux)";
       return false;
     }
-  }
-  ProcessResult r =
-      testing::RunProcess({"unshare", "-n", "sh", "-c", "ip link set lo up || ifconfig lo up"}, "");
-  if (r.exitStatus != 0) {
-    *why = "no private network namespace can be made here: " + r.errors;
-    return false;
   }
   return true;
 }
@@ -137,10 +146,10 @@ TEST(PosterJamReaderTest, AnIndependentReaderSeesEveryMessageAsPosted) {
   const std::string script = (fs::path(__FILE__).parent_path() / "nntp_read.py").string();
   const std::string work = dir / "nntp";
   fs::create_directory(work);
-  ProcessResult r =
-      testing::RunProcess({"unshare", "-n", "sh", "-c", "ip link set lo up && exec \"$@\"", "sh",
-                           "python3", script, work, "5119", "VELDC.TEST", location},
-                          "");
+  std::vector<std::string> argv = PrivateNetwork(&why);
+  if (argv.empty()) GTEST_SKIP() << why;
+  argv.insert(argv.end(), {"python3", script, work, "5119", "VELDC.TEST", location});
+  ProcessResult r = testing::RunProcess(argv, "");
   ASSERT_EQ(r.exitStatus, 0) << r.output << r.errors;
   const Group g = ParseReport(r.output);
   EXPECT_EQ(g.count, 3) << r.output;
