@@ -150,8 +150,8 @@ class EzycomArea : public MessageArea {
   bool HasTextAt(int32_t position) const;
   void PackDate();
   uint16_t AppendMessage(DosFile& writer, uint32_t headers);
-  void UpdateSharedFiles(uint32_t number);
-  void RepairSharedFiles(uint32_t counted, uint32_t headers);
+  bool UpdateSharedFiles(uint32_t number);
+  bool RepairSharedFiles(uint32_t counted, uint32_t headers);
   bool AddressedAt(const uint8_t* header) const;
   void ScanAddressed(uint32_t from);
 

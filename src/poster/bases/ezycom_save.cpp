@@ -76,31 +76,37 @@ bool EzycomArea::AddressedAt(const uint8_t* header) const {
 }
 
 // The updates of the shared files for one saved message; their failures never make
-// the save fail.
-void EzycomArea::UpdateSharedFiles(uint32_t number) {
+// the save fail. False when one failed: the message is then left uncounted, so that
+// the next save makes up for what is missing.
+bool EzycomArea::UpdateSharedFiles(uint32_t number) {
+  bool ok = true;
   if (!MsgAttr(kMsgReceived)) {
     FastRecord r{AddresseeKey(GetLengthPrefixed(hdr_ + kHdrTo, kNameMax)),
                  static_cast<uint16_t>(area_), static_cast<uint16_t>(number)};
-    AppendFastRecord(SharedPath(kFastFile), r);
+    ok = AppendFastRecord(SharedPath(kFastFile), r);
   }
-  if (IsEcho()) SetExportFlag(SharedPath(kExportFile), area_);
+  if (IsEcho() && !SetExportFlag(SharedPath(kExportFile), area_)) ok = false;
+  return ok;
 }
 
 // Messages counted+1 to headers were saved, but their save ended before it counted
-// them: they get the index records and export flags they lack.
-void EzycomArea::RepairSharedFiles(uint32_t counted, uint32_t headers) {
+// them: they get the index records and export flags they lack. False when that did
+// not work out; they stay uncounted then, for the next save to try again.
+bool EzycomArea::RepairSharedFiles(uint32_t counted, uint32_t headers) {
   uint32_t first = counted + 1;
   // The index keeps 16-bit numbers: at most the last 65 536 can be told apart.
   if (headers - counted > 0x10000) first = headers - 0x10000 + 1;
   const uint32_t n = headers - first + 1;
   std::unique_ptr<uint8_t[]> present(new (std::nothrow) uint8_t[n]);
-  if (!present || !FindFastRecords(SharedPath(kFastFile), area_, first, n, present.get())) return;
+  if (!present || !FindFastRecords(SharedPath(kFastFile), area_, first, n, present.get()))
+    return false;
+  bool ok = true;
   bool exportFlag = false;
   for (uint32_t start = first; start <= headers; start += kScanRecords) {
     size_t got = 0;
     if (!SeekRecord(header_, start - 1) ||
         !ReadWithRetry(header_, scan_.get(), kScanRecords, &got) || got == 0)
-      return;
+      return false;
     for (size_t i = 0; i < got && start + i <= headers; ++i) {
       const uint8_t* h = scan_.get() + i * kHeaderSize;
       const uint32_t number = start + static_cast<uint32_t>(i);
@@ -108,14 +114,18 @@ void EzycomArea::RepairSharedFiles(uint32_t counted, uint32_t headers) {
       if (!AddressedAt(h) || present[number - first]) continue;
       FastRecord r{AddresseeKey(GetLengthPrefixed(h + kHdrTo, kNameMax)),
                    static_cast<uint16_t>(area_), static_cast<uint16_t>(number)};
-      AppendFastRecord(SharedPath(kFastFile), r);
+      if (!AppendFastRecord(SharedPath(kFastFile), r)) ok = false;
     }
   }
-  if (exportFlag) SetExportFlag(SharedPath(kExportFile), area_);
+  if (exportFlag && !SetExportFlag(SharedPath(kExportFile), area_)) ok = false;
+  return ok;
 }
 
 uint16_t EzycomArea::Save() {
   if (!opened_) return kFileNotOpen;
+  // A failed save can be tried again with the same text.
+  const uint32_t composed = textLength_;
+  const bool composedEnd = endsWithReturn_;
   if (!endsWithReturn_) WriteChar(13);
   WriteChar(0);
   PackDate();
@@ -128,6 +138,8 @@ uint16_t EzycomArea::Save() {
   if (!ResetWithRetry(writer, 1)) {
     // Still held by another writer (5), or the file is gone (2 and the like).
     uint16_t rc = LastError();
+    textLength_ = composed;
+    endsWithReturn_ = composedEnd;
     return rc != 0 ? rc : static_cast<uint16_t>(platform::kDosAccessDenied);
   }
 
@@ -143,15 +155,16 @@ uint16_t EzycomArea::Save() {
 
   uint16_t counted = 0;
   const bool haveCount = rc == 0 && ReadCount(SharedPath(kCountFile), area_, &counted);
-  if (haveCount && counted < Clamp16(headers)) RepairSharedFiles(counted, headers);
+  bool complete = haveCount;
+  if (haveCount && counted < Clamp16(headers)) complete = RepairSharedFiles(counted, headers);
 
   if (rc == 0) rc = AppendMessage(writer, headers);
-  if (rc == 0) {
+  const bool appended = rc == 0;
+  if (appended) {
     current_ = static_cast<int32_t>(headers + 1);
     loaded_ = textLength_;
-    UpdateSharedFiles(headers + 1);
     // A count that fell behind the headers is brought up to them.
-    if (haveCount)
+    if (UpdateSharedFiles(headers + 1) && complete)
       WriteCount(SharedPath(kCountFile), area_, Clamp16(std::max<uint32_t>(counted, headers) + 1));
     if (CommitAfterSave()) {
       CommitFile(writer);
@@ -159,6 +172,10 @@ uint16_t EzycomArea::Save() {
     }
   }
   if (!CloseFile(writer) && rc == 0) rc = LastError();
+  if (!appended) {
+    textLength_ = composed;
+    endsWithReturn_ = composedEnd;
+  }
   return rc;
 }
 
