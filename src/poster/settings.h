@@ -13,10 +13,10 @@ struct PosterSettings {
   int lockRetryDelayMs = 100;  // wait between two attempts
   bool commitAfterSave = true;
   std::string lastReadDirectory;    // empty: the base directory
+  std::string exportListDirectory;  // empty: the base directory
   // Bytes per user in Ezycom's combined last-read file: room for 1024 areas, a word
   // of flags and 16 entries for every 16 of them.
   int lastReadRecordLength = 2176;
-  std::string exportListDirectory;  // empty: the base directory
   // How a retrying helper waits; empty: sleep. Tests count the waits instead.
   std::function<void(int ms)> wait;
 };

@@ -15,7 +15,7 @@ TEST(AreaFactoryTest, OnlyTheLettersOfBuiltDriversYieldAnArea) {
     const char* text;
     bool created;
   } cases[] = {
-      {"H001/tmp/", true},   {"h001/tmp/", true}, {"X001", false},       {"", false},
+      {"H001/tmp/", true},   {"h001/tmp/", true}, {"X001", false},      {"", false},
       {"S/tmp/area", false}, {"F/tmp/", false},   {"E0001/tmp/", true}, {"J/tmp/area", false},
   };
   for (const Case& c : cases) {
