@@ -37,6 +37,15 @@ class EzycomKillTest : public ::testing::Test {
            std::string(static_cast<size_t>(40 + i), static_cast<char>('a' + i % 26)) + "\r";
   }
 
+  // The nth write into one of the base's files.
+  Fault At(int nth, const std::string& error = "") const {
+    Fault f{"write", nth, error};
+    for (const char* name :
+         {"AREA1/msgh007.bbs", "AREA1/msgt007.bbs", "msgfast.bbs", "msgexprt.bbs", "msgcount.bbs"})
+      f.paths.push_back(base + "/" + name);
+    return f;
+  }
+
   // Posts message i, under the fault when one is given.
   ProcessResult Post(int i, const Fault* fault = nullptr) {
     std::string file = "%TUser_" + std::to_string(i) + "\r\n";
@@ -97,17 +106,19 @@ class EzycomKillTest : public ::testing::Test {
 TEST_F(EzycomKillTest, AKillAtAnyWriteIsRepairedByTheNextPost) {
   std::set<int> posted, maybe;
   int i = 0;
+  int kills = 0;
   bool ranThrough = false;
   for (int nth = 1; nth <= 100 && !ranThrough; ++nth) {
     SCOPED_TRACE("killed at write " + std::to_string(nth));
     const int victim = ++i;
-    const Fault kill{"write", nth};
+    const Fault kill = At(nth);
     ProcessResult r = Post(victim, &kill);
     ranThrough = r.signal != SIGKILL;
     if (ranThrough) {
       EXPECT_EQ(r.exitStatus, 0) << r.output << r.errors;
       posted.insert(victim);
     } else {
+      ++kills;
       maybe.insert(victim);
     }
     const int next = ++i;
@@ -117,7 +128,7 @@ TEST_F(EzycomKillTest, AKillAtAnyWriteIsRepairedByTheNextPost) {
     if (::testing::Test::HasFailure()) break;
   }
   EXPECT_TRUE(ranThrough) << "the poster was still being killed after 100 writes";
-  EXPECT_GT(i, 10);  // a post makes several writes
+  EXPECT_GE(kills, 4);  // the text, the header, the index record and the count
 }
 
 // A write refused with a full disk: the poster says whether the message was saved,
@@ -125,10 +136,10 @@ TEST_F(EzycomKillTest, AKillAtAnyWriteIsRepairedByTheNextPost) {
 TEST_F(EzycomKillTest, AFullDiskAtAnyWriteLeavesTheMessageWholeOrAbsent) {
   std::set<int> posted;
   int i = 0;
-  for (int nth = 1; nth <= 12; ++nth) {  // a post makes about six writes
+  for (int nth = 1; nth <= 6; ++nth) {  // a post makes four or five writes
     SCOPED_TRACE("disk full at write " + std::to_string(nth));
     const int victim = ++i;
-    const Fault full{"write", nth, "ENOSPC"};
+    const Fault full = At(nth, "ENOSPC");
     ProcessResult r = Post(victim, &full);
     ASSERT_TRUE(r.exitStatus == 0 || r.exitStatus == 2) << r.exitStatus << r.errors;
     if (r.exitStatus == 0) posted.insert(victim);
