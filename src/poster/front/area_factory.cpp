@@ -1,5 +1,6 @@
 #include "poster/front/area_factory.h"
 
+#include "poster/bases/ezycom_area.h"
 #include "poster/bases/hudson_area.h"
 #include "poster/bases/jam_area.h"
 
@@ -16,9 +17,10 @@ AreaRef MakeDriver(char letter) {
   switch (letter) {
     case 'H':
       return HudsonArea::Make();
+    case 'E':
+      return EzycomArea::Make();
     case 'S':  // Squish
     case 'F':  // Fido *.MSG
-    case 'E':  // Ezycom
       return nullptr;
     case 'J':
       return JamArea::Make();
