@@ -2,6 +2,7 @@
 
 #include "platform/dos_error.h"
 #include "poster/bases/hudson_area.h"
+#include "poster/bases/squish_area.h"
 #include "poster/dos_file.h"
 #include "poster/file_ops.h"
 
@@ -14,6 +15,9 @@ const char* DriverText(char letter, uint16_t code) {
     case 'H':
     case 'h':
       return HudsonCodeText(code);
+    case 'S':
+    case 's':
+      return SquishCodeText(code);
     default:
       return nullptr;
   }

@@ -1,6 +1,7 @@
 #include "poster/front/area_factory.h"
 
 #include "poster/bases/hudson_area.h"
+#include "poster/bases/squish_area.h"
 
 namespace veldc::poster {
 namespace {
@@ -15,7 +16,8 @@ AreaRef MakeDriver(char letter) {
   switch (letter) {
     case 'H':
       return HudsonArea::Make();
-    case 'S':  // Squish
+    case 'S':
+      return SquishArea::Make();
     case 'F':  // Fido *.MSG
     case 'E':  // Ezycom
     case 'J':  // JAM
