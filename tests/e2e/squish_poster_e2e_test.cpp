@@ -276,7 +276,11 @@ class SquishKillTest : public SquishPosterTest {
   // ended on its own, as the fault came after its last such call.
   bool StopAndRecover(const testing::Fault& fault) {
     Prepare();
-    const ProcessResult r = Run(testing::WithFault(fault, Poster({"A?.TXT", areaWord})));
+    testing::Fault onBase = fault;
+    onBase.paths = {location + ".sqd", location + ".sqi"};
+    ProcessOptions traced;
+    traced.setEnv["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak check cannot run traced
+    const ProcessResult r = Run(testing::WithFault(onBase, Poster({"A?.TXT", areaWord})), traced);
     const bool killed = r.signal == SIGKILL;
     const std::string what = fault.syscall + " #" + std::to_string(fault.nth) +
                              (fault.error.empty() ? " killed" : " failed") + "\n" + r.output;
@@ -336,7 +340,8 @@ class SquishKillTest : public SquishPosterTest {
   static constexpr const char* kNext = "posted after the stop\r";
 };
 
-// Killed at each write and each truncation in turn, then with each write failing.
+// Killed at each write and each truncation of the base files in turn, then with each
+// of those writes failing.
 TEST_F(SquishKillTest, APosterStoppedAtAnyWriteLeavesABaseTheNextPostRepairs) {
   if (!testing::FaultToolAvailable()) GTEST_SKIP() << "strace is not installed";
   int writes = 0;

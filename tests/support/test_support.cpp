@@ -256,6 +256,7 @@ std::vector<std::string> WithFault(const Fault& fault, const std::vector<std::st
   std::string action = fault.error.empty() ? "signal=KILL" : "error=" + fault.error;
   std::vector<std::string> wrapped = {"strace", "-qq", "-o", "/dev/null"};
   if (fault.followChildren) wrapped.push_back("-f");
+  for (const std::string& path : fault.paths) wrapped.insert(wrapped.end(), {"-P", path});
   wrapped.insert(wrapped.end(),
                  {"-e", "trace=" + fault.syscall, "-e",
                   "inject=" + fault.syscall + ":" + action + ":when=" + std::to_string(fault.nth)});
