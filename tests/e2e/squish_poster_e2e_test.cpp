@@ -278,9 +278,7 @@ class SquishKillTest : public SquishPosterTest {
     Prepare();
     testing::Fault onBase = fault;
     onBase.paths = {location + ".sqd", location + ".sqi"};
-    ProcessOptions traced;
-    traced.setEnv["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak check cannot run traced
-    const ProcessResult r = Run(testing::WithFault(onBase, Poster({"A?.TXT", areaWord})), traced);
+    const ProcessResult r = Run(testing::WithFault(onBase, Poster({"A?.TXT", areaWord})));
     const bool killed = r.signal == SIGKILL;
     const std::string what = fault.syscall + " #" + std::to_string(fault.nth) +
                              (fault.error.empty() ? " killed" : " failed") + "\n" + r.output;

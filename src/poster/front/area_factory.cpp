@@ -1,5 +1,6 @@
 #include "poster/front/area_factory.h"
 
+#include "poster/bases/ezycom_area.h"
 #include "poster/bases/hudson_area.h"
 #include "poster/bases/squish_area.h"
 
@@ -18,8 +19,9 @@ AreaRef MakeDriver(char letter) {
       return HudsonArea::Make();
     case 'S':
       return SquishArea::Make();
+    case 'E':
+      return EzycomArea::Make();
     case 'F':  // Fido *.MSG
-    case 'E':  // Ezycom
     case 'J':  // JAM
       return nullptr;
     default:

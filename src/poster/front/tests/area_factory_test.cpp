@@ -15,9 +15,9 @@ TEST(AreaFactoryTest, OnlyTheLettersOfBuiltDriversYieldAnArea) {
     const char* text;
     bool created;
   } cases[] = {
-      {"H001/tmp/", true},   {"h001/tmp/", true}, {"X001", false},       {"", false},
-      {"s/tmp/area", true},
-      {"S/tmp/area", true}, {"F/tmp/", false},   {"E0001/tmp/", false}, {"J/tmp/area", false},
+      {"H001/tmp/", true},   {"h001/tmp/", true}, {"X001", false},      {"", false},
+      {"S/tmp/area", true},  {"s/tmp/area", true}, {"F/tmp/", false},   {"E0001/tmp/", true},
+      {"J/tmp/area", false},
   };
   for (const Case& c : cases) {
     AreaRef area = HudsonArea::Make();  // a stale object must not survive a failure
