@@ -1,5 +1,5 @@
 // veldchit with the real vdcimprt: the notices after a purchase and the refund request
-// end up in a Hudson or JAM base, read back through the driver.
+// end up in a Hudson, JAM or Squish base, read back through the driver.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 #include "poster/bases/hudson_snapshot.h"
 #include "poster/bases/jam_area.h"
 #include "poster/bases/jam_snapshot.h"
+#include "poster/bases/squish_area.h"
+#include "poster/bases/squish_snapshot.h"
 #include "together.h"
 #include "veldchit_fixture.h"
 
@@ -398,6 +400,57 @@ TEST_F(PostingDoorTest, AJamAreaGetsTheSysopsAndTheCallersMessage) {
                      "-SYour_Access: Successful"),
             std::string::npos)
       << log;
+}
+
+TEST_F(PostingDoorTest, APurchasePostsBothNoticesIntoASquishBase) {
+  testing::WriteAccounts(Door("VELDCHIT.USR"), {AccountNamed("Jane Sample", 30, 30)});
+  WriteFile(Door("SYSOP.MSG"),
+            "\x06"
+            "A bought level \x06O\r\n");
+  WriteFile(Door("UPGRADED.MSG"), "Your level is now \x06O\r\n");
+  {
+    // The sysop's tools make the base; the poster only posts into it.
+    auto area = poster::SquishArea::Make();
+    area->SetLocation(Door("msg/general"));
+    ASSERT_EQ(area->Create(0, 0), 0);
+  }
+  setup.MessageBaseType = shared::kBaseSquish;
+  setup.JamBasePath = "C:\\MSG\\GENERAL";
+  WriteSetup();
+  Call(1, {});
+  Conversation c(Args(1), WithPoster());
+  Buy(c, 'A');
+  Quit(c);
+  EXPECT_EQ(c.Wait(kPatience), 0) << c.output() << c.errors();
+
+  const std::string log = Log();
+  EXPECT_NE(log.find("VDCIMPRT.EXE VELDCHIT.001 -TPieter_Smit -ASC:\\MSG\\GENERAL "
+                     "-SAccess_Upgraded: Successful"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("VDCIMPRT.EXE VELDCHIT.001 -TJane_Sample -ASC:\\MSG\\GENERAL "
+                     "-SYour_Access: Successful"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(poster::CheckSquishBase(Door("msg/general")), "");
+  std::vector<poster::SquishMessage> messages;
+  ASSERT_TRUE(poster::ReadSquishBase(Door("msg/general"), &messages));
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].number, 1);
+  EXPECT_EQ(messages[0].from, "Sysop");
+  EXPECT_EQ(messages[0].to, "Pieter Smit");
+  EXPECT_EQ(messages[0].subject, "Access Upgraded");
+  EXPECT_EQ(messages[0].text, "Jane Sample bought level 50\r");
+  EXPECT_EQ(messages[1].number, 2);
+  EXPECT_EQ(messages[1].to, "Jane Sample");
+  EXPECT_EQ(messages[1].subject, "Your Access");
+  EXPECT_EQ(messages[1].text, "Your level is now 50\r");
+  for (const auto& m : messages) {
+    EXPECT_TRUE(m.isLocal);
+    EXPECT_TRUE(m.isEcho);
+  }
+  EXPECT_FALSE(Exists(Door("VELDCHIT.001")));
+  EXPECT_TRUE(Messages().empty());  // nothing went into the Hudson base
 }
 
 // Two nodes buy at the same moment. Each drop file is a DORINFO1.DEF, as many BBSes

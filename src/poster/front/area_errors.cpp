@@ -4,6 +4,7 @@
 #include "poster/bases/ezycom_area.h"
 #include "poster/bases/hudson_area.h"
 #include "poster/bases/jam_area.h"
+#include "poster/bases/squish_area.h"
 #include "poster/dos_file.h"
 #include "poster/file_ops.h"
 
@@ -16,6 +17,9 @@ const char* DriverText(char letter, uint16_t code) {
     case 'H':
     case 'h':
       return HudsonCodeText(code);
+    case 'S':
+    case 's':
+      return SquishCodeText(code);
     case 'E':
     case 'e':
       return EzycomCodeText(code);

@@ -3,6 +3,7 @@
 #include "poster/bases/ezycom_area.h"
 #include "poster/bases/hudson_area.h"
 #include "poster/bases/jam_area.h"
+#include "poster/bases/squish_area.h"
 
 namespace veldc::poster {
 namespace {
@@ -17,9 +18,10 @@ AreaRef MakeDriver(char letter) {
   switch (letter) {
     case 'H':
       return HudsonArea::Make();
+    case 'S':
+      return SquishArea::Make();
     case 'E':
       return EzycomArea::Make();
-    case 'S':  // Squish
     case 'F':  // Fido *.MSG
       return nullptr;
     case 'J':

@@ -16,7 +16,8 @@ TEST(AreaFactoryTest, OnlyTheLettersOfBuiltDriversYieldAnArea) {
     bool created;
   } cases[] = {
       {"H001/tmp/", true},   {"h001/tmp/", true}, {"X001", false},      {"", false},
-      {"S/tmp/area", false}, {"F/tmp/", false},   {"E0001/tmp/", true}, {"J/tmp/area", true},
+      {"S/tmp/area", true},  {"s/tmp/area", true}, {"F/tmp/", false},   {"E0001/tmp/", true},
+      {"J/tmp/area", true},
   };
   for (const Case& c : cases) {
     AreaRef area = HudsonArea::Make();  // a stale object must not survive a failure

@@ -1,0 +1,30 @@
+#include "poster/bases/squish_area.h"
+
+namespace veldc::poster {
+
+const char* SquishCodeText(uint16_t code) {
+  switch (code) {
+    case kSquishNoIndexFile:
+      return "the index file (.sqi) of the base could not be opened";
+    case kSquishBadHeader:
+      return "the base header has a length this program does not know";
+    case kSquishIndexFull:
+      return "the index holds as many messages as it can (5200); nothing was changed";
+    case kSquishDataFull:
+      return "the data file (.sqd) has no room for another frame";
+    case kSquishDamaged:
+      return "a frame of the data file is damaged";
+    case kSquishCreateOpen:
+      return "the base is open";
+    case kSquishNoIndexMemory:
+      return "no memory for the index";
+    case kSquishIndexSeek:
+      return "the index file could not be positioned";
+    case kSquishNoMessage:
+      return "no such message";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace veldc::poster

@@ -1,0 +1,143 @@
+// What a writer that died half way leaves, made by hand from the files before and
+// after a save, and what the next writer makes of it under the lock.
+
+#include <cctype>
+#include <ostream>
+
+#include "squish_fixture.h"
+
+namespace veldc::poster {
+namespace {
+
+using namespace squish;
+struct Files {
+  std::string sqd, sqi;
+};
+
+// Before: messages 1 and 2. After: message 3 saved as well.
+struct Damage {
+  const char* name;
+  // Builds the damaged files from the two states.
+  Files (*make)(const Files& before, const Files& after);
+  std::vector<int32_t> numbers;  // after the next post, which is the last one
+  std::vector<std::string> texts;
+  int repairs;  // what the next writer found to repair
+};
+
+void PrintTo(const Damage& d, std::ostream* os) {
+  *os << d.name;
+}
+
+std::string HeaderOf(const std::string& sqd) {
+  return sqd.substr(0, 256);
+}
+
+const Damage kDamages[] = {
+    // The new frame is written and linked, the base header is not: never saved.
+    {"linked but not committed",
+     [](const Files& b, const Files& a) {
+       return Files{HeaderOf(b.sqd) + a.sqd.substr(256), b.sqi};
+     },
+     {1, 2, 3},
+     {"one\r", "two\r", "next\r"},
+     1},
+    // The frame is written where nothing points to it yet.
+    {"written but not linked",
+     [](const Files& b, const Files& a) {
+       return Files{b.sqd + a.sqd.substr(b.sqd.size()), b.sqi};
+     },
+     {1, 2, 3},
+     {"one\r", "two\r", "next\r"},
+     0},
+    // Committed, the index not written: the message is kept under a new number, as
+    // its old one may have been read from the base header already.
+    {"committed, index not written",
+     [](const Files& b, const Files& a) {
+       return Files{a.sqd, b.sqi};
+     },
+     {1, 2, 4, 5},
+     {"one\r", "two\r", "three\r", "next\r"},
+     1},
+    // The index write stopped inside the new entry.
+    {"index ends in part of an entry",
+     [](const Files& b, const Files& a) {
+       return Files{a.sqd, a.sqi.substr(0, b.sqi.size() + 5)};
+     },
+     {1, 2, 4, 5},
+     {"one\r", "two\r", "three\r", "next\r"},
+     1},
+};
+
+class SquishDamageTest : public SquishFixture, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(SquishDamageTest, TheNextWriterRepairsWhatADeadWriterLeft) {
+  const Damage& d = GetParam();
+  auto area = Created();
+  ASSERT_EQ(Post(*area, "All", {"one"}), 0);
+  ASSERT_EQ(Post(*area, "All", {"two"}), 0);
+  const Files before{Bytes("sqd"), Bytes("sqi")};
+  ASSERT_EQ(Post(*area, "All", {"three"}), 0);
+  const Files after{Bytes("sqd"), Bytes("sqi")};
+  area->Close();
+
+  const Files damaged = d.make(before, after);
+  testing::WriteFile(Location() + ".sqd", damaged.sqd);
+  testing::WriteFile(Location() + ".sqi", damaged.sqi);
+  auto next = Opened();
+  ASSERT_EQ(Post(*next, "All", {"next"}), 0) << d.name;
+  EXPECT_EQ(next->Repairs(), d.repairs) << d.name;
+  EXPECT_EQ(CheckSquishBase(Location()), "") << d.name;
+  EXPECT_EQ(Numbers(), d.numbers) << d.name;
+  std::vector<std::string> texts;
+  for (const SquishMessage& m : Messages()) texts.push_back(m.text);
+  EXPECT_EQ(texts, d.texts) << d.name;
+  // A sound base is left alone.
+  ASSERT_EQ(Post(*next, "All", {"after"}), 0) << d.name;
+  EXPECT_EQ(next->Repairs(), d.repairs) << d.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(States, SquishDamageTest, ::testing::ValuesIn(kDamages),
+                         [](const ::testing::TestParamInfo<Damage>& param) {
+                           std::string name;
+                           for (const char* c = param.param.name; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
+
+using SquishRepairTest = SquishFixture;
+
+// A free frame half taken out of the free chain: the forward link skips it, the back
+// link still names it. The next writer puts the chain right before it reuses a frame.
+TEST_F(SquishRepairTest, AFreeChainWithAStaleBackLinkIsPutRightBeforeReuse) {
+  auto area = Created();
+  for (const char* text : {"aaaaaaaaaa", "one", "bbbbbbbbbb", "two", "cccccccccc", "three"})
+    ASSERT_EQ(Post(*area, "All", {text}), 0);
+  // Free the three long ones: the free chain runs 1, 3, 5.
+  for (int32_t number : {1, 3, 5}) {
+    area->FindFrom(number);
+    area->Delete();
+    ASSERT_EQ(area->LastErrorCode(), 0);
+  }
+  ASSERT_EQ(CheckSquishBase(Location()), "");
+  const uint32_t first = area->Header().firstFree;
+  std::string sqd = Bytes("sqd");
+  const uint32_t middle = U32(sqd, first + 4);
+  const uint32_t last = U32(sqd, middle + 4);
+  area->Close();
+  // The first frame's next link skips the middle one; the last still points back at it.
+  SetU32("sqd", first + 4, last);
+  ASSERT_NE(CheckSquishBase(Location()), "");
+
+  auto next = Opened();
+  ASSERT_EQ(Post(*next, "All", {"short"}), 0);
+  EXPECT_EQ(CheckSquishBase(Location()), "");
+  EXPECT_GE(next->Repairs(), 1);
+  std::vector<std::string> texts;
+  for (const SquishMessage& m : Messages()) texts.push_back(m.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"one\r", "two\r", "three\r", "short\r"}));
+  // The frame the half-done unlink left out is never handed out again.
+  EXPECT_NE(next->CurrentFrameOffset(), middle);
+}
+
+}  // namespace
+}  // namespace veldc::poster
