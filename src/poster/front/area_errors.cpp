@@ -1,6 +1,7 @@
 #include "poster/front/area_errors.h"
 
 #include "platform/dos_error.h"
+#include "poster/bases/fido_area.h"
 #include "poster/bases/hudson_area.h"
 #include "poster/dos_file.h"
 #include "poster/file_ops.h"
@@ -14,6 +15,9 @@ const char* DriverText(char letter, uint16_t code) {
     case 'H':
     case 'h':
       return HudsonCodeText(code);
+    case 'F':
+    case 'f':
+      return FidoCodeText(code);
     default:
       return nullptr;
   }

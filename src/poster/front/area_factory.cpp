@@ -1,5 +1,6 @@
 #include "poster/front/area_factory.h"
 
+#include "poster/bases/fido_area.h"
 #include "poster/bases/hudson_area.h"
 
 namespace veldc::poster {
@@ -15,8 +16,9 @@ AreaRef MakeDriver(char letter) {
   switch (letter) {
     case 'H':
       return HudsonArea::Make();
+    case 'F':
+      return FidoArea::Make();
     case 'S':  // Squish
-    case 'F':  // Fido *.MSG
     case 'E':  // Ezycom
     case 'J':  // JAM
       return nullptr;
