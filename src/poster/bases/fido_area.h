@@ -157,9 +157,10 @@ class FidoArea : public MessageArea {
   // The temporary file of the message being composed; empty when none.
   const std::string& TempName() const { return tempName_; }
 
- private:
+ protected:
   FidoArea(std::unique_ptr<BufferedFile> compose, std::unique_ptr<BufferedFile> read);
 
+ private:
   std::string PathOf(std::string_view name) const;
   // The numbers of the message files present, ascending; false when the directory
   // cannot be searched.

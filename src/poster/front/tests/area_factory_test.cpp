@@ -16,7 +16,7 @@ TEST(AreaFactoryTest, OnlyTheHudsonLetterYieldsAnAreaForNow) {
     bool created;
   } cases[] = {
       {"H001/tmp/", true},   {"h001/tmp/", true}, {"X001", false},       {"", false},
-      {"S/tmp/area", false}, {"F/tmp/", false},   {"E0001/tmp/", false}, {"J/tmp/area", false},
+      {"S/tmp/area", false}, {"F/tmp/", true},   {"E0001/tmp/", false}, {"J/tmp/area", false},
   };
   for (const Case& c : cases) {
     AreaRef area = HudsonArea::Make();  // a stale object must not survive a failure
