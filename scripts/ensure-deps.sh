@@ -3,12 +3,29 @@
 # that is possible without a password; otherwise prints the exact command to run.
 set -eu
 packages=(g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev strace tmux python3)
+# Tools only some tests use; a test whose tool could not be installed skips and says why.
+optional=(crashmail faketime)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi
 done
+
+install_optional() {
+  local want=()
+  for p in "${optional[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || want+=("$p")
+  done
+  [ ${#want[@]} -eq 0 ] && return 0
+  [ "$(id -u)" -eq 0 ] || return 0
+  echo "Installing test tools: ${want[*]}"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${want[@]}" ||
+    { apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${want[@]}"; } ||
+    echo "Could not install ${want[*]}; the tests that need them will skip" >&2
+}
+trap install_optional EXIT
+
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 line="apt-get install -y ${missing[*]}"
