@@ -196,6 +196,7 @@ class FidoArea : public MessageArea {
   std::string date_;  // "MM-DD-YY"
   std::string time_;  // "HH:MM"
   int32_t current_ = 0;
+  int32_t openNumber_ = 0;  // the message open for reading
 
   int16_t defaultZone_ = 1;
   uint32_t textEnd_ = fido::kHeaderSize;

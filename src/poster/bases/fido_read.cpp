@@ -35,6 +35,7 @@ bool FidoArea::ReadNumbered(int32_t number) {
     return false;
   }
   reading_ = true;
+  openNumber_ = number;
   return true;
 }
 
@@ -87,7 +88,7 @@ void FidoArea::ScanControlLines() {
 }
 
 void FidoArea::ReadText() {
-  if (!reading_) ReadHeader();
+  if (!reading_ || openNumber_ != current_) ReadHeader();
   textPosition_ = kHeaderSize;
   lastLineWrapped_ = false;
 }

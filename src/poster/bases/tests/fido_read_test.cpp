@@ -111,8 +111,7 @@ TEST_F(FidoReadTest, TheTextEndsAtANulOrTheEndOfTheFile) {
   auto area = Area();
   area->SetPosition(2);
   EXPECT_EQ(AllText(*area), "before\r");
-  area->SetPosition(3);
-  area->ReadHeader();
+  area->SetPosition(3);  // ReadText loads the message at the new position
   EXPECT_EQ(AllText(*area), "no return at the end");
   EXPECT_EQ(area->ReadTextAt(36, 36), "All");
   EXPECT_EQ(area->ReadByteAt(190), 'n');
