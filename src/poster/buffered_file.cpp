@@ -120,8 +120,7 @@ bool BufferedFile::Flush() {
 
 bool BufferedFile::Commit() {
   if (!open_ || !Flush()) return false;
-  CommitFile(file_);
-  return true;
+  return file_.Handle().Commit() == 0;
 }
 
 uint32_t BufferedFile::Size() {

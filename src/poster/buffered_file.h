@@ -38,7 +38,8 @@ class BufferedFile {
   virtual bool Flush();
   // The size of the file on disk (bytes still in the buffer not counted).
   virtual uint32_t Size();
-  // Writes the buffer, then makes the host write the file's data to disk.
+  // Writes the buffer, then makes the host write the file's data to disk; false when
+  // either failed.
   bool Commit();
 
   uint32_t Position() const { return position_; }
