@@ -49,13 +49,13 @@ std::string FidoArea::PathOf(std::string_view name) const {
 
 bool FidoArea::ListNumbers(std::vector<int32_t>* numbers) const {
   numbers->clear();
-  std::vector<platform::DirEntry> entries;
-  if (platform::FindFiles(PathOf(kMessagePattern), platform::kAttrReadOnly | platform::kAttrArchive,
-                          &entries) != 0)
+  std::vector<std::string> names;
+  if (platform::FindFileNames(PathOf(kMessagePattern),
+                              platform::kAttrReadOnly | platform::kAttrArchive, &names) != 0)
     return false;
-  for (const platform::DirEntry& e : entries) {
+  for (const std::string& name : names) {
     int32_t number = 0;
-    if (MessageNumberOf(e.name, &number)) numbers->push_back(number);
+    if (MessageNumberOf(name, &number)) numbers->push_back(number);
   }
   std::sort(numbers->begin(), numbers->end());
   // 2.msg and 2.MSG side by side are one number.
