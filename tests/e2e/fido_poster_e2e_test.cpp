@@ -194,10 +194,12 @@ TEST_F(FidoPosterTest, AnIndependentTosserExportsEveryMessageAsPosted) {
   Write("E1.TXT", "First echo message\r\nwith two lines\r\n");
   Write("E2.TXT", "%TJane_Sample\r\n%SYour_Access\r\nSecond echo message\r\n");
   Write("N1.TXT", "A netmail\r\n");
+  const int32_t postedFrom = PackedToUnix(CurrentDateTime());
   ASSERT_EQ(Run({"E*.TXT", "-AF" + echo, "-TPieter_Smit", "-SAccess_Upgraded"}).exitStatus, 0);
   ASSERT_EQ(Run({"N1.TXT", "-AF" + net, "-TNet_Person", "-SNet_Test", "-O2:250/20", "-D2:250/10.3"})
                 .exitStatus,
             0);
+  const int32_t postedTo = PackedToUnix(CurrentDateTime());
   ASSERT_EQ(Names(echo), (std::vector<std::string>{"2.msg", "3.msg"}));
 
   // The stamps of the files, date word first, are the moments their texts name.
@@ -205,6 +207,9 @@ TEST_F(FidoPosterTest, AnIndependentTosserExportsEveryMessageAsPosted) {
     const std::string b = testing::ReadFile(file);
     const DateTime written = UnpackDateTime((uint32_t{U16(b, 176)} << 16) | U16(b, 178));
     EXPECT_EQ(StampText(written), b.substr(144, 19)) << file;
+    // The posting time, to the minute the text date keeps.
+    EXPECT_GE(DateTimeToUnix(written), postedFrom - 60) << file;
+    EXPECT_LE(DateTimeToUnix(written), postedTo) << file;
     const DateTime arrived = UnpackDateTime((uint32_t{U16(b, 180)} << 16) | U16(b, 182));
     EXPECT_LE(std::abs(DateTimeToUnix(arrived) - DateTimeToUnix(written)), 120) << file;
   }

@@ -33,7 +33,6 @@ const char* FidoCodeText(uint16_t code);
 class FidoArea : public MessageArea {
  public:
   static constexpr size_t kBufferSize = 4000;
-  static constexpr size_t kMaxLocation = 110;
 
   // Nothing when its records cannot be allocated.
   static std::unique_ptr<FidoArea> Make();
