@@ -137,24 +137,42 @@ TEST_F(FidoKillTest, AFailingWriteOrRenameSavesNothingAndKeepsTheText) {
       {"renameat2", "EACCES", "(5)"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.call) + " " + c.error);
-    Base base;
-    ASSERT_EQ(base.Post("first\r").exitStatus, 0);
-    Fault fault{c.call, 1, c.error};
-    ProcessResult r = base.Post(LongText("second"), &fault);
-    EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.exitStatus, 2) << r.output;
-    EXPECT_NE(r.output.find(" \xFE Error saving message\n   "), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find(c.reason), std::string::npos) << r.output;
-    EXPECT_EQ(base.Messages(), (std::map<int32_t, std::string>{{2, "first\r"}}));
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(base.msg)) names.push_back(e.path().filename());
-    EXPECT_EQ(names, std::vector<std::string>{"2.msg"}) << "the temporary file stays behind";
-    EXPECT_TRUE(testing::Exists(base.dir / "VELDCHIT.TMP"));
+    // The first such call of the save fails; calls before it that are not the save's
+    // own let the message through whole.
+    bool failed = false;
+    for (int nth = 1; !failed && nth < 40; ++nth) {
+      SCOPED_TRACE(std::string(c.call) + " " + c.error + " #" + std::to_string(nth));
+      Base base;
+      ASSERT_EQ(base.Post("first\r").exitStatus, 0);
+      Fault fault{c.call, nth, c.error};
+      ProcessResult r = base.Post(LongText("second"), &fault);
+      EXPECT_EQ(r.signal, 0);
+      // Under the sanitizers the call may be their runtime's own, which then gives up
+      // before the poster has done anything.
+      if (r.errors.find("SanitizerTool: CHECK failed") != std::string::npos) {
+        EXPECT_EQ(base.Messages(), (std::map<int32_t, std::string>{{2, "first\r"}}));
+        continue;
+      }
+      failed = r.exitStatus != 0;
+      if (!failed) {
+        EXPECT_EQ(base.Messages(),
+                  (std::map<int32_t, std::string>{{2, "first\r"}, {3, LongText("second")}}));
+        continue;
+      }
+      EXPECT_EQ(r.exitStatus, 2) << r.output << r.errors;
+      EXPECT_NE(r.output.find(" \xFE Error saving message\n   "), std::string::npos) << r.output;
+      EXPECT_NE(r.output.find(c.reason), std::string::npos) << r.output;
+      EXPECT_EQ(base.Messages(), (std::map<int32_t, std::string>{{2, "first\r"}}));
+      std::vector<std::string> names;
+      for (const auto& e : fs::directory_iterator(base.msg)) names.push_back(e.path().filename());
+      EXPECT_EQ(names, std::vector<std::string>{"2.msg"}) << "the temporary file stays behind";
+      EXPECT_TRUE(testing::Exists(base.dir / "VELDCHIT.TMP"));
 
-    ASSERT_EQ(base.Post("").exitStatus, 0);
-    EXPECT_EQ(base.Messages(),
-              (std::map<int32_t, std::string>{{2, "first\r"}, {3, LongText("second")}}));
+      ASSERT_EQ(base.Post("").exitStatus, 0);
+      EXPECT_EQ(base.Messages(),
+                (std::map<int32_t, std::string>{{2, "first\r"}, {3, LongText("second")}}));
+    }
+    EXPECT_TRUE(failed) << c.call << " never failed the save";
   }
 }
 

@@ -158,8 +158,12 @@ TEST_F(FidoSaveTest, AttributeSettersChangeOnlyTheirBit) {
     expected |= c.bit;
   }
   for (size_t i = 0; i < std::size(cases); i += 2) {
-    (area.get()->*cases[i].set)(false);
-    expected = static_cast<uint16_t>(expected & ~cases[i].bit);
+    // Through named values: g++ 12 under -fsanitize=undefined miscompiles
+    // `f()->*array[i].member` and calls the wrong function.
+    const Case c = cases[i];
+    FidoArea& a = *area;
+    (a.*c.set)(false);
+    expected = static_cast<uint16_t>(expected & ~c.bit);
   }
   EXPECT_TRUE(area->IsCrash());
   EXPECT_FALSE(area->IsPrivate());
