@@ -179,6 +179,45 @@ TEST_F(PostingDoorTest, WithoutTemplatesTheBuiltInTextsArePosted) {
   EXPECT_LT(log.find(std::string(kSysopCommand) + ": Successful"), callerMissing);
 }
 
+// The log line after a failed run is a command that posts the kept message as it
+// stands, pasted into a shell once the base is mended.
+TEST_F(PostingDoorTest, TheLoggedCommandPostsAKeptMessage) {
+  testing::WriteAccounts(Door("VELDCHIT.USR"), {AccountNamed("Jane Sample", 30, 30)});
+  WriteFile(Door("msg/MSGINFO.BBS"), std::string(406, '\0'));  // a base that does not agree
+  Call(1, Caller{});
+  Conversation c(Args(1), WithPoster());
+  Buy(c, 'A');
+  Quit(c);
+  EXPECT_EQ(c.Wait(kPatience), 0) << c.output() << c.errors();
+  EXPECT_TRUE(Messages().empty());
+
+  const std::string log = Log();
+  std::vector<std::string> commands;
+  const std::string mark = "Post it with: ";
+  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+    const size_t start = at + mark.size();
+    commands.push_back(log.substr(start, log.find_first_of("\r\n", start) - start));
+  }
+  ASSERT_EQ(commands.size(), 2u) << log;
+  EXPECT_NE(log.find(std::string(kSysopCommand) + ": Failed\n> "), std::string::npos) << log;
+  EXPECT_NE(commands[0].find(Door("UNPOSTED.001")), std::string::npos) << commands[0];
+
+  std::filesystem::remove(Door("msg/MSGINFO.BBS"));
+  for (const std::string& command : commands) {
+    ProcessOptions options;
+    options.workingDirectory = "/";
+    veldc::testing::ProcessResult r =
+        veldc::testing::RunProcess({"/bin/sh", "-c", command}, "", options);
+    EXPECT_EQ(r.exitStatus, 0) << command << "\n" << r.output << r.errors;
+  }
+  auto messages = Messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].subject, "Access Upgraded");
+  EXPECT_EQ(messages[1].subject, "Your Access");
+  EXPECT_FALSE(Exists(Door("UNPOSTED.001")));
+  EXPECT_FALSE(Exists(Door("UNPOSTED.002")));
+}
+
 TEST_F(PostingDoorTest, ARefundIsRequestedPostedAndTakenFromTheBalance) {
   testing::WriteAccounts(Door("VELDCHIT.USR"), {AccountNamed("Jane Sample", 20, 35)});
   AllowRefunds(5);

@@ -1,6 +1,7 @@
 #include "poster/front/area_errors.h"
 
 #include "platform/dos_error.h"
+#include "poster/bases/ezycom_area.h"
 #include "poster/bases/fido_area.h"
 #include "poster/bases/hudson_area.h"
 #include "poster/dos_file.h"
@@ -18,6 +19,9 @@ const char* DriverText(char letter, uint16_t code) {
     case 'F':
     case 'f':
       return FidoCodeText(code);
+    case 'E':
+    case 'e':
+      return EzycomCodeText(code);
     default:
       return nullptr;
   }

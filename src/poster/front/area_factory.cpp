@@ -1,5 +1,6 @@
 #include "poster/front/area_factory.h"
 
+#include "poster/bases/ezycom_area.h"
 #include "poster/bases/fido_area.h"
 #include "poster/bases/hudson_area.h"
 
@@ -16,10 +17,11 @@ AreaRef MakeDriver(char letter) {
   switch (letter) {
     case 'H':
       return HudsonArea::Make();
+    case 'E':
+      return EzycomArea::Make();
     case 'F':
       return FidoArea::Make();
     case 'S':  // Squish
-    case 'E':  // Ezycom
     case 'J':  // JAM
       return nullptr;
     default:
