@@ -126,6 +126,24 @@ TEST_F(FidoPosterTest, NumberSixtyFiveThousandFiveHundredThirtyFiveIsTheLast) {
   EXPECT_TRUE(testing::Exists(dir / "VELDCHIT.TMP"));
 }
 
+TEST_F(FidoPosterTest, TheListerShowsWhatThePosterWrote) {
+  Write("VELDCHIT.TMP", "Hello there\r\n");
+  ASSERT_EQ(Run({"-AF" + base, "-TJane_Sample", "-SYour_Access"}).exitStatus, 0);
+  ProcessResult list =
+      testing::RunProcess({testing::BinPath("vdcread"), "-AF" + base + "/"}, "", {});
+  EXPECT_EQ(list.exitStatus, 0) << list.output << list.errors;
+  EXPECT_NE(list.output.find("Jane Sample"), std::string::npos) << list.output;
+  EXPECT_NE(list.output.find("Your Access"), std::string::npos) << list.output;
+  ProcessResult shown =
+      testing::RunProcess({testing::BinPath("vdcread"), "-AF" + base, "2"}, "", {});
+  EXPECT_EQ(shown.exitStatus, 0) << shown.output << shown.errors;
+  EXPECT_NE(shown.output.find("Hello there"), std::string::npos) << shown.output;
+  ProcessResult missing =
+      testing::RunProcess({testing::BinPath("vdcread"), "-AF" + dir / "nowhere"}, "", {});
+  EXPECT_EQ(missing.exitStatus, 2);
+  EXPECT_FALSE(testing::Exists(dir / "nowhere"));
+}
+
 // "DD Mon YY  HH:MM:00", as a header's text date of that moment reads.
 std::string StampText(const DateTime& t) {
   char text[32];

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/dir_search.h"
+#include "platform/path.h"
 #include "poster/file_ops.h"
 #include "poster/text_utils.h"
 
@@ -41,6 +42,10 @@ uint16_t FidoArea::Close() {
 }
 uint16_t FidoArea::Create(uint16_t, uint16_t) {
   return 0;
+}
+
+bool FidoArea::Exists() {
+  return platform::IsDirectory(location_);
 }
 
 std::string FidoArea::PathOf(std::string_view name) const {

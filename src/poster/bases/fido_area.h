@@ -45,6 +45,8 @@ class FidoArea : public MessageArea {
   uint16_t Open() override;
   uint16_t Close() override;
   uint16_t Create(uint16_t maxMessages, uint16_t keepDays) override;
+  // True when the directory is there (it may hold no message yet).
+  bool Exists() override;
   // The address setters keep the address, write its net and node and append the
   // FMPT/TOPT and INTL control lines the header has no room for.
   void SetDestAddress(const FidoAddress& address) override;

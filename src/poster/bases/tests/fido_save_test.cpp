@@ -215,6 +215,8 @@ TEST_F(FidoSaveTest, ATextLongerThanTheBufferKeepsHeaderAndTextApart) {
 TEST_F(FidoSaveTest, AMissingDirectoryGives1001AndCreatesNothing) {
   auto area = FidoArea::Make();
   area->SetLocation(dir / "missing");
+  EXPECT_FALSE(area->Exists());
+  EXPECT_TRUE(Area()->Exists()) << "an empty directory is an area without messages";
   area->BeginMessage();
   EXPECT_EQ(area->Error(), kFidoNoTempName);
   area->WriteLine("Hello");
