@@ -3,6 +3,8 @@
 # that is possible without a password; otherwise prints the exact command to run.
 set -eu
 packages=(g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev strace tmux python3 dpkg-dev file faketime)
+# Tools only some tests use; a test whose tool could not be installed skips and says why.
+optional=(crashmail)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -23,6 +25,20 @@ if ! dpkg-query -W -f='${Status}' jamnntpd:i386 2>/dev/null | grep -q "install o
       echo "jamnntpd:i386 could not be installed; the JAM reader tests will be skipped" >&2
   fi
 fi
+
+install_optional() {
+  local want=()
+  for p in "${optional[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || want+=("$p")
+  done
+  [ ${#want[@]} -eq 0 ] && return 0
+  [ "$(id -u)" -eq 0 ] || return 0
+  echo "Installing test tools: ${want[*]}"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${want[@]}" ||
+    { apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${want[@]}"; } ||
+    echo "Could not install ${want[*]}; the tests that need them will skip" >&2
+}
+trap install_optional EXIT
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -48,6 +48,7 @@ std::string AreaWord(const shared::SetupRecord& setup) {
   if (type & shared::kBaseSquish) return prefix + "S" + setup.JamBasePath;
   if (type & shared::kBaseEzycom)
     return prefix + Format("E%04d%s", setup.MessageAreaNumber, setup.HudsonPath.c_str());
+  if (type & shared::kBaseFido) return prefix + "F" + setup.HudsonPath;
   return prefix + Format("H%03d%s", setup.MessageAreaNumber, setup.HudsonPath.c_str());
 }
 

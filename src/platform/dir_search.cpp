@@ -37,4 +37,30 @@ int FindFiles(std::string_view pattern, uint8_t allowed, std::vector<DirEntry>* 
   return 0;
 }
 
+int FindFileNames(std::string_view pattern, uint8_t allowed, std::vector<std::string>* names) {
+  names->clear();
+  std::string dir = DirectoryPart(pattern);
+  std::string mask = NamePart(pattern);
+  ResolvedPath resolved = ResolvePath(dir.empty() ? std::string_view(".") : std::string_view(dir));
+  if (resolved.error != 0) return kDosPathNotFound;
+  std::string hostDir = WithTrailingSeparator(resolved.path);
+  DIR* d = opendir(hostDir.c_str());
+  if (d == nullptr) return kDosPathNotFound;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name[0] == '.' && !(allowed & kAttrHidden)) continue;
+    if (!MatchesWildcard(mask, name)) continue;
+    if (e->d_type != DT_REG) {
+      // Unknown to the file system, or a link: what it leads to decides.
+      struct stat st;
+      if (e->d_type != DT_UNKNOWN && e->d_type != DT_LNK) continue;
+      if (stat((hostDir + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    }
+    names->push_back(std::move(name));
+  }
+  closedir(d);
+  std::sort(names->begin(), names->end());
+  return 0;
+}
+
 }  // namespace veldc::platform

@@ -31,4 +31,8 @@ struct DirEntry {
 // when the directory does not exist.
 int FindFiles(std::string_view pattern, uint8_t allowed, std::vector<DirEntry>* found);
 
+// The same search for the names alone, for callers that scan large directories: a file
+// is examined only when its directory entry does not say that it is a regular file.
+int FindFileNames(std::string_view pattern, uint8_t allowed, std::vector<std::string>* names);
+
 }  // namespace veldc::platform

@@ -23,10 +23,18 @@ BufferedFile::~BufferedFile() {
 }
 
 bool BufferedFile::Open(std::string_view name, uint8_t mode) {
+  return OpenFile(name, mode, true);
+}
+
+bool BufferedFile::OpenExisting(std::string_view name, uint8_t mode) {
+  return OpenFile(name, mode, false);
+}
+
+bool BufferedFile::OpenFile(std::string_view name, uint8_t mode, bool create) {
   if (open_ && !Close()) return false;
   AssignFile(file_, name);
   file_.SetOpenMode(mode);
-  open_ = OpenOrCreateWithRetry(file_, 1);
+  open_ = create ? OpenOrCreateWithRetry(file_, 1) : ResetWithRetry(file_, 1);
   position_ = 0;
   bufferStart_ = -10;
   valid_ = 0;
@@ -108,6 +116,11 @@ bool BufferedFile::Flush() {
   if (end > knownSize_) knownSize_ = end;
   dirty_ = false;
   return true;
+}
+
+bool BufferedFile::Commit() {
+  if (!open_ || !Flush()) return false;
+  return file_.Handle().Commit() == 0;
 }
 
 uint32_t BufferedFile::Size() {

@@ -25,6 +25,8 @@ class BufferedFile {
   // Opens the file in the DOS open mode, creating it when missing; a file already open
   // is closed first (and a failed close fails the open).
   virtual bool Open(std::string_view name, uint8_t mode);
+  // The same for a file that must exist already: a missing one is not created.
+  bool OpenExisting(std::string_view name, uint8_t mode);
   // Writes a dirty buffer, then closes; true when both worked (or nothing was open).
   virtual bool Close();
   // Reads up to count bytes at the position; *read is how many arrived (fewer at the end).
@@ -36,6 +38,9 @@ class BufferedFile {
   virtual bool Flush();
   // The size of the file on disk (bytes still in the buffer not counted).
   virtual uint32_t Size();
+  // Writes the buffer, then makes the host write the file's data to disk; false when
+  // either failed.
+  bool Commit();
 
   uint32_t Position() const { return position_; }
   bool IsOpen() const { return open_; }
@@ -44,6 +49,7 @@ class BufferedFile {
   BufferedFile(std::unique_ptr<uint8_t[]> buffer, size_t bufferSize);
 
  private:
+  bool OpenFile(std::string_view name, uint8_t mode, bool create);
   // True when the position can be served from the buffer as it is.
   bool Covers(uint32_t position) const;
 

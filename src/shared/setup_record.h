@@ -21,6 +21,8 @@ constexpr uint16_t kBaseHudson = 1;
 constexpr uint16_t kBaseJam = 2;
 constexpr uint16_t kBaseSquish = 4;
 constexpr uint16_t kBaseEzycom = 8;
+// A directory of *.MSG files, named by HudsonPath.
+constexpr uint16_t kBaseFido = 16;
 
 // SystemType
 constexpr uint16_t kSystemRemoteAccess = 1;

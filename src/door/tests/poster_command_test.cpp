@@ -34,16 +34,18 @@ TEST_P(AreaWordTest, NamesTheBaseByItsType) {
   EXPECT_EQ(AreaWord(setup), GetParam().word);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, AreaWordTest,
-                         ::testing::Values(AreaCase{"Hudson", 1, 5, "-AH005C:\\RA\\MSG\\"},
-                                           AreaCase{"NoBitIsHudson", 0, 12, "-AH012C:\\RA\\MSG\\"},
-                                           AreaCase{"Jam", 2, 5, "-AJC:\\RA\\JAM\\CHIT"},
-                                           AreaCase{"Squish", 4, 5, "-ASC:\\RA\\JAM\\CHIT"},
-                                           AreaCase{"Ezycom", 8, 12, "-AE0012C:\\RA\\MSG\\"},
-                                           // One bit is meant; the table's order decides.
-                                           AreaCase{"JamBeforeEzycom", 10, 12,
-                                                    "-AJC:\\RA\\JAM\\CHIT"}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Types, AreaWordTest,
+    ::testing::Values(AreaCase{"Hudson", 1, 5, "-AH005C:\\RA\\MSG\\"},
+                      AreaCase{"NoBitIsHudson", 0, 12, "-AH012C:\\RA\\MSG\\"},
+                      AreaCase{"Jam", 2, 5, "-AJC:\\RA\\JAM\\CHIT"},
+                      AreaCase{"Squish", 4, 5, "-ASC:\\RA\\JAM\\CHIT"},
+                      AreaCase{"Ezycom", 8, 12, "-AE0012C:\\RA\\MSG\\"},
+                      AreaCase{"Fido", 16, 12, "-AFC:\\RA\\MSG\\"},
+                      AreaCase{"EzycomBeforeFido", 24, 12, "-AE0012C:\\RA\\MSG\\"},
+                      // One bit is meant; the table's order decides.
+                      AreaCase{"JamBeforeEzycom", 10, 12, "-AJC:\\RA\\JAM\\CHIT"}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(LoggedCommandLineTest, NamesThePosterAsTheDosProgram) {
   EXPECT_EQ(LoggedCommandLine({"VELDCHIT.007", "-TJohn_Q_Sysop", "-AH005C:\\RA\\MSG\\",

@@ -1,14 +1,16 @@
 // veldchit with the real vdcimprt: the notices after a purchase and the refund request
-// end up in a Hudson, JAM or Squish base, read back through the driver.
+// end up in a Hudson, JAM, Squish or Ezycom base or a Fido directory, read back through the driver.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 
 #include "door/kit/kit.h"
 #include "door_fixture.h"
+#include "poster/bases/fido_area.h"
 #include "poster/bases/hudson_snapshot.h"
 #include "poster/bases/jam_area.h"
 #include "poster/bases/jam_snapshot.h"
@@ -451,6 +453,54 @@ TEST_F(PostingDoorTest, APurchasePostsBothNoticesIntoASquishBase) {
   }
   EXPECT_FALSE(Exists(Door("VELDCHIT.001")));
   EXPECT_TRUE(Messages().empty());  // nothing went into the Hudson base
+}
+
+TEST_F(PostingDoorTest, AFidoDirectoryGetsBothNoticesAsNumberedFiles) {
+  testing::WriteAccounts(Door("VELDCHIT.USR"), {AccountNamed("Jane Sample", 30, 30)});
+  WriteFile(Door("SYSOP.MSG"),
+            "\x06"
+            "A bought level \x06O\r\n");
+  WriteFile(Door("UPGRADED.MSG"), "Your level is now \x06O\r\n");
+  setup.MessageBaseType = shared::kBaseFido;
+  WriteSetup();
+  Call(1, {});
+  Conversation c(Args(1), WithPoster());
+  Buy(c, 'A');
+  Quit(c);
+  EXPECT_EQ(c.Wait(kPatience), 0) << c.output() << c.errors();
+  const std::string log = Log();
+  EXPECT_NE(log.find("VDCIMPRT.EXE VELDCHIT.001 -TPieter_Smit -AFC:\\MSG\\ -SAccess_Upgraded: "
+                     "Successful"),
+            std::string::npos)
+      << log;
+
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(Door("msg")))
+    names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"2.msg", "3.msg"}));
+
+  struct Notice {
+    int32_t number;
+    std::string to, subject, text;
+    bool operator==(const Notice&) const = default;
+  };
+  std::vector<Notice> notices;
+  auto area = poster::FidoArea::Make();
+  ASSERT_TRUE(area);
+  area->SetLocation(Door("msg/"));
+  for (area->FindFrom(0); area->Found(); area->FindNext()) {
+    area->ReadText();
+    ASSERT_EQ(area->Error(), 0);
+    EXPECT_EQ(area->GetFrom(), "Sysop");
+    Notice n{area->GetNumber(), area->GetTo(), area->GetSubject(), {}};
+    while (!area->AtTextEnd()) n.text += static_cast<char>(area->ReadChar());
+    notices.push_back(n);
+  }
+  EXPECT_EQ(notices, (std::vector<Notice>{
+                         {2, "Pieter Smit", "Access Upgraded", "Jane Sample bought level 50\r"},
+                         {3, "Jane Sample", "Your Access", "Your level is now 50\r"}}));
+  EXPECT_FALSE(Exists(Door("VELDCHIT.001")));
 }
 
 // Two nodes buy at the same moment. Each drop file is a DORINFO1.DEF, as many BBSes

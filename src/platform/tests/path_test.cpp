@@ -119,6 +119,17 @@ TEST(PathTest, DirectorySearchFindsRegularVisibleFiles) {
   ASSERT_EQ(FindFiles(dir.str() + "/*.MSG", kAttrHidden, &found), 0);
   EXPECT_EQ(found.size(), 4u);  // the hidden one too, never the directory
   EXPECT_EQ(FindFiles(dir.str() + "/none/*.MSG", 0, &found), 3);
+
+  // The names alone, by the same rules; a link counts as what it leads to.
+  fs::create_symlink(dir.path() / "2.msg", dir.path() / "4.msg");
+  fs::create_symlink(dir.path() / "8.MSG", dir.path() / "5.msg");
+  fs::create_symlink(dir.path() / "gone", dir.path() / "6.msg");
+  std::vector<std::string> names;
+  ASSERT_EQ(FindFileNames(dir.str() + "\\*.MSG", kAttrReadOnly | kAttrArchive, &names), 0);
+  EXPECT_EQ(names, (std::vector<std::string>{"2.msg", "3.msg", "4.msg", "7.MSG"}));
+  ASSERT_EQ(FindFileNames(dir.str() + "/*.MSG", kAttrHidden, &names), 0);
+  EXPECT_EQ(names, (std::vector<std::string>{".9.MSG", "2.msg", "3.msg", "4.msg", "7.MSG"}));
+  EXPECT_EQ(FindFileNames(dir.str() + "/none/*.MSG", 0, &names), 3);
 }
 
 TEST(PathTest, PathPieces) {

@@ -2,6 +2,7 @@
 
 #include "platform/dos_error.h"
 #include "poster/bases/ezycom_area.h"
+#include "poster/bases/fido_area.h"
 #include "poster/bases/hudson_area.h"
 #include "poster/bases/jam_area.h"
 #include "poster/bases/squish_area.h"
@@ -20,6 +21,9 @@ const char* DriverText(char letter, uint16_t code) {
     case 'S':
     case 's':
       return SquishCodeText(code);
+    case 'F':
+    case 'f':
+      return FidoCodeText(code);
     case 'E':
     case 'e':
       return EzycomCodeText(code);

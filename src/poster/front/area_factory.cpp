@@ -1,6 +1,7 @@
 #include "poster/front/area_factory.h"
 
 #include "poster/bases/ezycom_area.h"
+#include "poster/bases/fido_area.h"
 #include "poster/bases/hudson_area.h"
 #include "poster/bases/jam_area.h"
 #include "poster/bases/squish_area.h"
@@ -12,8 +13,8 @@ char UpperLetter(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// The driver for a format letter, tested in the order H, S, F, E, J. Letters whose
-// driver is not built yet yield none, as unknown letters do.
+// The driver for a format letter, tested in the order H, S, F, E, J; other letters
+// yield none.
 AreaRef MakeDriver(char letter) {
   switch (letter) {
     case 'H':
@@ -22,8 +23,8 @@ AreaRef MakeDriver(char letter) {
       return SquishArea::Make();
     case 'E':
       return EzycomArea::Make();
-    case 'F':  // Fido *.MSG
-      return nullptr;
+    case 'F':
+      return FidoArea::Make();
     case 'J':
       return JamArea::Make();
     default:

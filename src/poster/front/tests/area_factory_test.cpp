@@ -16,7 +16,7 @@ TEST(AreaFactoryTest, OnlyTheLettersOfBuiltDriversYieldAnArea) {
     bool created;
   } cases[] = {
       {"H001/tmp/", true},   {"h001/tmp/", true}, {"X001", false},      {"", false},
-      {"S/tmp/area", true},  {"s/tmp/area", true}, {"F/tmp/", false},   {"E0001/tmp/", true},
+      {"S/tmp/area", true},  {"s/tmp/area", true}, {"F/tmp/", true},    {"E0001/tmp/", true},
       {"J/tmp/area", true},
   };
   for (const Case& c : cases) {
