@@ -1,5 +1,6 @@
 // veldchit with the real vdcimprt: the notices after a purchase and the refund request
-// end up in a Hudson, JAM, Squish or Ezycom base or a Fido directory, read back through the driver.
+// end up in a Hudson, JAM, Squish or Ezycom base or a Fido directory, read back through
+// the driver.
 
 #include <gtest/gtest.h>
 
