@@ -218,7 +218,13 @@ struct KeyCase {
 const KeyCase kKeyCases[] = {
     {{"F10"}, "ext 68", 0},         {{"Home"}, "ext 71", 0}, {{"C-Left"}, "ext 115", 0},
     {{"C-Right"}, "ext 116", 0},    {{"End"}, "ext 79", 0},  {{"Up"}, "ext 72", 0},
-    {{"DC"}, "ext 83", 0},          {{"H"}, "char 72", 0},  // a letter that shares a scan code
+    {{"Down"}, "ext 80", 0},
+    {{"Left"}, "ext 75", 0},
+    {{"Right"}, "ext 77", 0},
+    {{"IC"}, "ext 82", 0},
+    {{"DC"}, "ext 83", 0},
+    {{"C-Home"}, "ext 119", 0},
+    {{"C-End"}, "ext 117", 0},          {{"H"}, "char 72", 0},  // a letter that shares a scan code
                                                             // stays a letter
     {{"Escape"}, "char 27", 700},                           // alone: counts once its wait is over
     {{"Escape", "0"}, "ext 68", 0},                         // the alternatives
