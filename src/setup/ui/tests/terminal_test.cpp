@@ -160,7 +160,7 @@ class TerminalTest : public ::testing::Test {
     ASSERT_EQ(r.exitStatus, 0) << r.errors;
     started_ = true;
     ASSERT_TRUE(WaitFor([&] {
-      return Capture(false).find("F10") != std::string::npos ||
+      return Capture(false).find("Alt-0 = F10") != std::string::npos ||
              Capture(false).find("small") != std::string::npos;
     })) << Capture(false);
   }
@@ -216,20 +216,29 @@ struct KeyCase {
 };
 
 const KeyCase kKeyCases[] = {
-    {{"F10"}, "ext 68", 0},         {{"Home"}, "ext 71", 0}, {{"C-Left"}, "ext 115", 0},
-    {{"C-Right"}, "ext 116", 0},    {{"End"}, "ext 79", 0},  {{"Up"}, "ext 72", 0},
+    {{"F10"}, "ext 68", 0},
+    {{"Home"}, "ext 71", 0},
+    {{"C-Left"}, "ext 115", 0},
+    {{"C-Right"}, "ext 116", 0},
+    {{"End"}, "ext 79", 0},
+    {{"Up"}, "ext 72", 0},
     {{"Down"}, "ext 80", 0},
     {{"Left"}, "ext 75", 0},
     {{"Right"}, "ext 77", 0},
     {{"IC"}, "ext 82", 0},
     {{"DC"}, "ext 83", 0},
     {{"C-Home"}, "ext 119", 0},
-    {{"C-End"}, "ext 117", 0},          {{"H"}, "char 72", 0},  // a letter that shares a scan code
-                                                            // stays a letter
-    {{"Escape"}, "char 27", 700},                           // alone: counts once its wait is over
-    {{"Escape", "0"}, "ext 68", 0},                         // the alternatives
-    {{"M-0"}, "ext 68", 0},         {{"M-b"}, "ext 115", 0}, {{"M-f"}, "ext 116", 0},
-    {{"M-<"}, "ext 119", 0},        {{"M->"}, "ext 117", 0}, {{"BSpace"}, "char 8", 0},
+    {{"C-End"}, "ext 117", 0},
+    {{"H"}, "char 72", 0},           // a letter that shares a scan code
+                                     // stays a letter
+    {{"Escape"}, "char 27", 700},    // alone: counts once its wait is over
+    {{"Escape", "0"}, "ext 68", 0},  // the alternatives
+    {{"M-0"}, "ext 68", 0},
+    {{"M-b"}, "ext 115", 0},
+    {{"M-f"}, "ext 116", 0},
+    {{"M-<"}, "ext 119", 0},
+    {{"M->"}, "ext 117", 0},
+    {{"BSpace"}, "char 8", 0},
     {{"Enter"}, "char 13", 0},
 };
 
@@ -265,6 +274,10 @@ TEST_P(TerminalKeysTest, DrawsTheFramedWindowWithItsShadowAndReadsEveryKeyAndIts
     EXPECT_EQ(at(x, 13).glyph, "\u2593") << "column " << x;
     EXPECT_EQ(at(x, 13).fg, kTermDarkGrey) << "column " << x;
   }
+  std::string help;
+  for (int x = 1; x <= 80; ++x) help += at(x, 24).glyph;
+  EXPECT_EQ(help.find("Alt-0 = F10"), 2u) << help;  // column 3: centred, naming the alternatives
+  EXPECT_EQ(at(1, 24).bg, 7);
   EXPECT_EQ(at(11, 13).glyph, "\u2592");  // the shadow starts two columns in
   EXPECT_EQ(at(52, 8).glyph, "\u2592");
 

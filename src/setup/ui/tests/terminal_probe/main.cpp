@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/console/key_decoder.h"
 #include "platform/console/screen.h"
 #include "platform/console/terminal/terminal_backend.h"
 #include "setup/ui/help_line.h"
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
   ui::PutTextAt(screen, 12, 7, console::kCyan, console::kBlack,
                 "Colours: " + std::to_string(terminal->Colours()) +
                     (terminal->Unicode() ? " Unicode" : " ASCII"));
-  ui::ShowHelpLine(screen, "F10 or Esc 0: F10   Ctrl+Left/Right or Alt-B/Alt-F: a word   Q: quit");
+  ui::ShowHelpLine(screen, console::kAlternativeKeysHelp);
 
   for (;;) {
     const console::KeyEvent key = screen.ReadKey();
