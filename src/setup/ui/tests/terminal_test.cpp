@@ -317,6 +317,22 @@ TEST_F(TerminalTest, ASignalEndsTheInputAndTheTerminalGetsItsModesBack) {
   EXPECT_EQ(Capture(false).find("\u2554"), std::string::npos) << "the picture stayed";
 }
 
+TEST_F(TerminalTest, AShellGetsTheTerminalInItsOwnModesAndThePictureComesBack) {
+  Start(80, 25, "tmux-256color");
+  Send({"S"});
+  ASSERT_TRUE(WaitFor([&] { return LoggedKeys().size() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return !ReadFile(dir_ / "shell-modes").empty(); }));
+  EXPECT_EQ(ReadFile(dir_ / "shell-modes"), ReadFile(dir_ / "before"));
+  // Back in the program: raw again, and the whole picture drawn anew.
+  Send({"Home"});
+  ASSERT_TRUE(WaitFor([&] { return LoggedKeys().size() == 2; }));
+  EXPECT_EQ(LoggedKeys()[1], "ext 71");
+  EXPECT_NE(Capture(false).find("\u2561 Probe \u255E"), std::string::npos) << Capture(false);
+  Send({"Q"});
+  EXPECT_EQ(WaitForEnd(), 0);
+  ExpectModesRestored();
+}
+
 TEST_F(TerminalTest, ATooSmallScreenGetsAMessageAndCtrlCLeaves) {
   Start(70, 20, "tmux-256color");
   const std::string shown = Capture(false);
