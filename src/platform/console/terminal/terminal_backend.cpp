@@ -22,6 +22,7 @@
 #include "platform/console/key_decoder.h"
 #include "platform/console/screen.h"
 #include "platform/console/terminal/colour_map.h"
+#include "platform/console/terminal/crash_guard.h"
 #include "platform/console/terminal/glyphs.h"
 #include "platform/console/terminal/terminfo_keys.h"
 #include "platform/cp437.h"
@@ -201,6 +202,9 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Open(std::string* error) {
   const char* current = setlocale(LC_CTYPE, nullptr);
   if (current == nullptr || strcmp(current, "C") == 0) setlocale(LC_CTYPE, "");
 
+  // The modes as found, for the crash guard; ncurses keeps its own copy for endwin.
+  RememberTerminalModes(STDIN_FILENO);
+
   auto state = std::make_unique<State>();
   // ncurses puts a handler of its own in place of a default one; ours replaces it, and
   // what was there before either comes back at the end.
@@ -229,6 +233,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Open(std::string* error) {
   state->underlineCursor = UnderlineCursorString();
   state->defaultCursor = DefaultCursorString();
   curs_set(0);
+  ArmCrashGuard(ScreenResetString());
 
   platform::CatchEndSignals();
   struct sigaction sa {};
@@ -262,6 +267,7 @@ void TerminalBackend::Close() {
   if (s.cursorShapeSent && !s.defaultCursor.empty()) putp(s.defaultCursor.c_str());
   curs_set(1);
   endwin();
+  DisarmCrashGuard();
   delscreen(s.terminal);
   s.terminal = nullptr;
   sigaction(SIGWINCH, &s.oldWinch, nullptr);

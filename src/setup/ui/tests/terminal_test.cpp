@@ -307,14 +307,28 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeysTest, ::testing::Values("tmux-25
                            return name;
                          });
 
-TEST_F(TerminalTest, ASignalEndsTheInputAndTheTerminalGetsItsModesBack) {
-  Start(80, 25, "tmux-256color");
-  const int pid = Pid();
-  ASSERT_GT(pid, 0);
-  ASSERT_EQ(RunProcess({"/bin/kill", "-TERM", std::to_string(pid)}, "").exitStatus, 0);
-  EXPECT_EQ(WaitForEnd(), 3);
-  ExpectModesRestored();
-  EXPECT_EQ(Capture(false).find("\u2554"), std::string::npos) << "the picture stayed";
+TEST_F(TerminalTest, AfterASignalTheTerminalGetsItsModesAndScreenBack) {
+  // A termination request ends the input, so the program leaves its own way; a signal
+  // the program does not catch still finds the terminal put back before it ends it.
+  const struct {
+    const char* signal;
+    int exitStatus;
+  } cases[] = {{"TERM", 3}, {"HUP", 3}, {"INT", 3}, {"QUIT", 128 + 3}, {"ABRT", 128 + 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal);
+    if (started_) Tmux({"kill-server"});
+    std::filesystem::remove(dir_ / "after");
+    std::filesystem::remove(dir_ / "log");
+    Start(80, 25, "tmux-256color");
+    const int pid = Pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(
+        RunProcess({"/bin/kill", std::string("-") + c.signal, std::to_string(pid)}, "").exitStatus,
+        0);
+    EXPECT_EQ(WaitForEnd(), c.exitStatus);
+    ExpectModesRestored();
+    EXPECT_EQ(Capture(false).find("\u2554"), std::string::npos) << "the picture stayed";
+  }
 }
 
 TEST_F(TerminalTest, AShellGetsTheTerminalInItsOwnModesAndThePictureComesBack) {
