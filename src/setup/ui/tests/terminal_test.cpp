@@ -143,7 +143,9 @@ class TerminalTest : public ::testing::Test {
   }
 
   ProcessResult Tmux(std::vector<std::string> args) {
-    std::vector<std::string> argv = {tmux_, "-u", "-f", "/dev/null", "-S", dir_ / "tmux.sock"};
+    std::vector<std::string> argv = {tmux_, "-u",
+                                     "-f",  "/dev/null",
+                                     "-S",  dir_ / ("tmux" + std::to_string(sessions_) + ".sock")};
     argv.insert(argv.end(), args.begin(), args.end());
     return RunProcess(argv, "", options_);
   }
@@ -155,13 +157,19 @@ class TerminalTest : public ::testing::Test {
     const std::string command =
         "cd '" + d + "' && stty -g > before; env TERM=" + term + " '" + probe_ + "' '" + d +
         "/log'; echo $? > rc; stty -g > after.tmp && mv after.tmp after; " + "exec sleep 600";
+    ++sessions_;
     const ProcessResult r = Tmux({"new-session", "-d", "-x", std::to_string(columns), "-y",
                                   std::to_string(rows), "-s", "probe", command});
     ASSERT_EQ(r.exitStatus, 0) << r.errors;
     started_ = true;
+    // Drawn whole: the last row is the last the terminal gets.
+    std::string lastRow;
+    for (int i = 0; i < 80; ++i) lastRow += "\u2592";
     ASSERT_TRUE(WaitFor([&] {
-      return Capture(false).find("Alt-0 = F10") != std::string::npos ||
-             Capture(false).find("small") != std::string::npos;
+      const std::string shown = Capture(false);
+      const std::vector<std::string> lines = Lines(shown);
+      return (lines.size() >= 25 && lines[24] == lastRow) ||
+             shown.find("Ctrl+C to leave") != std::string::npos;
     })) << Capture(false);
   }
 
@@ -207,6 +215,7 @@ class TerminalTest : public ::testing::Test {
   TempDir dir_;
   ProcessOptions options_;
   bool started_ = false;
+  int sessions_ = 0;  // each session has a server of its own
 };
 
 struct KeyCase {
@@ -251,8 +260,11 @@ TEST_P(TerminalKeysTest, DrawsTheFramedWindowWithItsShadowAndReadsEveryKeyAndIts
   const auto rows = ParseCapture(Capture(true));
   ASSERT_GE(rows.size(), 25u);
   ASSERT_GE(rows[4].size(), 80u);
+  // Trailing blanks may be left out of a captured row.
   auto at = [&](int x, int y) {
-    return rows[static_cast<size_t>(y - 1)][static_cast<size_t>(x - 1)];
+    const auto row = static_cast<size_t>(y - 1);
+    const auto column = static_cast<size_t>(x - 1);
+    return row < rows.size() && column < rows[row].size() ? rows[row][column] : ShownCell{" "};
   };
   EXPECT_EQ(at(10, 5).glyph, "\u2554");
   EXPECT_EQ(at(11, 5).glyph, "\u2550");
