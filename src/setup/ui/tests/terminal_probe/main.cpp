@@ -2,10 +2,8 @@
 // with a title and a shadow over the shaded background, a help line, and every key
 // read written to a log file (one line each: "ext <scan code>" or "char <code>") and
 // shown in the window. "S" hands the terminal to a shell that writes the terminal's
-// modes to the file "shell-modes" and takes it back. "Q" ends it with 0; input that ends (a signal,
-// a hang-up, Ctrl+C on a screen that is too small) ends it with 3.
-
-#include <unistd.h>
+// modes to the file "shell-modes" and takes it back. "Q" ends it with 0; input that
+// ends (a signal, a hang-up, Ctrl+C on a screen that is too small) ends it with 3.
 
 #include <cstdio>
 #include <string>
@@ -37,7 +35,7 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 2;
   }
-  std::fprintf(log, "pid %d\n", static_cast<int>(getpid()));
+  std::fprintf(log, "pid %d\n", platform::ProcessId());
   std::fflush(log);
 
   std::string error;
