@@ -152,23 +152,26 @@ class TerminalTest : public ::testing::Test {
 
   // Runs the probe in a pane of the given size under the given terminal type, with the
   // terminal's modes written down before and after it.
-  void Start(int columns, int rows, const std::string& term) {
+  void Start(int columns, int rows, const std::string& term, const std::string& env = "") {
     const std::string d = dir_.str();
     const std::string command =
-        "cd '" + d + "' && stty -g > before; env TERM=" + term + " '" + probe_ + "' '" + d +
-        "/log'; echo $? > rc; stty -g > after.tmp && mv after.tmp after; " + "exec sleep 600";
+        "cd '" + d + "' && stty -g > before; env TERM=" + term + " " + env + " '" + probe_ + "' '" +
+        d + "/log'; echo $? > rc; stty -g > after.tmp && mv after.tmp after; " + "exec sleep 600";
     ++sessions_;
     const ProcessResult r = Tmux({"new-session", "-d", "-x", std::to_string(columns), "-y",
                                   std::to_string(rows), "-s", "probe", command});
     ASSERT_EQ(r.exitStatus, 0) << r.errors;
     started_ = true;
-    // Drawn whole: the last row is the last the terminal gets.
-    std::string lastRow;
-    for (int i = 0; i < 80; ++i) lastRow += "\u2592";
+    // Drawn whole: the last row, full of the background pattern, is the last to come.
+    auto glyphs = [](const std::string& row) {
+      size_t count = 0;
+      for (char c : row) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      return count;
+    };
     ASSERT_TRUE(WaitFor([&] {
       const std::string shown = Capture(false);
       const std::vector<std::string> lines = Lines(shown);
-      return (lines.size() >= 25 && lines[24] == lastRow) ||
+      return (lines.size() >= 25 && glyphs(lines[24]) == 80) ||
              shown.find("Ctrl+C to leave") != std::string::npos;
     })) << Capture(false);
   }
@@ -340,6 +343,30 @@ TEST_F(TerminalTest, AfterASignalTheTerminalGetsItsModesAndScreenBack) {
     EXPECT_EQ(WaitForEnd(), c.exitStatus);
     ExpectModesRestored();
     EXPECT_EQ(Capture(false).find("\u2554"), std::string::npos) << "the picture stayed";
+  }
+}
+
+TEST_F(TerminalTest, TheLocaleAndVeldcCharsetChooseUnicodeOrLineGraphics) {
+  const struct {
+    const char* env;
+    bool unicode;
+  } cases[] = {
+      {"LC_ALL=C.UTF-8", true},
+      {"LC_ALL=C", true},  // no locale chosen: a UTF-8 terminal, as for the door
+      {"LC_ALL=C VELDC_CHARSET=utf-8", true},
+      {"LC_ALL=C VELDC_CHARSET=CP437", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.env);
+    if (started_) Tmux({"kill-server"});
+    std::filesystem::remove(dir_ / "after");
+    Start(80, 25, "tmux-256color", c.env);
+    const std::string shown = Capture(false);
+    EXPECT_NE(shown.find(c.unicode ? "Unicode" : "ASCII"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\u2554\u2550\u2550") != std::string::npos, c.unicode) << shown;
+    Send({"Q"});
+    EXPECT_EQ(WaitForEnd(), 0);
+    ExpectModesRestored();
   }
 }
 
