@@ -413,5 +413,15 @@ TEST_F(TerminalTest, GrowingTheScreenBringsThePictureBack) {
   ExpectModesRestored();
 }
 
+TEST(TerminalOpenTest, WithoutATerminalTheProgramSaysSoAndLeavesTheScreenAlone) {
+  TempDir dir;
+  const ProcessResult r =
+      RunProcess({std::string(VELDC_TEST_DIR) + "/veldc_terminal_probe", dir / "log"}, "Q");
+  EXPECT_EQ(r.exitStatus, 2);
+  EXPECT_NE(r.errors.find("standard input and output must be a terminal"), std::string::npos)
+      << r.errors;
+  EXPECT_EQ(r.output, "");
+}
+
 }  // namespace
 }  // namespace veldc::ui::test
