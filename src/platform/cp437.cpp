@@ -1,8 +1,8 @@
-#include "shared/cp437.h"
+#include "platform/cp437.h"
 
 #include <array>
 
-namespace veldc::shared {
+namespace veldc::platform {
 namespace {
 
 constexpr std::array<char16_t, 256> kTable = {
@@ -107,4 +107,4 @@ bool Utf8ToCp437::Feed(uint8_t byte, uint8_t* out) {
   return false;
 }
 
-}  // namespace veldc::shared
+}  // namespace veldc::platform
