@@ -70,10 +70,10 @@ class SetupRun : public ::testing::Test {
     console::Screen screen(backend.get());
     pauses.clear();
     // Each pause keeps what the box in the middle of the screen said meanwhile.
-    SetupOutcome outcome = RunSetup(screen, SetupOptions{[this, &screen](int ms) {
-                                      pauses.push_back({ms, screen.Text(34, 10, 14),
-                                                        screen.Text(32, 11, 19)});
-                                    }});
+    SetupOutcome outcome =
+        RunSetup(screen, SetupOptions{[this, &screen](int ms) {
+                   pauses.push_back({ms, screen.Text(34, 10, 14), screen.Text(32, 11, 19)});
+                 }});
     return outcome;
   }
   struct Pause {

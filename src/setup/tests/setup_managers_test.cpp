@@ -41,8 +41,8 @@ class SetupManagers : public SetupRun {
     const std::string bytes = ReadFile(dir / "VELDCHIT.USR");
     std::vector<shared::AccountRecord> out;
     for (size_t at = 0; at + kAccount <= bytes.size(); at += kAccount)
-      out.push_back(shared::AccountRecord::Decode(std::span<const uint8_t>(
-          reinterpret_cast<const uint8_t*>(bytes.data()) + at, kAccount)));
+      out.push_back(shared::AccountRecord::Decode(
+          std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()) + at, kAccount)));
     return out;
   }
   void WriteAccounts(int n) const {
@@ -69,7 +69,8 @@ TEST_F(SetupManagers, NewInstallationGetsTenEmptySlots) {
   EXPECT_EQ(ReadFile(dir / "ACCESS.DAT"), std::string(10 * kOption, '\0'));
   const auto& f = FrameAt(4);  // the S, typed in the list
   for (int slot = 1; slot <= 10; ++slot)
-    EXPECT_EQ(f.Text(37, 4 + slot, 20), Format("%-20s", ("NOT USED " + std::to_string(slot)).c_str()));
+    EXPECT_EQ(f.Text(37, 4 + slot, 20),
+              Format("%-20s", ("NOT USED " + std::to_string(slot)).c_str()));
   EXPECT_EQ(f.At(37, 5).attribute, console::Attribute(console::kYellow, console::kBlue));
   EXPECT_EQ(f.At(37, 6).attribute, console::Attribute(console::kYellow, console::kBlack));
   // Neither S nor Up on the first slot changed anything.
@@ -78,11 +79,11 @@ TEST_F(SetupManagers, NewInstallationGetsTenEmptySlots) {
 
 TEST_F(SetupManagers, AnEditedSlotIsStoredAndDelKeepsItsValues) {
   Keys keys = OptionList();
-  keys(kDown)(kEnter);                                      // slot 2
-  keys(kEnter).Type("Level 35, 60 min/day")(kEnter);        // Desc
-  keys(kDown)(kEnter).Type("35")(kEnter);                   // Sec
-  keys(kDown)(kEnter)(kEnter)(kRight, 2)(kEnter)(kEsc);     // Flag A: X-X-----
-  keys(kDown, 4)(kEnter).Type("25")(kEnter);                // Cost
+  keys(kDown)(kEnter);                                   // slot 2
+  keys(kEnter).Type("Level 35, 60 min/day")(kEnter);     // Desc
+  keys(kDown)(kEnter).Type("35")(kEnter);                // Sec
+  keys(kDown)(kEnter)(kEnter)(kRight, 2)(kEnter)(kEsc);  // Flag A: X-X-----
+  keys(kDown, 4)(kEnter).Type("25")(kEnter);             // Cost
   const size_t flagsShown = keys.keys().size();
   keys(KeyEvent{false, 'x'})(kEsc);
   const size_t labelShown = keys.keys().size();
@@ -165,8 +166,8 @@ TEST_F(SetupManagers, MarkedAccountsGoOnYesAndStayUnmarkedOnNo) {
     std::vector<std::string> names;
   } cases[] = {
       {KeyEvent{false, 'Y'}, {"Caller 0", "Caller 2", "Caller 3", "Caller 5"}},
-      {KeyEvent{false, 'N'}, {"Caller 0", "Caller 1", "Caller 2", "Caller 3", "Caller 4",
-                              "Caller 5"}},
+      {KeyEvent{false, 'N'},
+       {"Caller 0", "Caller 1", "Caller 2", "Caller 3", "Caller 4", "Caller 5"}},
   };
   for (const Case& c : cases) {
     WriteAccounts(6);

@@ -44,8 +44,8 @@ std::string ExpectedSetupBytes(const std::string& d) {
 }
 
 std::string ExpectedKeywordFile(const std::string& d) {
-  std::string out = "SystemName  Velda BBS!\r\nSysopName  Sysop\r\nDoorDir " + d +
-                    "/\r\nSwappingDir C:\\SWAP\\";
+  std::string out =
+      "SystemName  Velda BBS!\r\nSysopName  Sysop\r\nDoorDir " + d + "/\r\nSwappingDir C:\\SWAP\\";
   for (const char* day :
        {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"})
     out += std::string("\r\n") + day + "PagingHours   00:00 00:00";
@@ -121,8 +121,7 @@ TEST_F(SetupRun, MenusLeadToEachOther) {
     const auto& frames = backend->frames();
     ASSERT_GE(frames.size(), keys.keys().size()) << c.what;
     const auto& f = frames[keys.keys().size() - 1];
-    EXPECT_EQ(f.Text(c.barColumn, 1, static_cast<int>(strlen(c.barTitle))), c.barTitle)
-        << c.what;
+    EXPECT_EQ(f.Text(c.barColumn, 1, static_cast<int>(strlen(c.barTitle))), c.barTitle) << c.what;
     EXPECT_EQ(f.At(c.barColumn, 1).attribute, highlighted) << c.what;
   }
 }

@@ -152,7 +152,7 @@ TEST_F(SetupScreens, TogglesAndNumbersOfTheSystemForm) {
   std::filesystem::remove(dir / "VDCSETUP.CFG");
   Keys keys = SystemSetupForm();
   keys(kDown, 6)(kEnter).Type("3a84q00000")(kEnter);
-  keys(kDown, 3)(kEnter);             // Allow Refund
+  keys(kDown, 3)(kEnter);                  // Allow Refund
   keys(kDown)(kEnter).Type("15")(kEnter);  // Sur-Charge
   keys(kEsc).SaveAndExit();
   Run(keys);
