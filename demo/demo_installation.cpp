@@ -4,6 +4,8 @@
 
 #include "platform/file.h"
 #include "platform/path.h"
+#include "setup/keyword_file.h"
+#include "setup/setup_file.h"
 #include "shared/access_option.h"
 #include "shared/setup_record.h"
 #include "shared/stock_record.h"
@@ -58,17 +60,6 @@ std::string StockFile(const std::vector<std::string>& ids) {
   return bytes;
 }
 
-std::string KeywordFile(const shared::SetupRecord& s) {
-  std::string out =
-      "SystemName  " + s.SystemName + "\r\nSysopName  " + s.SysopName + "\r\nSwappingDisable  ";
-  for (const char* day :
-       {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"})
-    out += std::string("\r\n") + day + "PagingHours   08:00 22:00";
-  out += "\r\nPageDuration 10 \r\nInactivityTimeout 300";
-  out += "\r\nChatUserColour  blue on black\r\nChatSysopColour  green on black";
-  return out;
-}
-
 constexpr const char* kHelp =
     "\r\n How this door works\r\n"
     " -------------------\r\n\r\n"
@@ -102,15 +93,24 @@ int WriteDemoInstallation(const std::string& dir, DemoIds* ids, std::string* fai
     const char* name;
     std::string bytes;
   } pieces[] = {
-      {"VELDCHIT.CFG", KeywordFile(setup)},
       {"ACCESS.DAT", OptionFile()},
       {"ACTIVE10.DAT", StockFile(ids->tens)},
       {"ACTIVE25.DAT", StockFile(ids->twentyFives)},
       {"VELDCHIT.HLP", kHelp},
   };
-  int rc = shared::WriteSetupFile(base + "VDCSETUP.CFG", setup);
+  // The setup program's own writers, so that the demo's files are what Save & Exit
+  // would have written for this record.
+  setup::SetupFile setupFile;
+  int rc = setupFile.Create(base + "VDCSETUP.CFG");
+  if (rc == 0) rc = setupFile.Save(setup);
+  setupFile.Close();
   if (rc != 0) {
     *failed = "VDCSETUP.CFG";
+    return rc;
+  }
+  rc = setup::WriteKeywordFile(base + "VELDCHIT.CFG", setup);
+  if (rc != 0) {
+    *failed = "VELDCHIT.CFG";
     return rc;
   }
   for (const Piece& p : pieces) {
