@@ -185,3 +185,28 @@ TEST_F(SetupScreens, PagingEditsBothTimesOfADay) {
 
 }  // namespace
 }  // namespace veldc::setup::testing
+
+namespace veldc::setup::testing {
+namespace {
+
+TEST_F(SetupScreens, AChatColourPickedIsSavedAndShown) {
+  // Options, Colours, Enter on Chat User; one step right in the grid, Enter.
+  Keys keys = Keys()(kRight, 2)(kDown)(kEnter)(kEnter)(kRight)(kEnter);
+  const size_t shown = keys.keys().size();
+  keys(KeyEvent{false, 'x'})(kEsc).SaveAndExit();
+  Run(keys);
+  const shared::SetupRecord r = SavedRecord();
+  EXPECT_EQ(r.ChatUserFore, 2);  // a new setup has blue on black
+  EXPECT_EQ(r.ChatUserBack, 0);
+  const auto& f = backend->frames()[shown];
+  EXPECT_EQ(f.Text(20, 8, 18), "Example Color Text");
+  EXPECT_EQ(f.At(20, 8).attribute, console::Attribute(2, 0));
+  // The form had its title, and has lost it after the pick.
+  EXPECT_NE(backend->frames()[4].Text(5, 6, 53).find("Color Setup"), std::string::npos);
+  EXPECT_EQ(f.Text(5, 6, 53).find("Color Setup"), std::string::npos);
+  EXPECT_NE(veldc::testing::ReadFile(dir / "VELDCHIT.CFG").find("ChatUserColour  green on black"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace veldc::setup::testing
