@@ -232,3 +232,38 @@ TEST_F(SetupManagers, AnAccountFileThatCannotBeRewrittenStaysAsItWas) {
 
 }  // namespace
 }  // namespace veldc::setup::testing
+
+namespace veldc::setup::testing {
+namespace {
+
+TEST_F(SetupManagers, ADoorDirectoryThatLeadsNowhereIsToldAndNothingIsMade) {
+  shared::SetupRecord r = shared::NewSetupRecord(dir.str());
+  r.DoorDir = dir.str() + "/missing/";
+  r.Image = r.Encode();
+  WriteRecord(r);
+  struct Case {
+    Keys open;
+    const char* told;
+  } cases[] = {
+      {OptionList(), "ACCESS.DAT cannot be opened"},
+      {AccountList(), "VELDCHIT.USR could not be opened"},
+  };
+  for (const Case& c : cases) {
+    Keys keys = c.open;
+    const size_t told = keys.keys().size();
+    keys(KeyEvent{false, 'x'});  // takes the message away
+    const size_t back = keys.keys().size();
+    keys(KeyEvent{false, 'x'}).ExitWithoutSave();
+    Run(keys);
+    const auto& f = backend->frames().at(told);
+    EXPECT_NE(f.Text(1, 10, 80).find(c.told), std::string::npos) << f.Text(1, 10, 80);
+    EXPECT_NE(f.Text(1, 11, 80).find(dir.str() + "/missing/"), std::string::npos);
+    // Back in the Manager menu.
+    EXPECT_EQ(backend->frames().at(back).Text(52, 1, 7), "Manager");
+    EXPECT_EQ(backend->frames().at(back).Text(1, 10, 80).find(c.told), std::string::npos);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+}  // namespace
+}  // namespace veldc::setup::testing
