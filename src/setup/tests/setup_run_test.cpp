@@ -184,3 +184,35 @@ TEST_F(SetupRun, SavingReportsAKeywordFileThatCannotBeWritten) {
 
 }  // namespace
 }  // namespace veldc::setup::testing
+
+namespace veldc::setup::testing {
+namespace {
+
+TEST_F(SetupRun, InfoAndCreditsWindowsWaitForAKey) {
+  struct Case {
+    Keys open;
+    int x, y;
+    const char* text;
+    const char* title;
+    int titleRow;
+  } cases[] = {
+      {Keys()(kEnter), 29, 8, "VELDCHIT Version 1.20", "VELDCHIT Info", 6},
+      {Keys()(kEnter), 33, 9, "Setup Utility", "VELDCHIT Info", 6},
+      {Keys()(kDown)(kEnter), 23, 10, "Thanks to the sysops", "Credits", 9},
+  };
+  for (const Case& c : cases) {
+    Keys keys = c.open;
+    const size_t shown = keys.keys().size();
+    keys(kF10)(kF10);  // any key closes the window; the second F10 reaches the File menu
+    Run(keys);
+    const auto& f = backend->frames().at(shown);
+    EXPECT_EQ(f.Text(c.x, c.y, static_cast<int>(strlen(c.text))), c.text);
+    EXPECT_NE(f.Text(1, c.titleRow, 80).find(c.title), std::string::npos) << c.title;
+    // The first F10 was the window's; the second ended the program without a further read.
+    EXPECT_EQ(backend->frames().size(), shown + 2);
+    EXPECT_EQ(backend->KeysLeft(), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace veldc::setup::testing
