@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dos_error.h"
+#include "platform/file.h"
 #include "test_support.h"
 
 namespace veldc::setup {
@@ -82,6 +84,25 @@ TEST(OptionStoreTest, ClearKeepsTheOtherValues) {
   EXPECT_EQ(bytes[1], '\0');
   EXPECT_EQ(bytes[65], 5);
   EXPECT_EQ(bytes.substr(11 * 103), Records({twelve[11]}));  // unseen records stay
+}
+
+// While the list is open a door still reads the options the way it does at start-up;
+// a second setup cannot open them for editing.
+TEST(OptionStoreTest, DoorsReadWhileTheListIsOpen) {
+  TempDir dir;
+  OptionStore store;
+  std::array<bool, 10> used{};
+  ASSERT_EQ(store.Open(dir / "ACCESS.DAT", &used), 0);
+  ASSERT_EQ(store.Write(1, Named("Gold", 20)), 0);
+  platform::File door;
+  ASSERT_EQ(door.Open(dir / "ACCESS.DAT", {platform::Access::kRead, platform::Share::kDenyNone}),
+            0);
+  std::array<uint8_t, AccessOption::kSize> bytes{};
+  size_t got = 0;
+  ASSERT_EQ(door.Read(bytes.data(), bytes.size(), &got), 0);
+  EXPECT_EQ(AccessOption::Decode(bytes).Description, "Gold");
+  OptionStore second;
+  EXPECT_EQ(second.Open(dir / "ACCESS.DAT", &used), platform::kDosAccessDenied);
 }
 
 }  // namespace
