@@ -21,6 +21,19 @@ void Fail(SetupSession& s, const std::string& what, int code) {
   s.exitCode = 1;
 }
 
+// A long setup directory makes paths of the new record longer than their slots hold;
+// the record keeps what fits, and the sysop is told where to put it right.
+void WarnOfCutPaths(SetupSession& s) {
+  const shared::SetupRecord& r = s.record;
+  for (const std::string* path :
+       {&r.JamBasePath, &r.DoorDir, &r.LogFileName, &r.Active10Path, &r.Active25Path}) {
+    if (path->size() < shared::SetupRecord::kPathSlot) continue;
+    ShowFailure(s.screen, "Too long a directory: paths cut to 41 characters; see System / Paths",
+                s.directory);
+    return;
+  }
+}
+
 // The "No Setup Found" box while the new record is written. False when the file could
 // not be made; nothing is left behind then.
 bool CreateSetup(SetupSession& s, bool exists) {
@@ -45,6 +58,7 @@ bool CreateSetup(SetupSession& s, bool exists) {
     return false;
   }
   s.pause(500);
+  WarnOfCutPaths(s);
   return true;
 }
 

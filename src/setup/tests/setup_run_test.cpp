@@ -216,3 +216,33 @@ TEST_F(SetupRun, InfoAndCreditsWindowsWaitForAKey) {
 
 }  // namespace
 }  // namespace veldc::setup::testing
+
+namespace veldc::setup::testing {
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+TEST_F(SetupRun, ASetupDirectoryTooLongForThePathsIsTold) {
+  const std::string deep = dir / "a-directory-name-long-enough-to-overflow";
+  std::filesystem::create_directories(deep);
+  setenv("VELDF", deep.c_str(), 1);
+  Run(Keys()(KeyEvent{false, 'x'}).ExitWithoutSave());
+  const auto& told = backend->frames().at(0);
+  EXPECT_NE(told.Text(1, 10, 80).find("paths cut to 41 characters"), std::string::npos)
+      << told.Text(1, 10, 80);
+  EXPECT_NE(told.Text(1, 11, 80).find(Upper(deep).substr(0, 60)), std::string::npos);
+  // The key took the message away; the menu then had the File menu open.
+  EXPECT_EQ(backend->frames().at(1).Text(11, 3, 7), "Info   ");
+  EXPECT_TRUE(Exists(deep + "/VDCSETUP.CFG"));
+
+  // A directory that fits says nothing.
+  setenv("VELDF", dir.str().c_str(), 1);
+  Run(Keys()(KeyEvent{false, 'x'}).ExitWithoutSave());
+  EXPECT_EQ(backend->frames().at(0).Text(1, 10, 80).find("too long"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace veldc::setup::testing
