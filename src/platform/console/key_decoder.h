@@ -21,6 +21,10 @@
 
 namespace veldc::console {
 
+// The alternatives in a line short enough for a help line, for screens that name them.
+inline constexpr std::string_view kAlternativeKeysHelp =
+    "Alt-0 = F10   Alt-B/Alt-F = Ctrl+Left/Right   Alt-</Alt-> = Ctrl+Home/End";
+
 class KeyDecoder {
  public:
   // How long an Esc waits for the rest of a sequence (or for the key of an

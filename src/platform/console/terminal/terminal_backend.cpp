@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <clocale>
 #include <csignal>
@@ -22,9 +23,11 @@
 #include "platform/console/key_decoder.h"
 #include "platform/console/screen.h"
 #include "platform/console/terminal/colour_map.h"
+#include "platform/console/terminal/crash_guard.h"
 #include "platform/console/terminal/glyphs.h"
 #include "platform/console/terminal/terminfo_keys.h"
 #include "platform/cp437.h"
+#include "platform/environment.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 
@@ -87,6 +90,39 @@ chtype LineGraphic(LineGlyph glyph) {
       break;
   }
   return '?';
+}
+
+// VELDC_CHARSET without "-" and "_", in capitals; empty when not set.
+std::string CharsetAsked() {
+  std::string clean;
+  if (auto value = platform::GetEnv("VELDC_CHARSET")) {
+    for (char c : *value) {
+      if (c != '-' && c != '_')
+        clean.push_back(static_cast<char>(toupper(static_cast<unsigned char>(c))));
+    }
+  }
+  return clean;
+}
+
+bool LocaleIsUtf8() {
+  return strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+// The terminal gets UTF-8 when the locale says so, when VELDC_CHARSET=UTF-8 asks for
+// it, and, like the door's local screen, when the user chose no locale at all (C or
+// POSIX); a locale of another character set, or VELDC_CHARSET=CP437, gets line
+// graphics and ASCII.
+void ChooseCharacterSet() {
+  const char* current = setlocale(LC_CTYPE, nullptr);
+  if (current == nullptr || strcmp(current, "C") == 0) setlocale(LC_CTYPE, "");
+  if (LocaleIsUtf8()) return;
+  const std::string asked = CharsetAsked();
+  current = setlocale(LC_CTYPE, nullptr);
+  const bool noLocale =
+      current == nullptr || strcmp(current, "C") == 0 || strcmp(current, "POSIX") == 0;
+  if (asked == "UTF8" || (asked.empty() && noLocale)) {
+    if (setlocale(LC_CTYPE, "C.UTF-8") == nullptr) setlocale(LC_CTYPE, "C.utf8");
+  }
 }
 
 }  // namespace
@@ -196,10 +232,10 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Open(std::string* error) {
     *error = "TERM is not set, so the kind of terminal is unknown";
     return nullptr;
   }
-  // The locale decides whether the terminal gets UTF-8; a program that set none takes
-  // the user's.
-  const char* current = setlocale(LC_CTYPE, nullptr);
-  if (current == nullptr || strcmp(current, "C") == 0) setlocale(LC_CTYPE, "");
+  ChooseCharacterSet();
+
+  // The modes as found, for the crash guard; ncurses keeps its own copy for endwin.
+  RememberTerminalModes(STDIN_FILENO);
 
   auto state = std::make_unique<State>();
   // ncurses puts a handler of its own in place of a default one; ours replaces it, and
@@ -212,7 +248,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Open(std::string* error) {
   }
   set_term(state->terminal);
   state->open = true;
-  state->unicode = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  state->unicode = LocaleIsUtf8();
   raw();
   noecho();
   nonl();
@@ -229,6 +265,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Open(std::string* error) {
   state->underlineCursor = UnderlineCursorString();
   state->defaultCursor = DefaultCursorString();
   curs_set(0);
+  ArmCrashGuard(ScreenResetString());
 
   platform::CatchEndSignals();
   struct sigaction sa {};
@@ -262,6 +299,7 @@ void TerminalBackend::Close() {
   if (s.cursorShapeSent && !s.defaultCursor.empty()) putp(s.defaultCursor.c_str());
   curs_set(1);
   endwin();
+  DisarmCrashGuard();
   delscreen(s.terminal);
   s.terminal = nullptr;
   sigaction(SIGWINCH, &s.oldWinch, nullptr);

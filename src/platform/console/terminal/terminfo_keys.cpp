@@ -51,4 +51,9 @@ std::string DefaultCursorString() {
   return Capability("Se");
 }
 
+std::string ScreenResetString() {
+  return Capability("rmkx") + Capability("sgr0") + Capability("cnorm") + Capability("Se") +
+         Capability("rmcup");
+}
+
 }  // namespace veldc::console

@@ -18,4 +18,8 @@ void AddTerminfoKeys(KeyDecoder* decoder);
 std::string UnderlineCursorString();
 std::string DefaultCursorString();
 
+// What puts the terminal's screen back after a full-screen run: keypad, colours and
+// cursor as they were, and the screen the program found.
+std::string ScreenResetString();
+
 }  // namespace veldc::console

@@ -143,25 +143,36 @@ class TerminalTest : public ::testing::Test {
   }
 
   ProcessResult Tmux(std::vector<std::string> args) {
-    std::vector<std::string> argv = {tmux_, "-u", "-f", "/dev/null", "-S", dir_ / "tmux.sock"};
+    std::vector<std::string> argv = {tmux_, "-u",
+                                     "-f",  "/dev/null",
+                                     "-S",  dir_ / ("tmux" + std::to_string(sessions_) + ".sock")};
     argv.insert(argv.end(), args.begin(), args.end());
     return RunProcess(argv, "", options_);
   }
 
   // Runs the probe in a pane of the given size under the given terminal type, with the
   // terminal's modes written down before and after it.
-  void Start(int columns, int rows, const std::string& term) {
+  void Start(int columns, int rows, const std::string& term, const std::string& env = "") {
     const std::string d = dir_.str();
     const std::string command =
-        "cd '" + d + "' && stty -g > before; env TERM=" + term + " '" + probe_ + "' '" + d +
-        "/log'; echo $? > rc; stty -g > after.tmp && mv after.tmp after; " + "exec sleep 600";
+        "cd '" + d + "' && stty -g > before; env TERM=" + term + " " + env + " '" + probe_ + "' '" +
+        d + "/log'; echo $? > rc; stty -g > after.tmp && mv after.tmp after; " + "exec sleep 600";
+    ++sessions_;
     const ProcessResult r = Tmux({"new-session", "-d", "-x", std::to_string(columns), "-y",
                                   std::to_string(rows), "-s", "probe", command});
     ASSERT_EQ(r.exitStatus, 0) << r.errors;
     started_ = true;
+    // Drawn whole: the last row, full of the background pattern, is the last to come.
+    auto glyphs = [](const std::string& row) {
+      size_t count = 0;
+      for (char c : row) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+      return count;
+    };
     ASSERT_TRUE(WaitFor([&] {
-      return Capture(false).find("F10") != std::string::npos ||
-             Capture(false).find("small") != std::string::npos;
+      const std::string shown = Capture(false);
+      const std::vector<std::string> lines = Lines(shown);
+      return (lines.size() >= 25 && glyphs(lines[24]) == 80) ||
+             shown.find("Ctrl+C to leave") != std::string::npos;
     })) << Capture(false);
   }
 
@@ -207,6 +218,7 @@ class TerminalTest : public ::testing::Test {
   TempDir dir_;
   ProcessOptions options_;
   bool started_ = false;
+  int sessions_ = 0;  // each session has a server of its own
 };
 
 struct KeyCase {
@@ -216,14 +228,29 @@ struct KeyCase {
 };
 
 const KeyCase kKeyCases[] = {
-    {{"F10"}, "ext 68", 0},         {{"Home"}, "ext 71", 0}, {{"C-Left"}, "ext 115", 0},
-    {{"C-Right"}, "ext 116", 0},    {{"End"}, "ext 79", 0},  {{"Up"}, "ext 72", 0},
-    {{"DC"}, "ext 83", 0},          {{"H"}, "char 72", 0},  // a letter that shares a scan code
-                                                            // stays a letter
-    {{"Escape"}, "char 27", 700},                           // alone: counts once its wait is over
-    {{"Escape", "0"}, "ext 68", 0},                         // the alternatives
-    {{"M-0"}, "ext 68", 0},         {{"M-b"}, "ext 115", 0}, {{"M-f"}, "ext 116", 0},
-    {{"M-<"}, "ext 119", 0},        {{"M->"}, "ext 117", 0}, {{"BSpace"}, "char 8", 0},
+    {{"F10"}, "ext 68", 0},
+    {{"Home"}, "ext 71", 0},
+    {{"C-Left"}, "ext 115", 0},
+    {{"C-Right"}, "ext 116", 0},
+    {{"End"}, "ext 79", 0},
+    {{"Up"}, "ext 72", 0},
+    {{"Down"}, "ext 80", 0},
+    {{"Left"}, "ext 75", 0},
+    {{"Right"}, "ext 77", 0},
+    {{"IC"}, "ext 82", 0},
+    {{"DC"}, "ext 83", 0},
+    {{"C-Home"}, "ext 119", 0},
+    {{"C-End"}, "ext 117", 0},
+    {{"H"}, "char 72", 0},           // a letter that shares a scan code
+                                     // stays a letter
+    {{"Escape"}, "char 27", 700},    // alone: counts once its wait is over
+    {{"Escape", "0"}, "ext 68", 0},  // the alternatives
+    {{"M-0"}, "ext 68", 0},
+    {{"M-b"}, "ext 115", 0},
+    {{"M-f"}, "ext 116", 0},
+    {{"M-<"}, "ext 119", 0},
+    {{"M->"}, "ext 117", 0},
+    {{"BSpace"}, "char 8", 0},
     {{"Enter"}, "char 13", 0},
 };
 
@@ -236,8 +263,11 @@ TEST_P(TerminalKeysTest, DrawsTheFramedWindowWithItsShadowAndReadsEveryKeyAndIts
   const auto rows = ParseCapture(Capture(true));
   ASSERT_GE(rows.size(), 25u);
   ASSERT_GE(rows[4].size(), 80u);
+  // Trailing blanks may be left out of a captured row.
   auto at = [&](int x, int y) {
-    return rows[static_cast<size_t>(y - 1)][static_cast<size_t>(x - 1)];
+    const auto row = static_cast<size_t>(y - 1);
+    const auto column = static_cast<size_t>(x - 1);
+    return row < rows.size() && column < rows[row].size() ? rows[row][column] : ShownCell{" "};
   };
   EXPECT_EQ(at(10, 5).glyph, "\u2554");
   EXPECT_EQ(at(11, 5).glyph, "\u2550");
@@ -259,6 +289,10 @@ TEST_P(TerminalKeysTest, DrawsTheFramedWindowWithItsShadowAndReadsEveryKeyAndIts
     EXPECT_EQ(at(x, 13).glyph, "\u2593") << "column " << x;
     EXPECT_EQ(at(x, 13).fg, kTermDarkGrey) << "column " << x;
   }
+  std::string help;
+  for (int x = 1; x <= 80; ++x) help += at(x, 24).glyph;
+  EXPECT_EQ(help.find("Alt-0 = F10"), 2u) << help;  // column 3: centred, naming the alternatives
+  EXPECT_EQ(at(1, 24).bg, 7);
   EXPECT_EQ(at(11, 13).glyph, "\u2592");  // the shadow starts two columns in
   EXPECT_EQ(at(52, 8).glyph, "\u2592");
 
@@ -288,14 +322,68 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeysTest, ::testing::Values("tmux-25
                            return name;
                          });
 
-TEST_F(TerminalTest, ASignalEndsTheInputAndTheTerminalGetsItsModesBack) {
+TEST_F(TerminalTest, AfterASignalTheTerminalGetsItsModesAndScreenBack) {
+  // A termination request ends the input, so the program leaves its own way; a signal
+  // the program does not catch still finds the terminal put back before it ends it.
+  const struct {
+    const char* signal;
+    int exitStatus;
+  } cases[] = {{"TERM", 3}, {"HUP", 3}, {"INT", 3}, {"QUIT", 128 + 3}, {"ABRT", 128 + 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signal);
+    if (started_) Tmux({"kill-server"});
+    std::filesystem::remove(dir_ / "after");
+    std::filesystem::remove(dir_ / "log");
+    Start(80, 25, "tmux-256color");
+    const int pid = Pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(
+        RunProcess({"/bin/kill", std::string("-") + c.signal, std::to_string(pid)}, "").exitStatus,
+        0);
+    EXPECT_EQ(WaitForEnd(), c.exitStatus);
+    ExpectModesRestored();
+    EXPECT_EQ(Capture(false).find("\u2554"), std::string::npos) << "the picture stayed";
+  }
+}
+
+TEST_F(TerminalTest, TheLocaleAndVeldcCharsetChooseUnicodeOrLineGraphics) {
+  const struct {
+    const char* env;
+    bool unicode;
+  } cases[] = {
+      {"LC_ALL=C.UTF-8", true},
+      {"LC_ALL=C", true},  // no locale chosen: a UTF-8 terminal, as for the door
+      {"LC_ALL=C VELDC_CHARSET=utf-8", true},
+      {"LC_ALL=C VELDC_CHARSET=CP437", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.env);
+    if (started_) Tmux({"kill-server"});
+    std::filesystem::remove(dir_ / "after");
+    Start(80, 25, "tmux-256color", c.env);
+    const std::string shown = Capture(false);
+    EXPECT_NE(shown.find(c.unicode ? "Unicode" : "ASCII"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\u2554\u2550\u2550") != std::string::npos, c.unicode) << shown;
+    Send({"Q"});
+    EXPECT_EQ(WaitForEnd(), 0);
+    ExpectModesRestored();
+  }
+}
+
+TEST_F(TerminalTest, AShellGetsTheTerminalInItsOwnModesAndThePictureComesBack) {
   Start(80, 25, "tmux-256color");
-  const int pid = Pid();
-  ASSERT_GT(pid, 0);
-  ASSERT_EQ(RunProcess({"/bin/kill", "-TERM", std::to_string(pid)}, "").exitStatus, 0);
-  EXPECT_EQ(WaitForEnd(), 3);
+  Send({"S"});
+  ASSERT_TRUE(WaitFor([&] { return LoggedKeys().size() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return !ReadFile(dir_ / "shell-modes").empty(); }));
+  EXPECT_EQ(ReadFile(dir_ / "shell-modes"), ReadFile(dir_ / "before"));
+  // Back in the program: raw again, and the whole picture drawn anew.
+  Send({"Home"});
+  ASSERT_TRUE(WaitFor([&] { return LoggedKeys().size() == 2; }));
+  EXPECT_EQ(LoggedKeys()[1], "ext 71");
+  EXPECT_NE(Capture(false).find("\u2561 Probe \u255E"), std::string::npos) << Capture(false);
+  Send({"Q"});
+  EXPECT_EQ(WaitForEnd(), 0);
   ExpectModesRestored();
-  EXPECT_EQ(Capture(false).find("\u2554"), std::string::npos) << "the picture stayed";
 }
 
 TEST_F(TerminalTest, ATooSmallScreenGetsAMessageAndCtrlCLeaves) {
@@ -323,6 +411,16 @@ TEST_F(TerminalTest, GrowingTheScreenBringsThePictureBack) {
   Send({"Q"});
   EXPECT_EQ(WaitForEnd(), 0);
   ExpectModesRestored();
+}
+
+TEST(TerminalOpenTest, WithoutATerminalTheProgramSaysSoAndLeavesTheScreenAlone) {
+  TempDir dir;
+  const ProcessResult r =
+      RunProcess({std::string(VELDC_TEST_DIR) + "/veldc_terminal_probe", dir / "log"}, "Q");
+  EXPECT_EQ(r.exitStatus, 2);
+  EXPECT_NE(r.errors.find("standard input and output must be a terminal"), std::string::npos)
+      << r.errors;
+  EXPECT_EQ(r.output, "");
 }
 
 }  // namespace

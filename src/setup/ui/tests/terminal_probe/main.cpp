@@ -1,16 +1,17 @@
 // A small full-screen program on the terminal backend for the terminal tests: a window
 // with a title and a shadow over the shaded background, a help line, and every key
 // read written to a log file (one line each: "ext <scan code>" or "char <code>") and
-// shown in the window. "Q" ends it with 0; input that ends (a signal, a hang-up,
-// Ctrl+C on a screen that is too small) ends it with 3.
-
-#include <unistd.h>
+// shown in the window. "S" hands the terminal to a shell that writes the terminal's
+// modes to the file "shell-modes" and takes it back. "Q" ends it with 0; input that
+// ends (a signal, a hang-up, Ctrl+C on a screen that is too small) ends it with 3.
 
 #include <cstdio>
 #include <string>
 
+#include "platform/console/key_decoder.h"
 #include "platform/console/screen.h"
 #include "platform/console/terminal/terminal_backend.h"
+#include "platform/process.h"
 #include "setup/ui/help_line.h"
 #include "setup/ui/window.h"
 
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 2;
   }
-  std::fprintf(log, "pid %d\n", static_cast<int>(getpid()));
+  std::fprintf(log, "pid %d\n", platform::ProcessId());
   std::fflush(log);
 
   std::string error;
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
   ui::PutTextAt(screen, 12, 7, console::kCyan, console::kBlack,
                 "Colours: " + std::to_string(terminal->Colours()) +
                     (terminal->Unicode() ? " Unicode" : " ASCII"));
-  ui::ShowHelpLine(screen, "F10 or Esc 0: F10   Ctrl+Left/Right or Alt-B/Alt-F: a word   Q: quit");
+  ui::ShowHelpLine(screen, console::kAlternativeKeysHelp);
 
   for (;;) {
     const console::KeyEvent key = screen.ReadKey();
@@ -69,6 +70,13 @@ int main(int argc, char** argv) {
     std::fprintf(log, "%s\n", Describe(key).c_str());
     std::fflush(log);
     if (console::IsChar(key, 'Q')) break;
+    if (console::IsChar(key, 'S')) {
+      screen.Suspend();
+      platform::ChildIo io;
+      io.inputFromNull = false;
+      platform::RunProgram({"/bin/sh", "-c", "stty -g > shell-modes"}, io);
+      screen.Resume();
+    }
     ui::PutTextAt(screen, 12, 9, console::kYellow, console::kBlack,
                   "Last key: " + Describe(key) + "   ");
   }
