@@ -103,16 +103,18 @@ class VdcsetupTerminal : public ::testing::Test {
     return RunProcess(argv, "", options_);
   }
 
-  void Start() {
+  void Start(const std::string& veldf = "", bool waitForTitle = true) {
     const std::string d = dir.str();
-    const std::string command = "cd '" + d + "' && env TERM=tmux-256color VELDF='" + d + "' '" +
-                                BinPath("vdcsetup") + "'; echo $? > rc.tmp && " +
-                                "mv rc.tmp rc; exec sleep 600";
+    const std::string command = "cd '" + d + "' && env TERM=tmux-256color VELDF='" +
+                                (veldf.empty() ? d : veldf) + "' '" + BinPath("vdcsetup") +
+                                "'; echo $? > rc.tmp && " + "mv rc.tmp rc; exec sleep 600";
     const ProcessResult r =
         Tmux({"new-session", "-d", "-x", "80", "-y", "25", "-s", "setup", command});
     ASSERT_EQ(r.exitStatus, 0) << r.errors;
     started_ = true;
-    ASSERT_TRUE(Shows("VELDCHIT; Configuration 1.20")) << Screen();
+    if (waitForTitle) {
+      ASSERT_TRUE(Shows("VELDCHIT; Configuration 1.20")) << Screen();
+    }
   }
 
   std::string Screen() { return Tmux({"capture-pane", "-p", "-t", "setup"}).output; }
@@ -180,6 +182,19 @@ TEST_F(VdcsetupTerminal, TitleScreenMenusAPathAndSaveAndExit) {
                            0),
             0u)
       << keywords;
+}
+
+TEST_F(VdcsetupTerminal, ASetupFileThatCannotBeMadeIsToldWithItsPath) {
+  const std::string missing = dir / "missing";
+  Start(missing, false);
+  ASSERT_EQ(WaitForEnd(), 1) << Screen();
+  std::string screen = Screen();  // the line wraps at the pane's edge
+  std::erase(screen, '\n');
+  EXPECT_NE(screen.find("vdcsetup: cannot open " + Upper(missing) + "/VDCSETUP.CFG: "),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("does not exist"), std::string::npos) << screen;
+  EXPECT_FALSE(Exists(missing));
 }
 
 // The door, run as a BBS runs it, on the files the setup wrote.
