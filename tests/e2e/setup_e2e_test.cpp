@@ -121,6 +121,10 @@ class VdcsetupTerminal : public ::testing::Test {
   bool Shows(const std::string& text) {
     return WaitFor([&] { return Screen().find(text) != std::string::npos; });
   }
+  // Waits until a window has gone, so that the next key goes to what is under it.
+  bool Gone(const std::string& text) {
+    return WaitFor([&] { return Screen().find(text) == std::string::npos; });
+  }
   // One key name (tmux's) or, with literal, the text as typed.
   void Send(const std::vector<std::string>& keys) {
     std::vector<std::string> args = {"send-keys", "-t", "setup"};
@@ -166,6 +170,7 @@ TEST_F(VdcsetupTerminal, TitleScreenMenusAPathAndSaveAndExit) {
   ASSERT_TRUE(Shows("Door      " + upper)) << Screen();
   EXPECT_EQ(Screen().find("not found"), Screen().find("C:\\SWAP\\") + 42) << Screen();
   Send({"Escape"});
+  ASSERT_TRUE(Gone("Active 25")) << Screen();
   Send({"Escape"});
   ASSERT_TRUE(Shows("Save & Exit")) << Screen();
   Send({"Down", "Down", "Enter"});
@@ -245,6 +250,7 @@ TEST_F(SetupAndDoor, TheDoorReadsTheSetupAndTheOptionsTheSetupWrote) {
   Send({"Right", "Enter", "Down", "Down", "Down", "Down", "Enter"});
   Type("c:\\setuprun%.log");
   Send({"Enter", "Escape"});
+  ASSERT_TRUE(Gone("Active 25")) << Screen();
   // One upgrade option: description, level, flags X-X----- of set A, cost.
   Send({"Right", "Right", "Enter"});
   ASSERT_TRUE(Shows("NOT USED 10")) << Screen();
@@ -255,12 +261,17 @@ TEST_F(SetupAndDoor, TheDoorReadsTheSetupAndTheOptionsTheSetupWrote) {
   Send({"Enter", "Down", "Enter"});
   Type("35");
   Send({"Enter", "Down", "Enter", "Enter", "Right", "Right", "Enter", "Escape"});
+  ASSERT_TRUE(Gone("X flag mean ON")) << Screen();
   Send({"Down", "Down", "Down", "Down", "Enter"});
   Type("25");
   Send({"Enter", "Escape"});
-  ASSERT_TRUE(Shows("USED 1")) << Screen();
+  ASSERT_TRUE(Gone("Level Option Editor")) << Screen();
+  EXPECT_EQ(Screen().find("NOT USED 1 "), std::string::npos) << Screen();
+  EXPECT_NE(Screen().find("USED 1 "), std::string::npos) << Screen();
   Send({"Escape"});
+  ASSERT_TRUE(Gone("Upgrade Options")) << Screen();
   Send({"Escape"});
+  ASSERT_TRUE(Shows("Save & Exit")) << Screen();
   Send({"Down", "Down", "Enter"});
   ASSERT_EQ(WaitForEnd(), 0) << Screen();
   ASSERT_EQ(ReadFile(dir / "ACCESS.DAT").size(), 1030u);
@@ -330,6 +341,7 @@ TEST_F(SetupAndDoor, CompactingWhileACallerIsInTheDoorLosesNoBalance) {
   EXPECT_FALSE(Exists(dir / "USER.TMP"));
 
   Send({"Escape"});
+  ASSERT_TRUE(Shows("Exit w/o Save")) << Screen();
   Send({"Down", "Enter"});  // Exit w/o Save
   EXPECT_EQ(WaitForEnd(), 0) << Screen();
 }
