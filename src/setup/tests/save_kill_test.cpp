@@ -68,6 +68,8 @@ TEST(SaveKillTest, AKillAtAnyStepLeavesEachFileOldOrNew) {
   veldc::testing::ProcessOptions options;
   options.setEnv[kChildVariable] = dir.str();
   options.timeout = std::chrono::milliseconds(60000);
+  // The leak checker cannot work in a traced program.
+  options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0";
 
   for (const char* call : {"openat", "write", "fsync", "close", "rename"}) {
     bool finished = false;
