@@ -1,7 +1,8 @@
 # Thin wrapper around the CMake presets, for the commands in the README.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
-.PHONY: all deps build test asan-test bench demo clean
+.PHONY: all deps build test asan-test bench demo install package clean
 
 all: build
 
@@ -27,6 +28,14 @@ bench: deps
 
 demo: build
 	demo/run-demo.sh build/default
+
+# The programs, man pages and guides under $(PREFIX) (DESTDIR is honoured).
+install: build
+	cmake --install build/default --prefix $(PREFIX)
+
+# The Debian package, in build/default/package/.
+package: build
+	cd build/default && cpack -G DEB
 
 clean:
 	rm -rf build

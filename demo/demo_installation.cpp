@@ -2,11 +2,14 @@
 
 #include <array>
 
+#include "platform/dir_search.h"
+#include "platform/dos_error.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "setup/keyword_file.h"
 #include "setup/setup_file.h"
 #include "shared/access_option.h"
+#include "shared/account_record.h"
 #include "shared/setup_record.h"
 #include "shared/stock_record.h"
 
@@ -70,16 +73,70 @@ constexpr const char* kHelp =
     "     is yours when you return to the BBS.\r\n"
     " [Q] Back to the BBS. Your balance stays in your account.\r\n";
 
+// The first screen of the door lists the IDs again, so that they are at hand once
+// the door has taken over the screen.
+std::string IntroScreen(const DemoIds& ids) {
+  std::string text =
+      "\r\n Velda Demo BBS - a sample installation of the CHIT ID door\r\n\r\n"
+      " CHIT IDs to try (each counts once):\r\n   $10:";
+  for (const std::string& id : ids.tens) text += " " + id;
+  text += "\r\n   $25:";
+  for (const std::string& id : ids.twentyFives) text += " " + id;
+  text +=
+      "\r\n\r\n [E] redeems IDs, [P] buys an upgrade: the door then posts a message to the"
+      "\r\n sysop and one to you. Leave with [Q] and ask for the rest of your balance"
+      "\r\n by cheque ($5 surcharge).\r\n";
+  return text;
+}
+
+// Names of the files a door directory holds, any of which marks a live installation.
+constexpr const char* kDoorFilePatterns[] = {
+    "VDCSETUP.CFG", "VELDCHIT.*", "ACCESS.DAT", "ACTIVE10.DAT", "ACTIVE25.DAT", "USED.ID",
+    "CHIT10.TXT",   "CHIT25.TXT", "SYSOP.MSG",  "UPGRADED.MSG", "REFUND.TXT",   "UNPOSTED.*",
+    "USER.TMP",     "VDC*.LOG",   "VELDF*.LOG", "VDCMENU.*",    "LEVEL*.A*",
+};
+
 }  // namespace
+
+std::vector<std::string> DoorFilesIn(const std::string& dir) {
+  std::vector<std::string> held;
+  std::vector<platform::DirEntry> entries;
+  const std::string base = platform::WithTrailingSeparator(dir);
+  if (platform::FindFiles(base + "*.*", platform::kAttrHidden, &entries) == 0) {
+    for (const platform::DirEntry& e : entries) {
+      for (const char* pattern : kDoorFilePatterns) {
+        if (platform::MatchesWildcard(pattern, e.name)) {
+          held.push_back(e.name);
+          break;
+        }
+      }
+    }
+  }
+  // A message base beside them would take the demo's messages.
+  entries.clear();
+  if (platform::FindFiles(base + "MSGBASE/*.*", platform::kAttrHidden, &entries) == 0)
+    for (const platform::DirEntry& e : entries) held.push_back("MSGBASE/" + e.name);
+  return held;
+}
 
 int WriteDemoInstallation(const std::string& dir, DemoIds* ids, std::string* failed) {
   const std::string base = platform::WithTrailingSeparator(dir);
+  if (int rc = platform::MakeDirectory(dir); rc != 0 && rc != platform::kDosFileExists) {
+    *failed = dir;
+    return rc;
+  }
   shared::SetupRecord setup = shared::NewSetupRecord("C:");
   setup.SystemName = "Velda Demo BBS";
   setup.SysopName = "Demo Sysop";
   setup.PhoneNumber = "+64-3-555-0100";
   setup.NetAddress = "3:770/1.0";
+  // Board 1 of a Hudson base that the first post creates.
+  setup.MessageBaseType = shared::kBaseHudson;
+  setup.MessageAreaNumber = kDemoBoard;
   setup.HudsonPath = "C:\\MSGBASE\\";
+  setup.AllowRefund = 1;
+  setup.RefundSurcharge = kDemoSurcharge;
+  setup.RefundFilePath = "C:\\REFUND.TXT";
   setup.SwapDir = "";
   for (size_t day = 0; day < 7; ++day) {
     setup.PagingStart[day] = "08:00";
@@ -97,6 +154,7 @@ int WriteDemoInstallation(const std::string& dir, DemoIds* ids, std::string* fai
       {"ACTIVE10.DAT", StockFile(ids->tens)},
       {"ACTIVE25.DAT", StockFile(ids->twentyFives)},
       {"VELDCHIT.HLP", kHelp},
+      {"VELDCHIT.ASC", IntroScreen(*ids)},
   };
   // The setup program's own writers, so that the demo's files are what Save & Exit
   // would have written for this record.
@@ -121,11 +179,28 @@ int WriteDemoInstallation(const std::string& dir, DemoIds* ids, std::string* fai
     }
   }
   rc = platform::MakeDirectory(base + "MSGBASE");
-  if (rc != 0 && rc != 80) {
+  if (rc != 0 && rc != platform::kDosFileExists) {
     *failed = "MSGBASE";
     return rc;
   }
   return 0;
+}
+
+std::vector<AccountLine> ReadAccounts(const std::string& dir, int* dosError) {
+  std::vector<AccountLine> accounts;
+  File f;
+  *dosError = f.Open(platform::WithTrailingSeparator(dir) + "VELDCHIT.USR",
+                     {platform::Access::kRead, platform::Share::kDenyNone});
+  if (*dosError != 0) return accounts;
+  for (;;) {
+    std::array<uint8_t, shared::AccountRecord::kSize> image{};
+    size_t got = 0;
+    *dosError = f.Read(image.data(), image.size(), &got);
+    if (*dosError != 0 || got < image.size()) break;
+    shared::AccountRecord r = shared::AccountRecord::Decode(image);
+    accounts.push_back({r.name, r.balance, r.total});
+  }
+  return accounts;
 }
 
 }  // namespace veldc::demo

@@ -64,19 +64,23 @@ int WriteTextFile(const DoorContext& ctx, const std::string& path, const std::st
 // A message the poster could not save is moved out of the way of this node's next
 // message, under the first free name UNPOSTED.001, UNPOSTED.002, ..., so that the sysop
 // can post it later with the command line the log shows. A rename never replaces a
-// file, so two nodes can never pick the same name.
-void KeepUnposted(const DoorContext& ctx, const platform::File& file, const std::string& path) {
-  if (!platform::NamesOpenFile(file, path)) return;
+// file, so two nodes can never pick the same name. Returns the file that holds the
+// message now (empty when it is gone) and the log line that says so.
+std::string KeepUnposted(const DoorContext& ctx, const platform::File& file,
+                         const std::string& path, std::string* note) {
+  if (!platform::NamesOpenFile(file, path)) return {};
   for (int n = 1; n <= 999; ++n) {
     const std::string name = Format("UNPOSTED.%03d", n);
-    int rc = platform::RenameFile(path, DoorFile(ctx, name));
+    const std::string kept = DoorFile(ctx, name);
+    int rc = platform::RenameFile(path, kept);
     if (rc == 0) {
-      ctx.io.Log("Message kept in " + name);
-      return;
+      *note = "Message kept in " + name;
+      return platform::AbsoluteHostPath(kept);
     }
     if (rc != platform::kDosFileExists) break;
   }
-  ctx.io.Log("Message left in " + platform::NamePart(path));
+  *note = "Message left in " + platform::NamePart(path);
+  return platform::AbsoluteHostPath(path);
 }
 
 }  // namespace
@@ -116,8 +120,11 @@ void Notify(DoorContext& ctx, const std::string& poster, Recipient recipient) {
     return;
   }
   ctx.io.LocalPrint(notice.consoleLine);
-  if (!RunPoster(ctx, poster, arguments, [&] { return !platform::NamesOpenFile(file, path); }))
-    KeepUnposted(ctx, file, path);
+  std::string keptNote;
+  RunPoster(
+      ctx, poster, arguments, [&] { return !platform::NamesOpenFile(file, path); },
+      [&] { return KeepUnposted(ctx, file, path, &keptNote); });
+  if (!keptNote.empty()) ctx.io.Log(keptNote);
 }
 
 void NotifyAfterPurchase(DoorContext& ctx, const std::string& poster) {

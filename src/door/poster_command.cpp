@@ -1,10 +1,39 @@
 #include "door/poster_command.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "door/text_format.h"
+#include "platform/environment.h"
 
 namespace veldc::door {
+namespace {
+
+// A word as a POSIX shell reads it back unchanged: as it stands when it holds only
+// characters no shell gives a meaning, else in single quotes.
+std::string ShellWord(std::string_view word) {
+  const std::string_view plain =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_@%+=:,./-";
+  if (!word.empty() && word.find_first_not_of(plain) == std::string_view::npos)
+    return std::string(word);
+  std::string quoted = "'";
+  for (char c : word) {
+    if (c == '\'')
+      quoted += "'\\''";
+    else
+      quoted += c;
+  }
+  return quoted + "'";
+}
+
+// "X:" of a DOS path somewhere in the word, upper-cased, for each drive it names.
+bool NamesDrive(std::string_view word, char drive) {
+  for (size_t i = 0; i + 1 < word.size(); ++i)
+    if (word[i + 1] == ':' && (word[i] == drive || word[i] == drive - 'A' + 'a')) return true;
+  return false;
+}
+
+}  // namespace
 
 std::string AddresseeWord(std::string_view name) {
   std::string word = std::string{kSwitchPrefix, 'T'} + std::string(name);
@@ -32,14 +61,36 @@ std::string LoggedCommandLine(const std::vector<std::string>& arguments) {
   return line;
 }
 
+std::string RepostCommandLine(const std::string& poster, const std::string& keptFile,
+                              const std::vector<std::string>& switches) {
+  std::string line;
+  for (char drive = 'A'; drive <= 'Z'; ++drive) {
+    const std::string name = std::string("VELDC_DRIVE_") + drive;
+    std::optional<std::string> mapped = platform::GetEnv(name);
+    if (!mapped) continue;
+    bool used = false;
+    for (const std::string& word : switches) used = used || NamesDrive(word, drive);
+    if (used) line += name + "=" + ShellWord(*mapped) + " ";
+  }
+  line += ShellWord(poster) + " " + ShellWord(keptFile);
+  for (const std::string& word : switches) line += " " + ShellWord(word);
+  return line;
+}
+
 bool RunPoster(DoorContext& ctx, const std::string& poster,
-               const std::vector<std::string>& arguments, const std::function<bool()>& erased) {
+               const std::vector<std::string>& arguments, const std::function<bool()>& erased,
+               const std::function<std::string()>& keep) {
   std::vector<std::string> argv = {poster};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   ProgramRun run = ctx.io.RunProgram(argv);
   if (!run.started) ctx.io.Log("Unable to start " + poster);
   const bool posted = run.started && run.exitStatus == 0 && erased();
+  const std::string kept = !posted && keep ? keep() : std::string();
   ctx.io.Log(LoggedCommandLine(arguments) + (posted ? ": Successful" : ": Failed"));
+  if (!kept.empty() && !arguments.empty()) {
+    const std::vector<std::string> switches(arguments.begin() + 1, arguments.end());
+    ctx.io.Log("Post it with: " + RepostCommandLine(poster, kept, switches));
+  }
   return posted;
 }
 

@@ -28,11 +28,20 @@ std::string SubjectWord(std::string_view subject);
 // The poster's name and its arguments as one line, separated by blanks.
 std::string LoggedCommandLine(const std::vector<std::string>& arguments);
 
+// The command a sysop pastes into a shell to post a kept message: the drive mappings
+// its words use (VELDC_DRIVE_C=...), the poster's host path, the host path of the file
+// that holds the message and the switches, each quoted for a POSIX shell where needed.
+std::string RepostCommandLine(const std::string& poster, const std::string& keptFile,
+                              const std::vector<std::string>& switches);
+
 // Runs the poster with the arguments (the text file first) and logs the command line
 // with ": Successful" or ": Failed". The message was saved only when the poster reports
 // success and has erased the text file, which it does with every file it posted;
-// `erased` tells whether it is gone. True when posted.
+// `erased` tells whether it is gone. After a failure `keep` (when given) puts the
+// message where it waits and returns that file's path (empty: nowhere), and the log's
+// next line is the command that posts it from there. True when posted.
 bool RunPoster(DoorContext& ctx, const std::string& poster,
-               const std::vector<std::string>& arguments, const std::function<bool()>& erased);
+               const std::vector<std::string>& arguments, const std::function<bool()>& erased,
+               const std::function<std::string()>& keep = {});
 
 }  // namespace veldc::door

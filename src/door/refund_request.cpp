@@ -6,6 +6,7 @@
 #include "platform/dos_error.h"
 #include "platform/file.h"
 #include "platform/file_identity.h"
+#include "platform/path.h"
 
 namespace veldc::door {
 namespace {
@@ -60,10 +61,17 @@ std::string FileProblem(std::string_view path, const char* what, int rc) {
 void PostRefundRequests(DoorContext& ctx, const std::string& poster, const platform::File& file) {
   const std::string& path = ctx.setup.RefundFilePath;
   ctx.io.LocalPrint("\n\r \xFE Send Refund Request Message to the sysop");
-  RunPoster(ctx, poster,
-            {path, AddresseeWord(ctx.setup.SysopName), AreaWord(ctx.setup),
-             SubjectWord("Refund_Requested")},
-            [&] { return !platform::NamesOpenFile(file, path); });
+  RunPoster(
+      ctx, poster,
+      {path, AddresseeWord(ctx.setup.SysopName), AreaWord(ctx.setup),
+       SubjectWord("Refund_Requested")},
+      [&] { return !platform::NamesOpenFile(file, path); },
+      // The request waits in its file, which the next request's post takes along.
+      [&] {
+        if (!platform::NamesOpenFile(file, path)) return std::string();
+        platform::ResolvedPath resolved = platform::ResolvePath(path);
+        return resolved.error == 0 ? resolved.path : path;
+      });
 }
 
 }  // namespace

@@ -126,11 +126,12 @@ IdCheck CheckChitId(const FileOpener& opener, const StockFiles& files, std::stri
     rc = used.Write(entry.data(), entry.size());
     if (rc != 0) {
       int restored = RestoreId(stock, offset, id);
-      result.problems.push_back(Problem(
-          files.usedIds,
-          restored == 0 ? "cannot be written, ID not redeemed"
-                        : Format("not updated with redeemed ID %s", std::string(id).c_str()).c_str(),
-          rc));
+      result.problems.push_back(
+          Problem(files.usedIds,
+                  restored == 0
+                      ? "cannot be written, ID not redeemed"
+                      : Format("not updated with redeemed ID %s", std::string(id).c_str()).c_str(),
+                  rc));
       if (restored == 0) return result;
     }
     result.value = d.value;

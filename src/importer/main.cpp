@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "importer/console.h"
+#include "importer/importer_info.h"
 #include "importer/vdcutil_run.h"
 
-int main() {
+int main(int argc, char** argv) {
+  if (veldc::shared::AnswerInfoRequest(argc, argv, veldc::importer::kImporterInfo)) return 0;
   veldc::importer::Console console(veldc::importer::StandardOutputStyle(),
                                    [](std::string_view bytes) {
                                      std::fwrite(bytes.data(), 1, bytes.size(), stdout);

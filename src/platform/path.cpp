@@ -87,6 +87,13 @@ void SplitExtension(std::string_view s, std::string_view* stem, std::string_view
 
 }  // namespace
 
+std::string AbsoluteHostPath(std::string_view dosPath) {
+  ResolvedPath resolved = ResolvePath(dosPath);
+  if (resolved.error != 0) return std::string(dosPath);
+  if (!resolved.path.empty() && resolved.path[0] == '/') return resolved.path;
+  return WithTrailingSeparator(CurrentDirectory()) + resolved.path;
+}
+
 std::string NormalizeSeparators(std::string_view path) {
   std::string out(path);
   for (char& c : out)

@@ -20,6 +20,10 @@ struct ResolvedPath {
 // (error 2 for the last component, 3 for a directory).
 ResolvedPath ResolvePath(std::string_view dosPath);
 
+// ResolvePath made absolute from the current directory, for a path handed to a
+// program started elsewhere; the path as given when it cannot be resolved.
+std::string AbsoluteHostPath(std::string_view dosPath);
+
 // `\` replaced by `/`; nothing else changes.
 std::string NormalizeSeparators(std::string_view path);
 

@@ -1,23 +1,21 @@
 #pragma once
 
-#include <signal.h>
-
-// Holding back the signals that end a program (hang-up, interrupt, quit, termination)
-// while a write that must not stop half-way is in progress: they arrive, with their
-// usual effect, once the hold ends. SIGKILL cannot be held; writers order their work
-// so that what it leaves is recognisable.
+// Holds back the signals that end a program (hang-up, interrupt, quit, termination)
+// for as long as the object lives, so that a write sequence that must not be cut in
+// two runs to its end; a signal that came meanwhile acts when the object goes.
 
 namespace veldc::platform {
 
-class SignalHold {
+class EndSignalsHeld {
  public:
-  SignalHold();
-  ~SignalHold();
-  SignalHold(const SignalHold&) = delete;
-  SignalHold& operator=(const SignalHold&) = delete;
+  EndSignalsHeld();
+  ~EndSignalsHeld();
+  EndSignalsHeld(const EndSignalsHeld&) = delete;
+  EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
 
  private:
-  sigset_t previous_;
+  alignas(8) unsigned char saved_[128];  // the signal mask as it was
+  bool held_ = false;
 };
 
 }  // namespace veldc::platform

@@ -30,6 +30,9 @@ bool CommitAfterSave() {
 const std::string& LastReadDirectory() {
   return Current().lastReadDirectory;
 }
+int LastReadRecordLength() {
+  return Current().lastReadRecordLength;
+}
 const std::string& ExportListDirectory() {
   return Current().exportListDirectory;
 }

@@ -14,6 +14,9 @@ struct PosterSettings {
   bool commitAfterSave = true;
   std::string lastReadDirectory;    // empty: the base directory
   std::string exportListDirectory;  // empty: the base directory
+  // Bytes per user in Ezycom's combined last-read file: room for 1024 areas, a word
+  // of flags and 16 entries for every 16 of them.
+  int lastReadRecordLength = 2176;
   // How a retrying helper waits; empty: sleep. Tests count the waits instead.
   std::function<void(int ms)> wait;
 };
@@ -25,6 +28,7 @@ int RetryCount();
 int LockRetryDelay();
 bool CommitAfterSave();
 const std::string& LastReadDirectory();
+int LastReadRecordLength();
 const std::string& ExportListDirectory();
 
 // Waits LockRetryDelay milliseconds (or calls the settings' wait hook).

@@ -167,7 +167,7 @@ bool AccountStore::AnyMarked() {
 CompactResult AccountStore::Compact(bool dropMarked) {
   CompactResult result;
   // A hang-up or termination waits until the new file has its name.
-  platform::SignalHold signals;
+  platform::EndSignalsHeld signals;
   File users;
   result.error = OpenHeld(&users, platform::Create::kNo);
   std::vector<AccountRecord> records;

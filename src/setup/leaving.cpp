@@ -16,7 +16,7 @@ void SaveAndExit(SetupSession& session) {
   int keywordError = 0;
   {
     // A hang-up or termination waits until both files are written.
-    platform::SignalHold signals;
+    platform::EndSignalsHeld signals;
     setupError = session.file.Save(session.record);
     ui::PutTextAt(screen, 32, 11, console::kLightRed, console::kBlack, "   VELDCHIT.CFG   ");
     screen.Refresh();

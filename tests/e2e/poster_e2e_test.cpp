@@ -201,7 +201,8 @@ TEST_F(PosterE2ETest, AnAreaThatCannotBeOpenedIsReportedAndTheFileKept) {
     EXPECT_EQ(r.exitStatus, 2) << area;
     const std::string reason = area == "-AH000/tmp/"
                                    ? "the board number is not between 1 and 200 (5001)"
-                                   : "no message base of that kind (0)";
+                               : area == "-AJ/tmp/general" ? "file not found (2)"
+                                                           : "no message base of that kind (0)";
     EXPECT_EQ(r.output, "\n \xFE Unable to open msg base: " + (area.empty() ? "" : area.substr(2)) +
                             "\n   " + reason + "\n");
     EXPECT_TRUE(testing::Exists(dir / "VELDCHIT.TMP"));
@@ -213,6 +214,41 @@ TEST_F(PosterE2ETest, NoMatchingFileIsSuccessAndBadSwitchesAreReported) {
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_EQ(r.output, "\nInvalid cmd line param: -Z1\n");
   EXPECT_FALSE(testing::Exists(base + "/msginfo.bbs"));  // no file, no base opened
+}
+
+// On a terminal the marks are UTF-8 unless VELDC_CHARSET says CP437; a pipe gets the
+// CP437 bytes unless the charset asks for UTF-8.
+TEST_F(PosterE2ETest, ConsoleLinesReachAUtf8TerminalAsUtf8) {
+  struct Case {
+    bool terminal;
+    const char* charset;  // nullptr: not set
+    const char* line;
+  } cases[] = {
+      {true, nullptr, "\xE2\x96\xA0 Unable to open msg base: X1"},
+      {true, "UTF-8", "\xE2\x96\xA0 Unable to open msg base: X1"},
+      {true, "CP437", "\xFE Unable to open msg base: X1"},
+      {false, nullptr, "\xFE Unable to open msg base: X1"},
+      {false, "utf8", "\xE2\x96\xA0 Unable to open msg base: X1"},
+  };
+  Write("VELDCHIT.TMP", "x\r\n");
+  for (const Case& c : cases) {
+    ProcessOptions options;
+    options.workingDirectory = dir.str();
+    if (c.charset != nullptr)
+      options.setEnv["VELDC_CHARSET"] = c.charset;
+    else
+      options.unsetEnv.push_back("VELDC_CHARSET");
+    const std::string poster = testing::BinPath("vdcimprt");
+    ProcessResult r =
+        c.terminal ? testing::RunProcess(
+                         {"script", "-qec", "'" + poster + "' VELDCHIT.TMP -AX1", "/dev/null"}, "",
+                         options)
+                   : testing::RunProcess({poster, "VELDCHIT.TMP", "-AX1"}, "", options);
+    EXPECT_EQ(r.exitStatus, 2);
+    EXPECT_NE(r.output.find(c.line), std::string::npos)
+        << (c.terminal ? "terminal" : "pipe") << " " << (c.charset ? c.charset : "-") << ": "
+        << r.output;
+  }
 }
 
 // The door names the base with a drive letter and the text file by its full path.

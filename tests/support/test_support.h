@@ -114,6 +114,9 @@ struct Fault {
   int nth = 1;                  // counted per system call of the set and per process
   std::string error;            // empty: SIGKILL
   bool followChildren = false;  // also count and stop in the programs it starts
+  // When given, only calls on these files count. A sanitizer runtime makes calls of
+  // its own (writes to a pipe at start-up) that must not be hit.
+  std::vector<std::string> paths;
 };
 // True when strace is installed (the test command installs it).
 bool FaultToolAvailable();

@@ -219,8 +219,11 @@ TEST_P(RefundPostFailureTest, KeepsTheRequestForTheNextPost) {
   EXPECT_EQ(ReadFile(File("REFUND.TXT")), Request("Jane Sample", "15"));
   const std::string failed = "VDCIMPRT.EXE " + File("REFUND.TXT") +
                              " -TPieter_Smit -AH005C:\\RA\\MSG\\ -SRefund_Requested: Failed";
-  ASSERT_GE(io.log.size(), 3u);
-  EXPECT_EQ(io.log[io.log.size() - 3], failed);
+  ASSERT_GE(io.log.size(), 4u);
+  EXPECT_EQ(io.log[io.log.size() - 4], failed);
+  EXPECT_EQ(io.log[io.log.size() - 3],
+            "Post it with: " + File("vdcimprt") + " " + File("REFUND.TXT") +
+                " -TPieter_Smit '-AH005C:\\RA\\MSG\\' -SRefund_Requested");
   EXPECT_EQ(io.log[io.log.size() - 2], "User decided to receive remain balance by Check");
   EXPECT_EQ(AccountOnDisk().balance, 0);  // the request stands, so the money is gone
 }

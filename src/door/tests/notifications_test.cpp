@@ -37,6 +37,12 @@ class NotifyTest : public testing::DoorFixture {
   std::string Command(const std::string& to, const std::string& subject) const {
     return "VDCIMPRT.EXE " + TextFile() + " -T" + to + " -AH005C:\\RA\\MSG\\ -S" + subject;
   }
+  // The line after a failure: the poster's host path, the kept file's and the switches.
+  std::string Repost(const std::string& kept, const std::string& to,
+                     const std::string& subject) const {
+    return "Post it with: /opt/bbs/vdcimprt " + File(kept) + " -T" + to +
+           " '-AH005C:\\RA\\MSG\\' -S" + subject;
+  }
 
   std::vector<std::string> texts;  // the text file as each run found it
   int exitStatus = 0;
@@ -85,9 +91,11 @@ TEST_F(NotifyTest, MessagesThePosterDidNotSaveAreKeptUnderNamesOfTheirOwn) {
       io.log,
       (std::vector<std::string>{
           "SYSOP.MSG not found, use default message",
-          Command("John_Q_Sysop", "Access_Upgraded") + ": Failed", "Message kept in UNPOSTED.002",
+          Command("John_Q_Sysop", "Access_Upgraded") + ": Failed",
+          Repost("UNPOSTED.002", "John_Q_Sysop", "Access_Upgraded"), "Message kept in UNPOSTED.002",
           "UPGRADED.MSG not found, use default message",
-          Command("Jane_Sample", "Your_Access") + ": Failed", "Message kept in UNPOSTED.003"}));
+          Command("Jane_Sample", "Your_Access") + ": Failed",
+          Repost("UNPOSTED.003", "Jane_Sample", "Your_Access"), "Message kept in UNPOSTED.003"}));
   // The caller's message did not overwrite the sysop's, nor either an older one.
   EXPECT_EQ(ReadFile(File("UNPOSTED.001")), "an older one");
   EXPECT_EQ(ReadFile(File("UNPOSTED.002")), BuiltInSysopText(control));

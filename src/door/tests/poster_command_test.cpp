@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "door_fixture.h"
+#include "platform/environment.h"
 
 namespace veldc::door {
 namespace {
@@ -46,6 +49,37 @@ TEST(LoggedCommandLineTest, NamesThePosterAsTheDosProgram) {
   EXPECT_EQ(LoggedCommandLine({"VELDCHIT.007", "-TJohn_Q_Sysop", "-AH005C:\\RA\\MSG\\",
                                SubjectWord("Access_Upgraded")}),
             "VDCIMPRT.EXE VELDCHIT.007 -TJohn_Q_Sysop -AH005C:\\RA\\MSG\\ -SAccess_Upgraded");
+}
+
+// A shell given the line runs the poster with exactly these words and the drive
+// mappings the words use; a stand-in poster with an awkward name echoes them.
+TEST(RepostCommandLineTest, AShellReadsBackEveryWord) {
+  veldc::testing::TempDir dir;
+  const std::string poster = dir / "vdc imprt's";
+  veldc::testing::WriteFile(poster,
+                            "#!/bin/sh\necho \"C=${VELDC_DRIVE_C-unset} "
+                            "D=${VELDC_DRIVE_D-unset}\"\nfor a; do echo \"[$a]\"; done\n");
+  std::filesystem::permissions(poster, std::filesystem::perms::owner_all);
+  platform::SetEnv("VELDC_DRIVE_C", "/srv/my bbs");
+  platform::SetEnv("VELDC_DRIVE_D", "/srv/other");
+  const std::string line =
+      RepostCommandLine(poster, dir / "UNPOSTED.001",
+                        {"-TBob;_O'Neil_$(touch_x)", "-AH005c:\\RA\\MSG\\", "-SAccess_Upgraded"});
+  platform::UnsetEnv("VELDC_DRIVE_C");
+  platform::UnsetEnv("VELDC_DRIVE_D");
+  veldc::testing::ProcessOptions options;
+  options.workingDirectory = dir.str();
+  options.unsetEnv = {"VELDC_DRIVE_C", "VELDC_DRIVE_D"};
+  veldc::testing::ProcessResult r =
+      veldc::testing::RunProcess({"/bin/sh", "-c", line}, "", options);
+  EXPECT_EQ(r.exitStatus, 0) << line << "\n" << r.errors;
+  EXPECT_EQ(r.output,
+            "C=/srv/my bbs D=unset\n[" + dir / "UNPOSTED.001" +
+                "]\n[-TBob;_O'Neil_$(touch_x)]\n[-AH005c:\\RA\\MSG\\]\n[-SAccess_Upgraded]\n")
+      << line;
+  EXPECT_FALSE(veldc::testing::Exists(dir / "x"));
+  EXPECT_EQ(RepostCommandLine("/usr/bin/vdcimprt", "/srv/door/UNPOSTED.001", {"-TJohn_Q_Sysop"}),
+            "/usr/bin/vdcimprt /srv/door/UNPOSTED.001 -TJohn_Q_Sysop");
 }
 
 class RunPosterTest : public testing::DoorFixture {};

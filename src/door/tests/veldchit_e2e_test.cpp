@@ -203,8 +203,15 @@ TEST_F(VeldchitTest, TheDemoInstallationTakesItsListedIds) {
   ProcessOptions options = Options();
   options.setEnv["VELDC_DRIVE_C"] = demo;
   Conversation c(Args(1), options);
+  // The demo's first screen lists the IDs and waits for ENTER.
+  ASSERT_TRUE(c.WaitFor("1000017", kPatience)) << c.output();
+  ASSERT_TRUE(c.WaitFor("to continue.", kPatience)) << c.output();
+  c.Send("\r");
   Redeem(c, {"1000017", "2500019"});
   Quit(c);
+  // Refunds are on there: the caller keeps the money in the account.
+  ASSERT_TRUE(c.WaitFor("Your choice? > ", kPatience)) << c.output();
+  c.Send("A");
   EXPECT_EQ(c.Wait(kPatience), 0) << c.output() << c.errors();
   auto accounts = ReadAccounts(demo + "/VELDCHIT.USR");
   ASSERT_EQ(accounts.size(), 1u);

@@ -1,5 +1,5 @@
 // veldchit with the real vdcimprt: the notices after a purchase and the refund request
-// end up in a Hudson base, read back through the driver.
+// end up in a Hudson or JAM base, read back through the driver.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include "door/kit/kit.h"
 #include "door_fixture.h"
 #include "poster/bases/hudson_snapshot.h"
+#include "poster/bases/jam_area.h"
+#include "poster/bases/jam_snapshot.h"
 #include "together.h"
 #include "veldchit_fixture.h"
 
@@ -177,6 +179,45 @@ TEST_F(PostingDoorTest, WithoutTemplatesTheBuiltInTextsArePosted) {
   EXPECT_LT(log.find(std::string(kSysopCommand) + ": Successful"), callerMissing);
 }
 
+// The log line after a failed run is a command that posts the kept message as it
+// stands, pasted into a shell once the base is mended.
+TEST_F(PostingDoorTest, TheLoggedCommandPostsAKeptMessage) {
+  testing::WriteAccounts(Door("VELDCHIT.USR"), {AccountNamed("Jane Sample", 30, 30)});
+  WriteFile(Door("msg/MSGINFO.BBS"), std::string(406, '\0'));  // a base that does not agree
+  Call(1, Caller{});
+  Conversation c(Args(1), WithPoster());
+  Buy(c, 'A');
+  Quit(c);
+  EXPECT_EQ(c.Wait(kPatience), 0) << c.output() << c.errors();
+  EXPECT_TRUE(Messages().empty());
+
+  const std::string log = Log();
+  std::vector<std::string> commands;
+  const std::string mark = "Post it with: ";
+  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+    const size_t start = at + mark.size();
+    commands.push_back(log.substr(start, log.find_first_of("\r\n", start) - start));
+  }
+  ASSERT_EQ(commands.size(), 2u) << log;
+  EXPECT_NE(log.find(std::string(kSysopCommand) + ": Failed\n> "), std::string::npos) << log;
+  EXPECT_NE(commands[0].find(Door("UNPOSTED.001")), std::string::npos) << commands[0];
+
+  std::filesystem::remove(Door("msg/MSGINFO.BBS"));
+  for (const std::string& command : commands) {
+    ProcessOptions options;
+    options.workingDirectory = "/";
+    veldc::testing::ProcessResult r =
+        veldc::testing::RunProcess({"/bin/sh", "-c", command}, "", options);
+    EXPECT_EQ(r.exitStatus, 0) << command << "\n" << r.output << r.errors;
+  }
+  auto messages = Messages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].subject, "Access Upgraded");
+  EXPECT_EQ(messages[1].subject, "Your Access");
+  EXPECT_FALSE(Exists(Door("UNPOSTED.001")));
+  EXPECT_FALSE(Exists(Door("UNPOSTED.002")));
+}
+
 TEST_F(PostingDoorTest, ARefundIsRequestedPostedAndTakenFromTheBalance) {
   testing::WriteAccounts(Door("VELDCHIT.USR"), {AccountNamed("Jane Sample", 20, 35)});
   AllowRefunds(5);
@@ -311,6 +352,51 @@ TEST_F(PostingDoorTest, AnEzycomAreaIsNamedWithFourDigits) {
   EXPECT_NE(
       log.find("VDCIMPRT.EXE VELDCHIT.001 -TPieter_Smit -AE0012C:\\MSG\\ -SAccess_Upgraded: "),
       std::string::npos)
+      << log;
+}
+
+TEST_F(PostingDoorTest, AJamAreaGetsTheSysopsAndTheCallersMessage) {
+  testing::WriteAccounts(Door("VELDCHIT.USR"), {AccountNamed("Jane Sample", 30, 30)});
+  WriteFile(Door("SYSOP.MSG"),
+            "\x06"
+            "A bought level \x06O\r\n");
+  WriteFile(Door("UPGRADED.MSG"), "Your level is now \x06O\r\n");
+  setup.MessageBaseType = shared::kBaseJam;
+  setup.JamBasePath = "C:\\MSG\\VELDC";
+  WriteSetup();
+  auto base = poster::JamArea::Make();
+  base->SetLocation(Door("msg/veldc"));
+  ASSERT_EQ(base->Create(0, 0), 0);
+  Call(1, {});
+  Conversation c(Args(1), WithPoster());
+  Buy(c, 'A');
+  Quit(c);
+  EXPECT_EQ(c.Wait(kPatience), 0) << c.output() << c.errors();
+
+  poster::JamSnapshot jam;
+  ASSERT_TRUE(poster::ReadJamBase(Door("msg/veldc"), &jam));
+  ASSERT_EQ(jam.messages.size(), 2u) << Log();
+  EXPECT_EQ(jam.active, 2u);
+  EXPECT_EQ(jam.messages[0].number, 1);
+  EXPECT_EQ(jam.messages[0].from, "Sysop");
+  EXPECT_EQ(jam.messages[0].to, "Pieter Smit");
+  EXPECT_EQ(jam.messages[0].subject, "Access Upgraded");
+  EXPECT_EQ(jam.messages[0].text, "Jane Sample bought level 50\r");
+  EXPECT_EQ(jam.messages[1].number, 2);
+  EXPECT_EQ(jam.messages[1].to, "Jane Sample");
+  EXPECT_EQ(jam.messages[1].subject, "Your Access");
+  EXPECT_EQ(jam.messages[1].text, "Your level is now 50\r");
+  for (const poster::JamMessage& m : jam.messages)
+    EXPECT_EQ(m.attribute & 0x00800005u, 0x00800005u);  // local, private, local area
+  EXPECT_FALSE(Exists(Door("VELDCHIT.001")));
+  const std::string log = Log();
+  EXPECT_NE(log.find("VDCIMPRT.EXE VELDCHIT.001 -TPieter_Smit -AJC:\\MSG\\VELDC "
+                     "-SAccess_Upgraded: Successful"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("VDCIMPRT.EXE VELDCHIT.001 -TJane_Sample -AJC:\\MSG\\VELDC "
+                     "-SYour_Access: Successful"),
+            std::string::npos)
       << log;
 }
 

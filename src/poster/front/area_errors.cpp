@@ -1,7 +1,9 @@
 #include "poster/front/area_errors.h"
 
 #include "platform/dos_error.h"
+#include "poster/bases/ezycom_area.h"
 #include "poster/bases/hudson_area.h"
+#include "poster/bases/jam_area.h"
 #include "poster/dos_file.h"
 #include "poster/file_ops.h"
 
@@ -14,6 +16,12 @@ const char* DriverText(char letter, uint16_t code) {
     case 'H':
     case 'h':
       return HudsonCodeText(code);
+    case 'E':
+    case 'e':
+      return EzycomCodeText(code);
+    case 'J':
+    case 'j':
+      return JamCodeText(code);
     default:
       return nullptr;
   }

@@ -1,6 +1,8 @@
 #include "poster/front/area_factory.h"
 
+#include "poster/bases/ezycom_area.h"
 #include "poster/bases/hudson_area.h"
+#include "poster/bases/jam_area.h"
 
 namespace veldc::poster {
 namespace {
@@ -15,11 +17,13 @@ AreaRef MakeDriver(char letter) {
   switch (letter) {
     case 'H':
       return HudsonArea::Make();
+    case 'E':
+      return EzycomArea::Make();
     case 'S':  // Squish
     case 'F':  // Fido *.MSG
-    case 'E':  // Ezycom
-    case 'J':  // JAM
       return nullptr;
+    case 'J':
+      return JamArea::Make();
     default:
       return nullptr;
   }

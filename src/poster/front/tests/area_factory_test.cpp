@@ -10,13 +10,13 @@ namespace {
 
 using testing::TempDir;
 
-TEST(AreaFactoryTest, OnlyTheHudsonLetterYieldsAnAreaForNow) {
+TEST(AreaFactoryTest, OnlyTheLettersOfBuiltDriversYieldAnArea) {
   struct Case {
     const char* text;
     bool created;
   } cases[] = {
-      {"H001/tmp/", true},   {"h001/tmp/", true}, {"X001", false},       {"", false},
-      {"S/tmp/area", false}, {"F/tmp/", false},   {"E0001/tmp/", false}, {"J/tmp/area", false},
+      {"H001/tmp/", true},   {"h001/tmp/", true}, {"X001", false},      {"", false},
+      {"S/tmp/area", false}, {"F/tmp/", false},   {"E0001/tmp/", true}, {"J/tmp/area", true},
   };
   for (const Case& c : cases) {
     AreaRef area = HudsonArea::Make();  // a stale object must not survive a failure

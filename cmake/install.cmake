@@ -1,0 +1,45 @@
+# Installing the suite (cmake --install, make install PREFIX=...) and its Debian
+# package (make package): the programs, their man pages and the sysop's guides.
+include(GNUInstallDirs)
+
+set(veldc_programs veldchit vdcimprt vdcutil vdcread vdcsetup)
+set(veldc_man_pages)
+foreach(program ${veldc_programs})
+  if(NOT TARGET ${program})
+    continue()
+  endif()
+  install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set(page ${CMAKE_SOURCE_DIR}/docs/${program}.1)
+  if(EXISTS ${page})
+    # Debian keeps man pages compressed; -n leaves the time out, so builds agree.
+    set(packed ${CMAKE_BINARY_DIR}/man/${program}.1.gz)
+    add_custom_command(OUTPUT ${packed}
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+                       COMMAND gzip -9n -c ${page} > ${packed}
+                       DEPENDS ${page} VERBATIM)
+    list(APPEND veldc_man_pages ${packed})
+  endif()
+endforeach()
+add_custom_target(veldc_man_pages ALL DEPENDS ${veldc_man_pages})
+install(FILES ${veldc_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES README.md docs/bbs-setup.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME veldchit)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "VELDCHIT team <veldchit@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "BBS door for prepaid CHIT IDs, with its message poster and utilities")
+# One string: a list would lose its semicolons in the control file.
+string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+       "A BBS door in which callers redeem prepaid CHIT IDs for credit and buy access\n"
+       "upgrades. The door posts notices and refund requests into the BBS's message\n"
+       "base through its poster vdcimprt. With the ID importer vdcutil and the\n"
+       "message lister vdcread.")
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The libraries the programs link decide the dependencies (dpkg-shlibdeps).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+include(CPack)

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the Debian package, unpacks it into a temporary root with dpkg -x and runs
+# every program in it with --version from there, with nothing of the build on PATH.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+make package
+deb=$(ls build/default/package/veldchit_*.deb)
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg -x "$deb" "$root"
+before=$(cd "$root" && find . | sort)
+programs=("$root"/usr/bin/*)
+if [ ! -e "${programs[0]}" ]; then
+  echo "check-package: $deb holds no programs" >&2
+  exit 1
+fi
+for p in "${programs[@]}"; do
+  name=$(basename "$p")
+  out=$(cd "$root" && env -i PATH=/usr/bin:/bin "$p" --version)
+  case "$out" in
+    *"$name"*) echo "$out" ;;
+    *) echo "check-package: $name --version said: $out" >&2; exit 1 ;;
+  esac
+  man_page="$root/usr/share/man/man1/$name.1.gz"
+  [ -f "$man_page" ] || { echo "check-package: no man page for $name" >&2; exit 1; }
+done
+for doc in README.md bbs-setup.md; do
+  [ -s "$root/usr/share/doc/veldchit/$doc" ] || { echo "check-package: $doc missing" >&2; exit 1; }
+done
+if [ "$(cd "$root" && find . | sort)" != "$before" ]; then
+  echo "check-package: --version left files behind in $root" >&2
+  exit 1
+fi
+echo "check-package: $(basename "$deb") unpacked and run"

@@ -1,0 +1,23 @@
+#include "importer/importer_info.h"
+
+namespace veldc::importer {
+
+const shared::ProgramInfo kImporterInfo = {
+    "vdcutil",
+    "merges new CHIT ID lists into the door's stock files",
+    "Usage: vdcutil\n"
+    "       vdcutil --help | -? | --version\n"
+    "\n"
+    "Merges CHIT10.TXT into ACTIVE10.DAT and CHIT25.TXT into ACTIVE25.DAT in the door\n"
+    "directory, skipping IDs the stock files or USED.ID already hold and lines that are\n"
+    "not 7-digit IDs, and deletes each list once it is merged. Doors may be running.\n"
+    "\n"
+    "Environment:\n"
+    "  VELDC (or veldc)      the door directory; else the current directory\n"
+    "  VELDC_DRIVE_<letter>  host directory of a DOS drive letter\n"
+    "\n"
+    "Exit status: 0 every list merged (or none there), 1 a list could not be merged or\n"
+    "deleted (it stays), or the directory named by VELDC does not exist.\n",
+};
+
+}  // namespace veldc::importer

@@ -1,0 +1,29 @@
+#include "lister/lister_info.h"
+
+namespace veldc::lister {
+
+const shared::ProgramInfo kListerInfo = {
+    "vdcread",
+    "lists the messages of a BBS message area and shows their text",
+    "Usage: vdcread -A<letter><location>               list the messages\n"
+    "       vdcread -A<letter><location> <number>...   show these messages\n"
+    "       vdcread -A<letter><location> --all         show every message\n"
+    "       vdcread --help | -? | --version\n"
+    "\n"
+    "The area is written as vdcimprt takes it: -AH001/srv/bbs/msgbase/ is board 1 of\n"
+    "the Hudson base in /srv/bbs/msgbase/ (letters H Hudson, J JAM, S Squish, E Ezycom,\n"
+    "F Fido *.MSG). The list shows number, date, time, sender, addressee, subject and\n"
+    "flags (Pvt private, Local, Rcvd received, Crash, K/S kill/sent, Sent, File attach,\n"
+    "FReq file request, RRq receipt request, ARq audit request, Rcpt receipt, Echo\n"
+    "waiting for export, Del deleted). Nothing is written: a missing base is reported,\n"
+    "not created.\n"
+    "\n"
+    "Environment:\n"
+    "  VELDC_DRIVE_<letter>  host directory of a DOS drive letter in a location\n"
+    "  VELDC_CHARSET         UTF-8 or CP437 for the output\n"
+    "\n"
+    "Exit status: 0 shown, 1 command line not understood, 2 no such base or it cannot\n"
+    "be opened, 3 a message asked for is not there.\n",
+};
+
+}  // namespace veldc::lister

@@ -1,0 +1,96 @@
+#include "lister/lister_run.h"
+
+#include <charconv>
+#include <optional>
+#include <ostream>
+
+#include "lister/message_lister.h"
+#include "poster/front/area_errors.h"
+#include "poster/front/area_factory.h"
+
+namespace veldc::lister {
+namespace {
+
+struct Request {
+  std::string areaText;
+  std::vector<int32_t> numbers;
+  bool all = false;
+};
+
+std::optional<int32_t> MessageNumber(const std::string& word) {
+  int32_t number = 0;
+  const char* end = word.data() + word.size();
+  auto [at, ec] = std::from_chars(word.data(), end, number);
+  if (ec != std::errc() || at != end || number < 1) return std::nullopt;
+  return number;
+}
+
+// False, with the reason on err, when a word is not understood.
+bool Parse(const std::vector<std::string>& args, Request* request, std::ostream& err) {
+  for (const std::string& word : args) {
+    if (word.size() >= 2 && word[0] == '-' && (word[1] == 'A' || word[1] == 'a')) {
+      request->areaText = word.substr(2);
+    } else if (word == "--all") {
+      request->all = true;
+    } else if (std::optional<int32_t> number = MessageNumber(word)) {
+      request->numbers.push_back(*number);
+    } else {
+      err << "vdcread: unknown argument " << word << " (see vdcread --help)\n";
+      return false;
+    }
+  }
+  if (request->areaText.empty()) {
+    err << "vdcread: no message area given: -A<letter><location>, as vdcimprt takes it"
+           " (see vdcread --help)\n";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunLister(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Request request;
+  if (!Parse(args, &request, err)) return kExitUsage;
+  const std::string& areaText = request.areaText;
+
+  poster::AreaRef area;
+  if (!poster::CreateArea(areaText, area)) {
+    err << "vdcread: " << areaText
+        << ": no message base of that kind (H Hudson, J JAM, S Squish, E Ezycom, F Fido *.MSG)\n";
+    return kExitNoBase;
+  }
+  // Opening would create a missing base; a lister must leave the disk as it is.
+  if (!area->Exists()) {
+    err << "vdcread: " << areaText << ": no message base there\n";
+    return kExitNoBase;
+  }
+  if (uint16_t code = area->Open(); code != 0) {
+    err << "vdcread: " << areaText
+        << ": cannot open the message base: " << poster::AreaErrorText(code, areaText[0]) << "\n";
+    return kExitNoBase;
+  }
+
+  int status = kExitShown;
+  if (request.all) {
+    ShowAllMessages(*area, out);
+  } else if (request.numbers.empty()) {
+    ListMessages(*area, out);
+  } else {
+    bool first = true;
+    for (int32_t number : request.numbers) {
+      if (!first) out << '\n';
+      first = false;
+      if (!ShowMessage(*area, number, out)) {
+        out.flush();
+        err << "vdcread: " << areaText << ": no message " << number << "\n";
+        status = kExitNoMessage;
+      }
+    }
+  }
+  out.flush();
+  poster::CloseArea(area);
+  return status;
+}
+
+}  // namespace veldc::lister

@@ -1,0 +1,33 @@
+#include "poster/bases/jam_format.h"
+
+#include <cstring>
+
+#include "poster/crc32.h"
+#include "poster/text_utils.h"
+#include "shared/record_bytes.h"
+
+namespace veldc::poster::jam {
+
+bool HasSignature(const uint8_t* bytes) {
+  return std::memcmp(bytes, kSignature, sizeof kSignature) == 0;
+}
+
+void EncodeFreshInfo(uint8_t* info, uint32_t created) {
+  std::memset(info, 0, kInfoSize);
+  std::memcpy(info, kSignature, sizeof kSignature);
+  shared::PutU32(info + kInfoCreated, created);
+  shared::PutU32(info + kInfoPasswordCrc, kNoCrc);
+  shared::PutU32(info + kInfoBaseNumber, 1);
+}
+
+}  // namespace veldc::poster::jam
+
+namespace veldc::poster {
+
+uint32_t JamNameCrc(std::string_view text) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (char c : text) crc = Crc32Update(static_cast<uint8_t>(LowerChar(c)), crc);
+  return crc;
+}
+
+}  // namespace veldc::poster
