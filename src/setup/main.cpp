@@ -8,9 +8,12 @@
 #include "platform/cp437.h"
 #include "setup/leaving.h"
 #include "setup/setup_app.h"
+#include "setup/setup_info.h"
+#include "shared/program_info.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace veldc;
+  if (shared::AnswerInfoRequest(argc, argv, setup::kSetupInfo)) return 0;
   std::string error;
   auto terminal = console::TerminalBackend::Open(&error);
   if (!terminal) {
