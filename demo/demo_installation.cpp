@@ -6,6 +6,8 @@
 #include "platform/dos_error.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "setup/keyword_file.h"
+#include "setup/setup_file.h"
 #include "shared/access_option.h"
 #include "shared/account_record.h"
 #include "shared/setup_record.h"
@@ -59,17 +61,6 @@ std::string StockFile(const std::vector<std::string>& ids) {
     bytes.append(line.data(), line.size());
   }
   return bytes;
-}
-
-std::string KeywordFile(const shared::SetupRecord& s) {
-  std::string out =
-      "SystemName  " + s.SystemName + "\r\nSysopName  " + s.SysopName + "\r\nSwappingDisable  ";
-  for (const char* day :
-       {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"})
-    out += std::string("\r\n") + day + "PagingHours   08:00 22:00";
-  out += "\r\nPageDuration 10 \r\nInactivityTimeout 300";
-  out += "\r\nChatUserColour  blue on black\r\nChatSysopColour  green on black";
-  return out;
 }
 
 constexpr const char* kHelp =
@@ -159,16 +150,25 @@ int WriteDemoInstallation(const std::string& dir, DemoIds* ids, std::string* fai
     const char* name;
     std::string bytes;
   } pieces[] = {
-      {"VELDCHIT.CFG", KeywordFile(setup)},
       {"ACCESS.DAT", OptionFile()},
       {"ACTIVE10.DAT", StockFile(ids->tens)},
       {"ACTIVE25.DAT", StockFile(ids->twentyFives)},
       {"VELDCHIT.HLP", kHelp},
       {"VELDCHIT.ASC", IntroScreen(*ids)},
   };
-  int rc = shared::WriteSetupFile(base + "VDCSETUP.CFG", setup);
+  // The setup program's own writers, so that the demo's files are what Save & Exit
+  // would have written for this record.
+  setup::SetupFile setupFile;
+  int rc = setupFile.Create(base + "VDCSETUP.CFG");
+  if (rc == 0) rc = setupFile.Save(setup);
+  setupFile.Close();
   if (rc != 0) {
     *failed = "VDCSETUP.CFG";
+    return rc;
+  }
+  rc = setup::WriteKeywordFile(base + "VELDCHIT.CFG", setup);
+  if (rc != 0) {
+    *failed = "VELDCHIT.CFG";
     return rc;
   }
   for (const Piece& p : pieces) {

@@ -23,9 +23,11 @@ struct Search {
 };
 
 // Opens the account file held against every other open for one search or write;
-// *dosError is 0 or the code of the failed open.
+// *dosError is 0 or the code of the failed open. The setup's account editor replaces
+// the file by a compacted one while it holds it, so the name must still lead to the
+// file this open holds.
 bool OpenHeld(const FileOpener& opener, std::string_view path, File* file, int* dosError) {
-  *dosError = opener.Open(path, kHoldAll, file);
+  *dosError = OpenStillNamed(opener, path, kHoldAll, file);
   return *dosError == 0;
 }
 

@@ -344,6 +344,21 @@ int RenameFile(std::string_view fromDosPath, std::string_view toDosPath) {
   return 0;
 }
 
+int ReplaceFile(std::string_view fromDosPath, std::string_view toDosPath) {
+  ResolvedPath from = ResolvePath(fromDosPath);
+  if (from.error != 0) return from.error;
+  ResolvedPath to = ResolvePath(toDosPath);
+  if (to.error != 0) return to.error;
+  if (::rename(from.path.c_str(), to.path.c_str()) != 0) return DosErrorFromErrno(errno);
+  // The new name is durable only once the directory itself is on disk.
+  std::string dir = DirectoryPart(to.path);
+  int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return DosErrorFromErrno(errno);
+  int rc = (fsync(dirFd) == 0 || errno == EINVAL) ? 0 : DosErrorFromErrno(errno);
+  ::close(dirFd);
+  return rc;
+}
+
 int CreateUniqueFile(std::string_view directory, File* file, std::string* dosPath) {
   static std::mt19937 generator{std::random_device{}()};
   std::string dir = WithTrailingSeparator(directory);

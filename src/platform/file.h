@@ -97,6 +97,11 @@ bool FileExists(std::string_view dosPath);
 int RemoveFile(std::string_view dosPath);
 // Renames a file; 0, 2 when the source is missing, 80 when the target exists.
 int RenameFile(std::string_view fromDosPath, std::string_view toDosPath);
+// Puts the file `fromDosPath` in the place of `toDosPath` in one step, replacing a file
+// of that name (found ignoring case) or taking the name when there is none, and writes
+// the directory to disk. There is no moment at which the target name is missing. Both
+// must lie in one directory. 0, 2 when the source is missing, other codes.
+int ReplaceFile(std::string_view fromDosPath, std::string_view toDosPath);
 // Creates and opens (read-write, no sharing named) a new file with a unique
 // eight-hex-digit name in the directory; *dosPath receives its full name.
 int CreateUniqueFile(std::string_view directory, File* file, std::string* dosPath);

@@ -120,14 +120,18 @@ std::array<uint8_t, SetupRecord::kSize> SetupRecord::Encode() const {
 
 SetupRecord NewSetupRecord(std::string_view dir) {
   SetupRecord r;  // zero image: every slot, spare ones included, starts with two NULs
+  // A host directory (/srv/bbs/door) keeps its own separator; a drive path gets `\`.
+  size_t last = dir.find_last_of("\\/");
   std::string d(dir);
+  if (!d.empty() && (d.back() == '\\' || d.back() == '/')) d.pop_back();
+  d += last == std::string_view::npos ? '\\' : dir[last];
   r.HudsonPath = "";
-  r.JamBasePath = d + "\\CHIT";
-  r.DoorDir = d + "\\";
+  r.JamBasePath = d + "CHIT";
+  r.DoorDir = d;
   r.SwapDir = "C:\\SWAP\\";
-  r.LogFileName = d + "\\VDC%.LOG";
-  r.Active10Path = d + "\\ACTIVE10.DAT";
-  r.Active25Path = d + "\\ACTIVE25.DAT";
+  r.LogFileName = d + "VDC%.LOG";
+  r.Active10Path = d + "ACTIVE10.DAT";
+  r.Active25Path = d + "ACTIVE25.DAT";
   r.RefundFilePath = "";
   r.SystemName = "Velda BBS!";
   r.SysopName = "Sysop";

@@ -73,7 +73,8 @@ struct SetupRecord {
   std::array<uint8_t, kSize> Encode() const;
 };
 
-// A new record as the setup utility creates it, with `dir` for every "%s".
+// A new record as the setup utility creates it, with `dir` for every "%s" (joined with
+// the separator `dir` is written with: a root such as "C:\" or "/" gets no second one).
 SetupRecord NewSetupRecord(std::string_view dir);
 
 // The load check on LockedBps: any of its 7 bytes other than NUL, blank or a decimal

@@ -10,6 +10,7 @@
 namespace veldc::platform {
 namespace {
 
+using veldc::testing::Exists;
 using veldc::testing::ReadFile;
 using veldc::testing::TempDir;
 using veldc::testing::WriteFile;
@@ -66,6 +67,26 @@ TEST(FileTest, UniqueFilesRenameAndRemove) {
   EXPECT_EQ(RenameFile(a, b), 0);
   EXPECT_FALSE(FileExists(a));
   EXPECT_EQ(RemoveFile(a), kDosFileNotFound);
+}
+
+TEST(FileTest, ReplaceTakesTheExistingNameWhateverItsCase) {
+  TempDir dir;
+  WriteFile(dir / "users.dat", "old");
+  WriteFile(dir / "NEW.TMP", "new");
+  File held;  // an open of the old file keeps reading the old file
+  ASSERT_EQ(held.Open(dir / "USERS.DAT", {Access::kRead, Share::kDenyAll}), 0);
+  ASSERT_EQ(ReplaceFile(dir / "NEW.TMP", dir / "USERS.DAT"), 0);
+  EXPECT_EQ(ReadFile(dir / "users.dat"), "new");
+  EXPECT_FALSE(Exists(dir / "NEW.TMP"));
+  EXPECT_FALSE(Exists(dir / "USERS.DAT"));  // no second name beside the old one
+  char buf[8] = {};
+  size_t got = 0;
+  ASSERT_EQ(held.Read(buf, sizeof buf, &got), 0);
+  EXPECT_EQ(std::string(buf, got), "old");
+  EXPECT_EQ(ReplaceFile(dir / "NONE.TMP", dir / "OTHER.DAT"), kDosFileNotFound);
+  WriteFile(dir / "A.TMP", "a");
+  ASSERT_EQ(ReplaceFile(dir / "A.TMP", dir / "FRESH.DAT"), 0);
+  EXPECT_EQ(ReadFile(dir / "FRESH.DAT"), "a");
 }
 
 TEST(FileTest, ErrnoMapping) {

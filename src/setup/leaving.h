@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "setup/setup_session.h"
+
+// The ways out of the setup.
+
+namespace veldc::setup {
+
+// Writes VDCSETUP.CFG and VELDCHIT.CFG from the record, in the saving box. A file that
+// could not be written is named in session.messages and makes the exit code 1.
+void SaveAndExit(SetupSession& session);
+
+// Puts back the screen found at start-up and writes the farewell line under the
+// cursor as it was.
+void ShowExitBanner(SetupSession& session);
+
+// The farewell line as console text (CP437), for a terminal whose own screen comes
+// back when the setup's screen goes.
+std::string ExitBannerText();
+
+}  // namespace veldc::setup

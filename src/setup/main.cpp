@@ -1,0 +1,38 @@
+// vdcsetup: the sysop's full-screen setup of the door.
+
+#include <cstdio>
+#include <string>
+
+#include "platform/console/screen.h"
+#include "platform/console/terminal/terminal_backend.h"
+#include "platform/cp437.h"
+#include "setup/leaving.h"
+#include "setup/setup_app.h"
+#include "setup/setup_info.h"
+#include "shared/program_info.h"
+
+int main(int argc, char** argv) {
+  using namespace veldc;
+  if (shared::AnswerInfoRequest(argc, argv, setup::kSetupInfo)) return 0;
+  std::string error;
+  auto terminal = console::TerminalBackend::Open(&error);
+  if (!terminal) {
+    std::fprintf(stderr, "vdcsetup: %s\n", error.c_str());
+    return 1;
+  }
+  setup::SetupOutcome outcome;
+  {
+    console::Screen screen(terminal.get());
+    outcome = setup::RunSetup(screen, setup::SetupOptions{});
+    const bool unicode = terminal->Unicode();
+    terminal->Close();
+    // The terminal shows its own screen again: the farewell goes there, and then
+    // whatever the sysop must read.
+    if (outcome.exitCode == 0) {
+      const std::string banner = setup::ExitBannerText();
+      std::fputs((unicode ? platform::Cp437ToUtf8(banner) : banner).c_str(), stdout);
+    }
+  }
+  for (const std::string& line : outcome.messages) std::fprintf(stderr, "%s\n", line.c_str());
+  return outcome.exitCode;
+}

@@ -1,0 +1,101 @@
+// Save & Exit killed at every step: VDCSETUP.CFG and VELDCHIT.CFG each hold the old
+// setup or the new one, never a mixture or a part. The setup runs on the scripted
+// screen in this test program started again under strace.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/console/screen.h"
+#include "platform/console/scripted_backend.h"
+#include "setup/keyword_file.h"
+#include "setup/setup_app.h"
+#include "shared/setup_record.h"
+#include "test_support.h"
+
+namespace veldc::setup {
+namespace {
+
+using veldc::testing::ReadFile;
+using veldc::testing::TempDir;
+using veldc::testing::WriteFile;
+
+constexpr const char* kChildVariable = "VELDC_SAVE_SETUP_IN";
+
+shared::SetupRecord Named(const std::string& dir, const char* systemName) {
+  shared::SetupRecord r = shared::NewSetupRecord(dir);
+  r.SystemName = systemName;
+  r.Image = r.Encode();
+  return r;
+}
+
+std::string Bytes(const shared::SetupRecord& r) {
+  auto image = r.Encode();
+  return std::string(reinterpret_cast<const char*>(image.data()), image.size());
+}
+
+// The body the killed runs execute: the system name changed in Site Info, then saved.
+TEST(SaveChild, ChangeTheNameAndSave) {
+  const char* dir = std::getenv(kChildVariable);
+  if (dir == nullptr) GTEST_SKIP() << "run by SaveKillTest";
+  setenv("VELDF", dir, 1);
+  using console::CharKey;
+  using console::ExtendedKey;
+  console::ScriptedBackend backend;
+  backend.Add({ExtendedKey(console::scan::kRight), ExtendedKey(console::scan::kDown),
+               CharKey(console::kEnter), CharKey(console::kEnter)});
+  backend.Type("New BBS");
+  backend.Add({CharKey(console::kEnter), CharKey(console::kEscape), CharKey(console::kEscape),
+               ExtendedKey(console::scan::kDown), ExtendedKey(console::scan::kDown),
+               CharKey(console::kEnter)});
+  console::Screen screen(&backend);
+  EXPECT_EQ(RunSetup(screen, SetupOptions{[](int) {}}).exitCode, 0);
+}
+
+TEST(SaveKillTest, AKillAtAnyStepLeavesEachFileOldOrNew) {
+  if (!veldc::testing::FaultToolAvailable()) GTEST_SKIP() << "strace is not installed";
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+  TempDir dir;
+  // The directory as the setup names it (VELDF upper-cased).
+  std::string upper = dir.str();
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const shared::SetupRecord before = Named(upper, "Old BBS");
+  const shared::SetupRecord after = Named(upper, "New BBS");
+  const std::string oldKeywords = KeywordFileText(before);
+  const std::string newKeywords = KeywordFileText(after);
+  veldc::testing::ProcessOptions options;
+  options.setEnv[kChildVariable] = dir.str();
+  options.timeout = std::chrono::milliseconds(60000);
+  // The leak checker cannot work in a traced program.
+  options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0";
+
+  for (const char* call : {"openat", "write", "fsync", "close", "rename"}) {
+    bool finished = false;
+    for (int nth = 1; nth <= 400 && !finished; ++nth) {
+      WriteFile(dir / "VDCSETUP.CFG", Bytes(before));
+      WriteFile(dir / "VELDCHIT.CFG", oldKeywords);
+      const veldc::testing::ProcessResult r = veldc::testing::RunProcess(
+          veldc::testing::WithFault({call, nth}, {self, "--gtest_filter=SaveChild.*"}), "",
+          options);
+      ASSERT_FALSE(r.timedOut) << call << " " << nth;
+      finished = r.signal != SIGKILL;
+      const std::string setup = ReadFile(dir / "VDCSETUP.CFG");
+      const std::string keywords = ReadFile(dir / "VELDCHIT.CFG");
+      if (finished) {
+        ASSERT_EQ(r.exitStatus, 0) << call << " " << nth << r.output << r.errors;
+        EXPECT_EQ(setup, Bytes(after)) << call << " " << nth;
+        EXPECT_EQ(keywords, newKeywords) << call << " " << nth;
+        continue;
+      }
+      EXPECT_TRUE(setup == Bytes(before) || setup == Bytes(after)) << call << " killed at " << nth;
+      EXPECT_TRUE(keywords == oldKeywords || keywords == newKeywords)
+          << call << " killed at " << nth;
+    }
+    EXPECT_TRUE(finished) << call;
+  }
+}
+
+}  // namespace
+}  // namespace veldc::setup
