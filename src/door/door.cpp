@@ -8,6 +8,7 @@
 #include "door/main_menu.h"
 #include "door/option_file.h"
 #include "door/personality.h"
+#include "door/redeem_recovery.h"
 #include "door/screens.h"
 #include "door/text_format.h"
 #include "platform/dos_error.h"
@@ -61,6 +62,9 @@ ExitRequest Door::Run(const std::vector<std::string>& args) {
   control.UseLog = true;
   io.OpenLog();  // the kit tells the sysop when it cannot
   control.BeforeExitHook = [this] { Leave(); };
+  // Before any account is read: a door killed in the middle of a redemption left
+  // credits that belong in it.
+  RecoverInterruptedRedemptions(ctx_);
 
   if (HasIntroScreen(ctx_.filesDir)) {
     io.ClearScreen();
