@@ -205,6 +205,7 @@ class HudsonArea : public MessageArea {
   bool opened_ = false;
   bool locked_ = false;
   uint16_t error_ = 0;
+  uint32_t countedTextEnd_ = 0;  // the blocks the counted messages name, as the last repair found
 
   uint8_t hdr_[hudson::kHeaderSize] = {};
   hudson::Counters counters_;

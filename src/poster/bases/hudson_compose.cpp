@@ -1,5 +1,6 @@
 // Composing and saving a message.
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/dos_error.h"
@@ -217,20 +218,22 @@ uint16_t HudsonArea::Save() {
   if (rc == 0 && (ends.index != ends.header || ends.toIndex != ends.header))
     rc = kHudsonInconsistent;  // appending would only make it worse
   // A counter at its limit refuses the message rather than wrap to 0.
+  // Past every block a counted message names, should the text file have lost some.
+  const uint32_t textStart = std::max(ends.text, countedTextEnd_);
   if (rc == 0 &&
-      (ends.text > kMaxTextRecords || counters_.high == 0xFFFF || counters_.total == 0xFFFF ||
+      (textStart > kMaxTextRecords || counters_.high == 0xFFFF || counters_.total == 0xFFFF ||
        counters_.boards[board_ - 1] == 0xFFFF || ends.header >= 0xFFFF))
     rc = kHudsonFull;
   bool appended = false;
   uint16_t record = static_cast<uint16_t>(ends.header);
   if (rc == 0) {
-    PutU16(hdr_ + kHdrStartBlock, static_cast<uint16_t>(ends.text));
+    PutU16(hdr_ + kHdrStartBlock, static_cast<uint16_t>(textStart));
     ++counters_.high;
     PutU16(hdr_ + kHdrNumber, counters_.high);
     ++counters_.total;
     ++counters_.boards[board_ - 1];
     appended = true;
-    rc = AppendMessage();
+    rc = SeekRecord(text_, textStart) ? AppendMessage() : LastError();
   }
 
   std::string exportList;

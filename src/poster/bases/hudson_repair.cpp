@@ -81,24 +81,12 @@ uint16_t HudsonArea::RepairTail() {
   const uint32_t textRecords = Records(FileSizeOf(PathOf(kTextFile)), kBlockSize);
   uint32_t kept = std::min({headerRecords, Records(FileSizeOf(PathOf(kToIndexFile)), kToIndexSize),
                             Records(FileSizeOf(PathOf(kIndexFile)), kIndexSize)});
-  bool countersChanged = false;
   uint8_t hdr[kHeaderSize];
   while (kept > 0) {
     if (!ReadHeaderAt(kept - 1, hdr)) return LastError();
     // Numbered past the counters: its save never finished.
     if (GetU16(hdr + kHdrNumber) > counters_.high) {
       --kept;
-      continue;
-    }
-    // Counted, but its text was cut short: the message cannot be read whole. Its
-    // number stays used; the counts lose it.
-    if (uint32_t{GetU16(hdr + kHdrStartBlock)} + GetU16(hdr + kHdrBlockCount) > textRecords) {
-      --kept;
-      if (counters_.total > 0) --counters_.total;
-      const int board = hdr[kHdrBoard];
-      if (board >= 1 && board <= kBoards && counters_.boards[board - 1] > 0)
-        --counters_.boards[board - 1];
-      countersChanged = true;
       continue;
     }
     break;
@@ -116,17 +104,26 @@ uint16_t HudsonArea::RepairTail() {
       }
     }
   }
-  const std::pair<DosFile*, uint32_t> cuts[] = {{&index_, kept},
-                                                {&toIndex_, kept},
-                                                {&header_, kept},
-                                                {&text_, std::min(textEnd, textRecords)}};
-  for (const auto& [file, records] : cuts)
-    if (!TruncateRecords(*file, records)) return LastError();
+  struct Cut {
+    DosFile* file;
+    const char* name;
+    size_t size;
+    uint32_t records;
+  } cuts[] = {{&index_, kIndexFile, kIndexSize, kept},
+              {&toIndex_, kToIndexFile, kToIndexSize, kept},
+              {&header_, kHeaderFile, kHeaderSize, kept},
+              {&text_, kTextFile, kBlockSize, std::min(textEnd, textRecords)}};
+  for (const Cut& c : cuts) {
+    if (FileSizeOf(PathOf(c.name)) == int64_t{c.records} * static_cast<int64_t>(c.size)) continue;
+    if (!TruncateRecords(*c.file, c.records)) return LastError();
+  }
   if (kept < headerRecords) {
     CutExportTail(kEchoMailFile, kept);
     CutExportTail(kNetMailFile, kept);
   }
-  if (countersChanged && !WriteCounters()) return LastError();
+  // A counted message whose text was cut short (a damaged tail) keeps its number and
+  // what is left of its text; the next text starts after the blocks it names.
+  countedTextEnd_ = textEnd;
   return 0;
 }
 

@@ -85,23 +85,28 @@ TEST_F(HudsonRepairTest, TheNextWriterCutsWhatAKilledSaveLeftAndNumbersOnFromThe
   }
 }
 
-TEST_F(HudsonRepairTest, ACountedMessageWhoseTextWasCutIsDroppedButItsNumberStaysUsed) {
+TEST_F(HudsonRepairTest, ACountedMessageWhoseTextWasCutKeepsItsNumberAndNoTextIsShared) {
   {
     auto area = Opened(2);
     ASSERT_EQ(Post(*area, "Alice", {"first"}), 0);
-    ASSERT_EQ(Post(*area, "Bob", {std::string(300, 'b')}), 0);
+    ASSERT_EQ(Post(*area, "Bob", {std::string(300, 'b')}), 0);  // blocks 1 and 2
   }
-  // A damaged tail: the last block of the text file is gone.
+  // A damaged tail: most of the last block of the text file is gone.
   testing::WriteFile(dir / "msgtxt.bbs", Bytes("msgtxt.bbs").substr(0, 2 * 256 + 10));
   auto area = Opened(2);
   ASSERT_NE(area, nullptr);
-  EXPECT_EQ(area->CheckBase(), HudsonBaseState::kComplete);
-  EXPECT_EQ(Bytes("msghdr.bbs").size(), 187u);
-  EXPECT_EQ(Bytes("msgtxt.bbs").size(), 256u);
-  EXPECT_EQ(area->GetTotalMessages(), 1);
+  EXPECT_EQ(Bytes("msghdr.bbs").size(), 2 * 187u);
+  EXPECT_EQ(Bytes("msgtxt.bbs").size(), 2 * 256u);  // the torn block is cut
   ASSERT_EQ(Post(*area, "Carol", {"third"}), 0);
   EXPECT_EQ(area->GetNumber(), 3);
-  EXPECT_EQ(U16(Bytes("msginfo.bbs"), 6 + 2), 2);  // board 2 counts two messages
+  const std::string hdr = Bytes("msghdr.bbs");
+  EXPECT_EQ(U16(hdr, 2 * 187 + 8), 3);  // after the blocks message 2 names
+  area->Close();
+  std::vector<HudsonMessage> messages;
+  ASSERT_TRUE(ReadHudsonBoard(Location(2), &messages));
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[1].text, std::string(255, 'b'));  // what is left of it
+  EXPECT_EQ(messages[2].text, "third\r");
 }
 
 }  // namespace
