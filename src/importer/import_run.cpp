@@ -120,6 +120,10 @@ class ListImport {
     File& other = files[1];
     File& used = files[2];
 
+    // A run killed in the middle of its append left a torn record; its list is still here.
+    int repaired = RepairTornRecord(stock);
+    if (repaired != 0) return Fail("write", stockPath_, repaired);
+
     IdSet known;
     for (size_t i = 0; i < files.size(); ++i) {
       if (!files[i].IsOpen()) continue;
