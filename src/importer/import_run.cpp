@@ -10,6 +10,7 @@
 #include "platform/dos_error.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "platform/signals.h"
 
 namespace veldc::importer {
 namespace {
@@ -142,6 +143,9 @@ class ListImport {
     console_.FinishCount(outcome_.counts.read);
     if (rc != 0) return Fail("read", listPath_, rc);
 
+    // A hang-up or interrupt waits until the new IDs are synced and their list is gone,
+    // so that only a kill can leave a torn record (which the next run cuts back).
+    platform::EndSignalsDeferred appendAndRemove;
     rc = AppendRecords(stock, records);
     if (rc != 0) return Fail("write", stockPath_, rc);
     list.Close();

@@ -61,6 +61,26 @@ TEST(ProcessTest, AChildInAGroupOfItsOwnOutlivesAHangUpToTheParentsGroup) {
   }
 }
 
+TEST(SignalsTest, AnEndSignalWaitsUntilTheDeferredWriteIsDone) {
+  TempDir dir;
+  std::string out = dir / "out.txt";
+  int status = veldc::testing::RunInChild([&] {
+    {
+      EndSignalsDeferred outer;
+      {
+        EndSignalsDeferred inner;
+        raise(SIGTERM);
+      }
+      // Still inside the outer one: the signal waits.
+      ChildResult r = RunProgram({"sh", "-c", "echo written"}, {ChildOutput::kFile, out});
+      if (r.exitStatus != 0) return 1;
+    }
+    return 2;  // not reached: the signal ends the program as the last scope closes
+  });
+  EXPECT_EQ(status, 128 + SIGTERM);
+  EXPECT_EQ(ReadFile(out), "written\n");
+}
+
 TEST(ClockTest, DosPackedDateAndTime) {
   LocalTime t{1995, 6, 1, 12, 34, 57, 4, 0};
   EXPECT_EQ(DosDate(t), ((1995 - 1980) << 9) | (6 << 5) | 1);
