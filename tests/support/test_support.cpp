@@ -167,6 +167,11 @@ void Conversation::CloseInput() {
   in_ = -1;
 }
 
+void Conversation::CloseOutput() {
+  if (out_ >= 0) close(out_);
+  out_ = -1;
+}
+
 bool Conversation::Pump(std::chrono::milliseconds timeout) {
   struct pollfd fds[2];
   int n = 0;

@@ -84,6 +84,9 @@ class Conversation {
                std::chrono::milliseconds timeout = std::chrono::seconds(20));
   // Closes the program's standard input (a lost carrier for a door).
   void CloseInput();
+  // Closes the reading end of the program's standard output (the caller's side gone
+  // while input may still be open); output after this is not collected.
+  void CloseOutput();
   // Waits for the end; the exit status or -1 (killed after the timeout).
   int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(30));
   // All standard output so far, and what came since the last WaitFor match.
