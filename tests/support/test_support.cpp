@@ -258,7 +258,7 @@ bool FaultToolAvailable() {
 }
 
 std::vector<std::string> WithFault(const Fault& fault, const std::vector<std::string>& argv) {
-  std::string action = fault.error.empty() ? "signal=KILL" : "error=" + fault.error;
+  std::string action = fault.error.empty() ? "signal=" + fault.signal : "error=" + fault.error;
   std::vector<std::string> wrapped = {"strace", "-qq", "-o", "/dev/null"};
   if (fault.followChildren) wrapped.push_back("-f");
   wrapped.insert(wrapped.end(),

@@ -109,13 +109,15 @@ class Conversation {
 };
 
 // Crash points for the kill tests, by strace's fault injection: the program is killed
-// with SIGKILL on entering its nth call of `syscall` (before that call does anything),
+// with SIGKILL (or sent another signal) on entering its nth call of `syscall` (before
+// that call does anything),
 // or, with `error` (an errno name such as "ENOSPC"), that call fails instead. Loop nth
 // from 1 until a run ends on its own to stop the program at every such call in turn.
 struct Fault {
   std::string syscall;          // "write", "pwrite64", "ftruncate", "rename", "fsync", ...
   int nth = 1;                  // counted per system call of the set and per process
-  std::string error;            // empty: SIGKILL
+  std::string error;            // empty: a signal instead
+  std::string signal = "KILL";  // the signal sent on entering the call, when no error
   bool followChildren = false;  // also count and stop in the programs it starts
 };
 // True when strace is installed (the test command installs it).
