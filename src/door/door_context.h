@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "door/account_file.h"
+#include "door/caller_lock.h"
 #include "door/door_io.h"
 #include "door/expiry_date.h"
 #include "door/kit/kit.h"
@@ -28,6 +29,7 @@ struct DoorContext {
   Account account;
   bool accountLoaded = false;
   RedeemJournal journal;                // credits in memory that the account on disk may lack
+  CallerLocks callerLocks;              // the caller's lock, held for the whole call
   std::string filesDir;                 // the door directory as the files are opened ("": current)
   std::function<CalendarDate()> today;  // the local date
 };

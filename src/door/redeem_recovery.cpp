@@ -1,5 +1,6 @@
 #include "door/redeem_recovery.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,8 @@ int RecoverInterruptedRedemptions(DoorContext& ctx) {
   std::vector<platform::DirEntry> found;
   if (platform::FindFiles(DoorFile(ctx, kJournalPattern), 0, &found) != 0) return 0;
   const std::string own = JournalNameFor(platform::ProcessId());
+  if (!ctx.callerLocks.IsOpen())
+    ctx.callerLocks.Open(ctx.opener, DoorFile(ctx, kCallerLockFileName));
   Recovery recovery(ctx);
   for (const platform::DirEntry& entry : found) {
     if (entry.name == own) continue;
@@ -139,7 +142,22 @@ int RecoverInterruptedRedemptions(DoorContext& ctx) {
     if (journal.Open(path, kTakeJournal) != 0) continue;
     std::string text;
     if (ReadAll(journal, &text) != 0) continue;
-    if (!recovery.Settle(ParseJournal(text))) continue;
+    const std::vector<JournalEntry> entries = ParseJournal(text);
+    // A caller who is in a door now (or whose journal another door settles) is left
+    // for a later start: the total on disk can move under this one.
+    std::vector<std::string> locked;
+    bool free = true;
+    for (const JournalEntry& e : entries) {
+      if (std::find(locked.begin(), locked.end(), e.callerName) != locked.end()) continue;
+      if (!ctx.callerLocks.TakeOther(e.callerName)) {
+        free = false;
+        break;
+      }
+      locked.push_back(e.callerName);
+    }
+    const bool settled = free && recovery.Settle(entries);
+    for (const std::string& name : locked) ctx.callerLocks.ReleaseOther(name);
+    if (!settled) continue;
     journal.Truncate(0);
     journal.Commit();
     platform::RemoveFile(path);

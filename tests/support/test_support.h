@@ -76,6 +76,7 @@ class Conversation {
   Conversation& operator=(const Conversation&) = delete;
 
   bool started() const { return pid_ > 0; }
+  int pid() const { return pid_; }
   // Writes bytes to the program's standard input.
   void Send(const std::string& bytes);
   // Reads standard output until `text` has appeared after the last match (or the
