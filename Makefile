@@ -1,7 +1,7 @@
 # Thin wrapper around the CMake presets, for the commands in the README.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build test asan-test bench demo clean
+.PHONY: all deps build test asan-test soak bench demo clean
 
 all: build
 
@@ -14,6 +14,11 @@ build: deps
 
 test: build
 	ctest --preset default
+
+# The 16-node soak alone, for VELDC_SOAK_SECONDS (ten minutes unless set); the test
+# command runs it for 15 seconds.
+soak: build
+	VELDC_SOAK_SECONDS=$${VELDC_SOAK_SECONDS:-600} ctest --preset default -L soak --output-on-failure -V
 
 asan-test: deps
 	cmake --preset asan

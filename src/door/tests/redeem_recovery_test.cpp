@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "door/caller_lock.h"
 #include "door/redeem.h"
 #include "door/redeem_journal.h"
 #include "door_fixture.h"
@@ -99,6 +100,46 @@ TEST_F(RecoveryTest, AJournalStillHeldBelongsToARunningDoorAndIsLeftAlone) {
   EXPECT_EQ(RecoverInterruptedRedemptions(ctx), 0);
   EXPECT_EQ(AccountOnDisk().total, 5);
   EXPECT_TRUE(Exists(File("R0000002.JNL")));
+}
+
+TEST_F(RecoveryTest, ACallerInADoorOnAnotherNodeHasHisJournalLeftUntilHeLeaves) {
+  WriteFile(File("ACTIVE10.DAT"), StockLines({" *USED*"}));
+  WriteFile(File("USED.ID"), "1111111\r\n");
+  LoadAccount(5, 5);
+  WriteFile(File("R0000004.JNL"), std::string(kNote) + "*1111111\r\n");
+  {
+    // Her door on another node: it may have read her account and will write it back.
+    CallerLocks herDoor;
+    ASSERT_EQ(herDoor.Open(ctx.opener, File("CALLERS.LCK")), 0);
+    ASSERT_TRUE(herDoor.TakeOwn("JANE SAMPLE", 1, 0));
+    EXPECT_EQ(RecoverInterruptedRedemptions(ctx), 0);
+    EXPECT_EQ(AccountOnDisk().total, 5);
+    EXPECT_TRUE(Exists(File("R0000004.JNL")));
+  }
+  EXPECT_EQ(RecoverInterruptedRedemptions(ctx), 1);
+  EXPECT_EQ(AccountOnDisk().total, 15);
+  EXPECT_FALSE(Exists(File("R0000004.JNL")));
+}
+
+TEST(CallerLocksTest, OneDoorPerCallerAndItsOwnLockIsNeverLetGo) {
+  veldc::testing::TempDir dir;
+  FileOpener opener(RetryPolicy{[] {}, 1, 1, {}});
+  CallerLocks first, second;
+  ASSERT_EQ(first.Open(opener, dir / "CALLERS.LCK"), 0);
+  ASSERT_EQ(second.Open(opener, dir / "CALLERS.LCK"), 0);
+  ASSERT_TRUE(first.TakeOwn("Jane Sample", 1, 0));
+  EXPECT_FALSE(second.TakeOwn("jane sample", 2, 1));  // names match whatever their case
+  EXPECT_FALSE(second.TakeOther("Jane Sample"));
+  // Settling her own journal goes through her own lock, and letting go of it then
+  // must keep the door's lock.
+  EXPECT_TRUE(first.TakeOther("JANE SAMPLE"));
+  first.ReleaseOther("JANE SAMPLE");
+  EXPECT_FALSE(second.TakeOther("Jane Sample"));
+  // Another caller's lock is taken and let go.
+  EXPECT_TRUE(first.TakeOther("John Doe"));
+  EXPECT_FALSE(second.TakeOther("John Doe"));
+  first.ReleaseOther("John Doe");
+  EXPECT_TRUE(second.TakeOther("John Doe"));
 }
 
 TEST_F(RecoveryTest, AJournalThatCannotBeSettledStaysForTheNextStart) {
