@@ -111,6 +111,21 @@ TEST_F(PosterCrashTest, AKillAtAnyWriteOfASaveLeavesNothingTheNextSaveCannotCutB
   }
 }
 
+TEST_F(PosterCrashTest, TheCountersAreWrittenOnlyOnceTheMessageIsOnDisk) {
+  const std::vector<FileCall> calls = SaveCalls();
+  auto at = [&](const std::string& syscall, const std::string& name) {
+    for (size_t i = 0; i < calls.size(); ++i)
+      if (calls[i].syscall == syscall && fs::path(calls[i].path).filename() == name) return i;
+    return calls.size();
+  };
+  const size_t counters = at("write", "msginfo.bbs");
+  ASSERT_LT(counters, calls.size());
+  for (const char* name : {"msgtxt.bbs", "msghdr.bbs", "msgidx.bbs", "msgtoidx.bbs"}) {
+    EXPECT_LT(at("write", name), at("fsync", name)) << name;
+    EXPECT_LT(at("fsync", name), counters) << name;
+  }
+}
+
 TEST_F(PosterCrashTest, AHangUpDuringASaveEndsThePosterOnlyOnceTheMessageIsSaved) {
   const std::vector<FileCall> calls = SaveCalls();
   ASSERT_GE(calls.size(), 5u);

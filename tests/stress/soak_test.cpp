@@ -130,11 +130,19 @@ class SoakTest : public testing::VeldchitTest {
   Figures CallsOnNode(int node, Clock::time_point end) {
     Figures f;
     std::mt19937 rng(static_cast<unsigned>(node * 7919));
+    // A call that went wrong is counted, and what the caller saw last is kept.
+    auto failed = [&](Conversation& c, const char* where) {
+      ++f.failures;
+      const std::string& out = c.output();
+      std::ofstream(dir / "notes.txt", std::ios::app)
+          << "node " << node << " " << where << ": ..."
+          << out.substr(out.size() > 300 ? out.size() - 300 : 0) << "\n";
+    };
     while (Clock::now() < end) {
       ++f.runs;
       Conversation c(Args(node), Options());
       if (!c.WaitFor("Please Select", kPatience)) {
-        ++f.failures;
+        failed(c, "start");
         continue;
       }
       c.Send("E");
@@ -155,38 +163,48 @@ class SoakTest : public testing::VeldchitTest {
         continue;
       }
       if (gone || !c.WaitFor("to continue.", kPatience)) {
-        ++f.failures;
+        failed(c, "IDs");
         continue;
       }
       c.Send("\r");
       if (rng() % 3 == 0) {
         if (!c.WaitFor("Please Select", kPatience)) {
-          ++f.failures;
+          failed(c, "menu");
           continue;
         }
         c.Send("P");
-        if (!c.WaitFor("Select > ", kPatience)) {
-          ++f.failures;
+        // The options, or the word that the balance buys nothing.
+        const size_t before = c.output().size();
+        bool listed = false, tooLittle = false;
+        for (auto until = Clock::now() + kPatience;
+             !listed && !tooLittle && Clock::now() < until;) {
+          listed = c.WaitFor("Select > ", std::chrono::milliseconds(100));
+          tooLittle = c.output().find("NOT ENOUGH CREDIT", before) != std::string::npos;
+        }
+        if (!listed && !tooLittle) {
+          failed(c, "options");
           continue;
         }
-        c.Send("A");
-        ++f.purchases;
+        if (listed) {
+          c.Send("A");
+          ++f.purchases;
+        }
         if (KillNow(rng, c, 2000)) {
           ++f.kills;
           continue;
         }
         if (!c.WaitFor("to continue.", kPatience)) {
-          ++f.failures;
+          failed(c, "purchase");
           continue;
         }
         c.Send("\r");
       }
       if (!c.WaitFor("Please Select", kPatience)) {
-        ++f.failures;
+        failed(c, "back to the menu");
         continue;
       }
       c.Send("Q");
-      if (c.Wait(kPatience) != 0) ++f.failures;
+      if (c.Wait(kPatience) != 0) failed(c, "exit status");
     }
     return f;
   }
@@ -225,10 +243,10 @@ class SoakTest : public testing::VeldchitTest {
     options.setEnv = {{"VELDC", Door("")}, {"LC_ALL", "C"}};
     const auto spacing = (end - Clock::now()) / ((kPoolSize - kFirstStocked) / kChunk + 1);
     int next = kFirstStocked;
-    while (Clock::now() < end || Exists(Door("CHIT10.TXT")) || Exists(Door("CHIT25.TXT"))) {
+    // Every list is imported, the last ones after the end if need be.
+    while (next < kPoolSize || Exists(Door("CHIT10.TXT")) || Exists(Door("CHIT25.TXT"))) {
       if (!Exists(Door("CHIT10.TXT")) && !Exists(Door("CHIT25.TXT"))) {
-        if (next >= kPoolSize) break;
-        std::this_thread::sleep_for(spacing);
+        if (Clock::now() < end) std::this_thread::sleep_for(spacing);
         std::string ten, twentyFive;
         for (int i = next; i < next + kChunk; ++i) {
           ten += std::to_string(Pool10(i)) + "\r\n";
@@ -361,6 +379,11 @@ TEST_F(SoakTest, SixteenNodesWithRandomKillsLoseNothing) {
         << "stray " << name;
   }
 
+  // What went wrong in calls that did not end as they should (not a loss: a call that
+  // was refused a busy file, say), for the record.
+  const std::string notes =
+      veldc::testing::Exists(dir / "notes.txt") ? ReadFile(dir / "notes.txt") : "";
+  if (!notes.empty()) std::printf("calls that went wrong:\n%s", notes.substr(0, 3000).c_str());
   const double minutes = std::chrono::duration<double>(Clock::now() - started).count() / 60.0;
   std::printf(
       "soak: %d processes at once for %.1f minutes; %d door calls (%d killed, %d failed), "

@@ -243,6 +243,11 @@ uint16_t HudsonArea::Save() {
                               mailType_ == MailType::kEcho ? kEchoMailFile : kNetMailFile);
     rc = AppendExport(exportList, record, &exportSizeBefore);
   }
+  // Synced before the counters that make it count, so that after a power cut the
+  // counters never name a message whose records did not reach the disk.
+  if (rc == 0 && ownLock && CommitAfterSave()) {
+    for (DosFile* f : {&text_, &header_, &toIndex_, &index_}) CommitFile(*f);
+  }
   bool countersFailed = false;
   if (rc == 0 && ownLock && !WriteCounters()) {
     countersFailed = true;
@@ -264,7 +269,10 @@ uint16_t HudsonArea::Save() {
   if (ownLock) ReleaseLock();
 
   if (CommitAfterSave()) {
-    for (DosFile* f : {&info_, &text_, &header_, &toIndex_, &index_}) CommitFile(*f);
+    if (ownLock)
+      CommitFile(info_);
+    else
+      for (DosFile* f : {&info_, &text_, &header_, &toIndex_, &index_}) CommitFile(*f);
   }
   current_ = record;
   loadedBlocks_ = block_;
