@@ -1,5 +1,6 @@
 #include "door/door_context.h"
 
+#include "door/ledger.h"
 #include "door/screens.h"
 #include "door/text_format.h"
 #include "platform/clock.h"
@@ -27,7 +28,7 @@ AccountStatus StoreAccount(DoorContext& ctx, const FileOpener& opener) {
   AccountStatus status =
       RewriteAccount(opener, DoorFile(ctx, kAccountFileName), &ctx.account, &dosError);
   if (Stored(status)) {
-    ctx.journal.Clear();
+    if (AppendNotedLedgerEntries(ctx)) ctx.journal.Clear();
   } else {
     ctx.io.Log(
         Format("Unable to save the account of %s in %s (%s)", ctx.account.record.name.c_str(),

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "door/ledger.h"
 #include "door/screens.h"
 #include "door/text_format.h"
 #include "platform/path.h"
@@ -95,6 +96,10 @@ void RedeemIds(DoorContext& ctx) {
       runningTotal += check.value;
       account.balance += check.value;
       account.total += check.value;
+      shared::LedgerEntry entry = NewLedgerEntry(ctx, shared::LedgerKind::kRedeem);
+      entry.amount = check.value;
+      entry.reference = id;
+      NoteLedgerEntry(ctx, std::move(entry));
       saved = StoreAccount(ctx, ctx.opener);
     }
     for (const std::string& problem : check.problems) io.Log(problem);

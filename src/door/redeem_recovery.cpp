@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "door/ledger.h"
 #include "door/redeem.h"
 #include "door/redeem_journal.h"
 #include "door/stock_file.h"
@@ -108,7 +109,8 @@ class Recovery {
         ctx_.io.Log(
             Format("The account of %s changed since %s ($%d) was redeemed; taken as credited",
                    e.callerName.c_str(), e.id.c_str(), e.value));
-      return true;
+      // The door may have been killed between its rewrite and its ledger entry.
+      return EnsureLedgerEntry(e, account.record);
     }
     account.record.balance += e.value;
     account.record.total += e.value;
@@ -117,12 +119,43 @@ class Recovery {
     ctx_.io.Log(
         Format("Credited %s to %s after an interrupted call", e.id.c_str(), e.callerName.c_str()));
     ++credited_;
+    return EnsureLedgerEntry(e, account.record);
+  }
+
+  // The ledger's redemption entry for the ID, added when it is missing. An ID is
+  // redeemed once only, so its entry is found by the ID alone.
+  bool EnsureLedgerEntry(const JournalEntry& e, const shared::AccountRecord& account) {
+    std::string error;
+    if (!ledgerRead_) {
+      shared::LedgerContents contents;
+      if (!shared::ReadLedger(LedgerOpenerOf(ctx_), LedgerPath(ctx_), &contents, &error)) {
+        ctx_.io.Log(Format("Unable to finish an interrupted redemption: %s", error.c_str()));
+        return false;
+      }
+      for (const shared::NumberedLedgerEntry& n : contents.entries)
+        if (n.entry.kind == shared::LedgerKind::kRedeem) inLedger_.push_back(n.entry.reference);
+      ledgerRead_ = true;
+    }
+    if (std::find(inLedger_.begin(), inLedger_.end(), e.id) != inLedger_.end()) return true;
+    shared::LedgerEntry entry =
+        shared::StampedLedgerEntry(shared::LedgerKind::kRedeem, e.callerName, ctx_.control.NodeNumber);
+    entry.amount = e.value;
+    entry.reference = e.id;
+    entry.balanceAfter = account.balance;
+    entry.totalAfter = account.total;
+    if (!shared::AppendLedgerEntries(LedgerOpenerOf(ctx_), LedgerPath(ctx_), {entry}, &error)) {
+      ctx_.io.Log(Format("Unable to finish an interrupted redemption: %s", error.c_str()));
+      return false;
+    }
+    inLedger_.push_back(e.id);
     return true;
   }
 
   DoorContext& ctx_;
   StockFiles files_;
   int credited_ = 0;
+  bool ledgerRead_ = false;
+  std::vector<std::string> inLedger_;  // IDs the ledger holds redemptions of
 };
 
 }  // namespace
