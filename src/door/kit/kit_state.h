@@ -7,6 +7,7 @@
 
 #include "door/kit/colour.h"
 #include "door/kit/drop_file.h"
+#include "door/kit/write_back_record.h"
 #include "door/kit/key_decoder.h"
 #include "door/kit/keyword_file.h"
 #include "door/kit/kit.h"
@@ -41,6 +42,7 @@ struct KitState {
   bool debug = false;
   bool localMode = false;
   DropSource drop;
+  WriteBackFields readBack;  // the caller's changeable fields as the drop file gave them
   CallerLine line;
   LocalConsole console;
   bool consoleChosen = false;

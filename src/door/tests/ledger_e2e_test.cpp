@@ -133,6 +133,16 @@ TEST_F(LedgerTest, ASessionLeavesItsEntriesInOrderAndTheBooksAgree) {
   EXPECT_EQ(bought.netmailCredit, written.netmailCredit);
   EXPECT_EQ(bought.expiry, written.subscriptionDate);
 
+  // The log says what went back into the drop file, field by field.
+  const std::string log = Log();
+  for (const std::string& field :
+       {std::string("security level 20 -> 50"), std::string("group 1 -> 3"),
+        std::string("netmail credit 10 -> 110"), "expiry 01-31-26 -> " + written.subscriptionDate})
+    EXPECT_NE(log.find("Wrote back to DORINFO with EXITINFO.BBS (RemoteAccess 2.x form): " + field),
+              std::string::npos)
+        << field << "\n"
+        << log;
+
   auto accounts = ReadAccounts(Door("VELDCHIT.USR"));
   ASSERT_EQ(accounts.size(), 1u);
   EXPECT_EQ(accounts[0].balance, 0);
