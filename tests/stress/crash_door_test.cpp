@@ -6,7 +6,9 @@
 
 #include <csignal>
 #include <map>
+#include <set>
 
+#include "shared/ledger_file.h"
 #include "shared/stock_record.h"
 #include "stress_support.h"
 #include "veldchit_fixture.h"
@@ -130,6 +132,21 @@ TEST_F(DoorCrashTest, EveryKillLeavesEachIdCreditedOnceOrAvailable) {
     EXPECT_EQ(accounts[0].balance, kBalanceBefore + spent);
     EXPECT_EQ(accounts[0].total, kTotalBefore + spent);
     EXPECT_TRUE(stress::FilesLike(Door(""), "R???????.JNL").empty());
+    // The ledger holds one entry for every ID the account was credited with: the
+    // next door adds the entry of a kill between the rewrite and the append.
+    shared::LedgerContents ledger;
+    std::string error;
+    ASSERT_TRUE(
+        shared::ReadLedger(shared::PlainLedgerOpener(), Door("VELDCHIT.LED"), &ledger, &error))
+        << error;
+    EXPECT_TRUE(ledger.problems.empty());
+    std::set<std::string> inLedger;
+    int32_t ledgerSum = 0;
+    for (const auto& n : ledger.entries) {
+      EXPECT_TRUE(inLedger.insert(n.entry.reference).second) << n.entry.reference << " twice";
+      ledgerSum += n.entry.amount;
+    }
+    EXPECT_EQ(ledgerSum, spent);
     if (accounts[0].balance != balanceAfterKill) {
       ++recovered;
       EXPECT_NE(Log().find("to Jane Sample after an interrupted call"), std::string::npos) << Log();
@@ -137,6 +154,78 @@ TEST_F(DoorCrashTest, EveryKillLeavesEachIdCreditedOnceOrAvailable) {
   }
   // Some kills fell between a mark and the account's rewrite.
   EXPECT_GT(recovered, 0);
+}
+
+// A purchase has no journal: a door killed after the account's rewrite and before the
+// ledger's append leaves books that vdcutil -report shows as disagreeing, naming the
+// caller and both balances; every other kill leaves books that agree.
+TEST_F(DoorCrashTest, APurchaseKilledBeforeItsLedgerEntryIsADisagreement) {
+  if (!veldc::testing::Exists(veldc::testing::BinPath("vdcutil")))
+    GTEST_SKIP() << "vdcutil is not built";
+  auto prepare = [&] {
+    Reset();
+    testing::WriteAccounts(Door("VELDCHIT.USR"), {AccountNamed("Jane Sample", 30, 30)});
+    std::string error;
+    ASSERT_TRUE(shared::AppendLedgerEntries(
+        shared::PlainLedgerOpener(), Door("VELDCHIT.LED"),
+        {shared::SysopLedgerEntry(shared::LedgerKind::kAccountAdded, "Jane Sample", 0, 30, 30)},
+        &error))
+        << error;
+  };
+  auto buy = [](Conversation& c) {
+    if (!c.WaitFor("Please Select", kPatience)) return false;
+    c.Send("P");
+    if (!c.WaitFor("Select > ", kPatience)) return false;
+    c.Send("A");
+    if (!c.WaitFor("to continue.", kPatience)) return false;
+    c.Send("\r");
+    if (!c.WaitFor("Please Select", kPatience)) return false;
+    c.Send("Q");
+    return true;
+  };
+  auto report = [&] {
+    veldc::testing::ProcessOptions options;
+    options.setEnv["VELDC"] = Door("");
+    return veldc::testing::RunProcess({veldc::testing::BinPath("vdcutil"), "-report"}, "",
+                                      options);
+  };
+
+  prepare();
+  const std::string trace = dir / "trace.txt";
+  {
+    Conversation c(stress::Traced(trace, Args(1)), Options());
+    ASSERT_TRUE(buy(c)) << c.output();
+    ASSERT_EQ(c.Wait(kPatience), 0) << c.errors();
+  }
+  EXPECT_EQ(report().exitStatus, 0);
+  // The kills that matter: at each write of the account and of the ledger.
+  std::vector<FileCall> calls;
+  for (const FileCall& call : stress::FileCallsIn(trace, stress::RealPath(Door(""))))
+    if (call.path.ends_with("VELDCHIT.USR") || call.path.ends_with("VELDCHIT.LED"))
+      calls.push_back(call);
+  ASSERT_GE(calls.size(), 4u);
+
+  int disagreements = 0;
+  for (const FileCall& call : calls) {
+    SCOPED_TRACE(call.syscall + " #" + std::to_string(call.nth) + " on " + call.path);
+    prepare();
+    {
+      Conversation c(veldc::testing::WithFault({call.syscall, call.nth}, Args(1)), Options());
+      buy(c);
+      c.Wait(kPatience);
+      ASSERT_EQ(c.termSignal(), SIGKILL) << "the call did not reach this write";
+    }
+    veldc::testing::ProcessResult r = report();
+    if (r.exitStatus == 0) continue;
+    ++disagreements;
+    EXPECT_EQ(r.exitStatus, 3) << r.output;
+    EXPECT_NE(r.output.find("Disagreement: Jane Sample: ledger balance $30.00, account $10.00"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("Ledger entry"), std::string::npos) << r.output;
+  }
+  // The window between the two writes is there, and the report sees it.
+  EXPECT_GT(disagreements, 0);
 }
 
 }  // namespace
