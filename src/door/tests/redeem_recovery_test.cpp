@@ -6,6 +6,7 @@
 #include "door/redeem.h"
 #include "door/redeem_journal.h"
 #include "door_fixture.h"
+#include "shared/ledger_file.h"
 
 namespace veldc::door {
 namespace {
@@ -26,7 +27,18 @@ struct Leftover {
   int32_t expected;  // her total (and balance) after the recovery
 };
 
-class RecoveryTest : public testing::DoorFixture {};
+class RecoveryTest : public testing::DoorFixture {
+ protected:
+  std::vector<shared::NumberedLedgerEntry> LedgerOf(const std::string& name) {
+    shared::LedgerContents contents;
+    std::string error;
+    EXPECT_TRUE(
+        shared::ReadLedger(shared::PlainLedgerOpener(), File("VELDCHIT.LED"), &contents, &error))
+        << error;
+    EXPECT_TRUE(contents.problems.empty());
+    return shared::LedgerEntriesOf(contents, name);
+  }
+};
 class KillLeftoverTest : public RecoveryTest, public ::testing::WithParamInterface<Leftover> {};
 
 constexpr const char* kNote = "+1111111 10 1 5 Jane Sample\r\n";
@@ -54,6 +66,35 @@ TEST_P(KillLeftoverTest, CreditsEveryMarkedIdOnceAndRemovesTheJournal) {
   // Settled once: a second start finds nothing to do.
   EXPECT_EQ(RecoverInterruptedRedemptions(ctx), 0);
   EXPECT_EQ(AccountOnDisk().total, c.expected);
+  // A spent ID has its one ledger entry, whether this recovery or the killed door
+  // credited the account.
+  const std::vector<shared::NumberedLedgerEntry> entries = LedgerOf("Jane Sample");
+  ASSERT_EQ(entries.size(), c.marked ? 1u : 0u);
+  if (c.marked) {
+    EXPECT_EQ(entries[0].entry.kind, shared::LedgerKind::kRedeem);
+    EXPECT_EQ(entries[0].entry.reference, "1111111");
+    EXPECT_EQ(entries[0].entry.amount, 10);
+    EXPECT_EQ(entries[0].entry.balanceAfter, 15);
+    EXPECT_EQ(entries[0].entry.totalAfter, 15);
+  }
+}
+
+TEST_F(RecoveryTest, ARedemptionTheLedgerAlreadyHoldsGetsNoSecondEntry) {
+  WriteFile(File("ACTIVE10.DAT"), StockLines({" *USED*"}));
+  WriteFile(File("USED.ID"), "1111111\r\n");
+  LoadAccount(15, 15);
+  shared::LedgerEntry held = shared::StampedLedgerEntry(shared::LedgerKind::kRedeem, "Jane Sample", 2);
+  held.amount = 10;
+  held.reference = "1111111";
+  std::string error;
+  ASSERT_TRUE(shared::AppendLedgerEntries(shared::PlainLedgerOpener(), File("VELDCHIT.LED"), {held},
+                                          &error))
+      << error;
+  WriteFile(File("R0000001.JNL"), "+1111111 10 1 5 Jane Sample\r\n*1111111\r\n");
+  EXPECT_EQ(RecoverInterruptedRedemptions(ctx), 0);
+  EXPECT_FALSE(Exists(File("R0000001.JNL")));
+  ASSERT_EQ(LedgerOf("Jane Sample").size(), 1u);
+  EXPECT_EQ(LedgerOf("Jane Sample")[0].entry.node, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
