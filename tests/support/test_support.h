@@ -121,6 +121,9 @@ struct Fault {
   std::string signal = "KILL";  // the signal sent on entering the call, when no error
   bool followChildren = false;  // also count and stop in the programs it starts
 };
+// The environment setting for a program run under strace: ASAN_OPTIONS as it is, with
+// the leak check (which cannot work under ptrace) off.
+std::string UntracedLeakCheck();
 // True when strace is installed (the test command installs it).
 bool FaultToolAvailable();
 // The argument vector that runs argv under the fault. A run that hit it ends with
