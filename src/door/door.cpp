@@ -68,7 +68,7 @@ ExitRequest Door::Run(const std::vector<std::string>& args) {
   if (lockError != 0)
     io.Log(Format("%s: %s", std::string(kCallerLockFileName).c_str(),
                   platform::DosErrorText(lockError)));
-  else if (!ctx_.callerLocks.TakeOwn(control.CallerName, 20, 100))
+  else if (!ctx_.callerLocks.TakeOwn(control.CallerName, 100, 100))
     io.Log(Format("%s is in the door on another node", control.CallerName.c_str()));
   RecoverInterruptedRedemptions(ctx_);
 

@@ -9,6 +9,7 @@
 #include "door/redeem_journal.h"
 #include "door/stock_file.h"
 #include "door/text_format.h"
+#include "platform/clock.h"
 #include "platform/dir_search.h"
 #include "platform/dos_error.h"
 #include "platform/path.h"
@@ -50,6 +51,10 @@ bool HoldsLine(std::string_view text, std::string_view id) {
   }
   return false;
 }
+
+// A journal that another door holds is tried this many times more, this far apart.
+constexpr int kHeldJournalRounds = 20;
+constexpr int kHeldJournalPauseMs = 50;
 
 class Recovery {
  public:
@@ -158,6 +163,39 @@ class Recovery {
   std::vector<std::string> inLedger_;  // IDs the ledger holds redemptions of
 };
 
+enum class JournalOutcome { kDone, kHeld, kLeft };
+
+// Settles one journal and removes it; kHeld while another door holds it, kLeft when
+// it has to wait for a later start.
+JournalOutcome SettleJournal(DoorContext& ctx, Recovery& recovery, const std::string& path) {
+  File journal;
+  int rc = journal.Open(path, kTakeJournal);
+  if (rc == platform::kDosFileNotFound) return JournalOutcome::kDone;  // settled meanwhile
+  if (rc != 0) return JournalOutcome::kHeld;
+  std::string text;
+  if (ReadAll(journal, &text) != 0) return JournalOutcome::kLeft;
+  const std::vector<JournalEntry> entries = ParseJournal(text);
+  // A caller who is in a door now is left to that door: the total on disk can move
+  // under this one, and that door may write back an account read before the credit.
+  std::vector<std::string> locked;
+  bool free = true;
+  for (const JournalEntry& e : entries) {
+    if (std::find(locked.begin(), locked.end(), e.callerName) != locked.end()) continue;
+    if (!ctx.callerLocks.TakeOther(e.callerName)) {
+      free = false;
+      break;
+    }
+    locked.push_back(e.callerName);
+  }
+  const bool settled = free && recovery.Settle(entries);
+  for (const std::string& name : locked) ctx.callerLocks.ReleaseOther(name);
+  if (!settled) return JournalOutcome::kLeft;
+  journal.Truncate(0);
+  journal.Commit();
+  platform::RemoveFile(path);
+  return JournalOutcome::kDone;
+}
+
 }  // namespace
 
 int RecoverInterruptedRedemptions(DoorContext& ctx) {
@@ -167,33 +205,22 @@ int RecoverInterruptedRedemptions(DoorContext& ctx) {
   if (!ctx.callerLocks.IsOpen())
     ctx.callerLocks.Open(ctx.opener, DoorFile(ctx, kCallerLockFileName));
   Recovery recovery(ctx);
+  std::vector<std::string> held;
   for (const platform::DirEntry& entry : found) {
     if (entry.name == own) continue;
     const std::string path = DoorFile(ctx, entry.name);
-    File journal;
-    // Held: its door is still running. No wait: a running door holds it for long.
-    if (journal.Open(path, kTakeJournal) != 0) continue;
-    std::string text;
-    if (ReadAll(journal, &text) != 0) continue;
-    const std::vector<JournalEntry> entries = ParseJournal(text);
-    // A caller who is in a door now (or whose journal another door settles) is left
-    // for a later start: the total on disk can move under this one.
-    std::vector<std::string> locked;
-    bool free = true;
-    for (const JournalEntry& e : entries) {
-      if (std::find(locked.begin(), locked.end(), e.callerName) != locked.end()) continue;
-      if (!ctx.callerLocks.TakeOther(e.callerName)) {
-        free = false;
-        break;
-      }
-      locked.push_back(e.callerName);
-    }
-    const bool settled = free && recovery.Settle(entries);
-    for (const std::string& name : locked) ctx.callerLocks.ReleaseOther(name);
-    if (!settled) continue;
-    journal.Truncate(0);
-    journal.Commit();
-    platform::RemoveFile(path);
+    if (SettleJournal(ctx, recovery, path) == JournalOutcome::kHeld) held.push_back(path);
+  }
+  // A running door holds its journal only from an ID's note until the account holds
+  // its credit (for long only when the account cannot be written), and a door looking
+  // at a killed door's journal for a while shorter still. This caller's own journals
+  // must be settled before the account is read, so held ones are tried again a little.
+  for (int round = 0; round < kHeldJournalRounds && !held.empty(); ++round) {
+    platform::SleepMs(kHeldJournalPauseMs);
+    std::vector<std::string> still;
+    for (const std::string& path : held)
+      if (SettleJournal(ctx, recovery, path) == JournalOutcome::kHeld) still.push_back(path);
+    held = std::move(still);
   }
   return recovery.credited();
 }

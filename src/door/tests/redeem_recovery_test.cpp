@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "door/caller_lock.h"
 #include "door/redeem.h"
 #include "door/redeem_journal.h"
@@ -141,6 +145,26 @@ TEST_F(RecoveryTest, AJournalStillHeldBelongsToARunningDoorAndIsLeftAlone) {
   EXPECT_EQ(RecoverInterruptedRedemptions(ctx), 0);
   EXPECT_EQ(AccountOnDisk().total, 5);
   EXPECT_TRUE(Exists(File("R0000002.JNL")));
+}
+
+TEST_F(RecoveryTest, AJournalHeldForAMomentByAnotherDoorIsSettledBeforeTheAccountIsRead) {
+  WriteFile(File("ACTIVE10.DAT"), StockLines({" *USED*"}));
+  WriteFile(File("USED.ID"), "1111111\r\n");
+  LoadAccount(5, 5);
+  WriteFile(File("R0000005.JNL"), std::string(kNote) + "*1111111\r\n");
+  // Another door is looking at it as this one starts.
+  auto holder = std::make_unique<platform::File>();
+  ASSERT_EQ(
+      holder->Open(File("R0000005.JNL"), {platform::Access::kReadWrite, platform::Share::kDenyAll}),
+      0);
+  std::thread other([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    holder.reset();
+  });
+  EXPECT_EQ(RecoverInterruptedRedemptions(ctx), 1);
+  other.join();
+  EXPECT_EQ(AccountOnDisk().total, 15);
+  EXPECT_FALSE(Exists(File("R0000005.JNL")));
 }
 
 TEST_F(RecoveryTest, ACallerInADoorOnAnotherNodeHasHisJournalLeftUntilHeLeaves) {
