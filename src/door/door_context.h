@@ -29,9 +29,9 @@ struct DoorContext {
   std::vector<shared::AccessOption> options;
   Account account;
   bool accountLoaded = false;
-  RedeemJournal journal;                // credits in memory that the account on disk may lack
+  RedeemJournal journal;  // credits in memory that the account on disk may lack
   std::vector<shared::LedgerEntry> ledgerNotes;  // changes waiting for the account on disk
-  CallerLocks callerLocks;              // the caller's lock, held for the whole call
+  CallerLocks callerLocks;                       // the caller's lock, held for the whole call
   std::string filesDir;                 // the door directory as the files are opened ("": current)
   std::function<CalendarDate()> today;  // the local date
 };

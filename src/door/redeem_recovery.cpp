@@ -142,8 +142,8 @@ class Recovery {
       ledgerRead_ = true;
     }
     if (std::find(inLedger_.begin(), inLedger_.end(), e.id) != inLedger_.end()) return true;
-    shared::LedgerEntry entry =
-        shared::StampedLedgerEntry(shared::LedgerKind::kRedeem, e.callerName, ctx_.control.NodeNumber);
+    shared::LedgerEntry entry = shared::StampedLedgerEntry(shared::LedgerKind::kRedeem,
+                                                           e.callerName, ctx_.control.NodeNumber);
     entry.amount = e.value;
     entry.reference = e.id;
     entry.balanceAfter = account.balance;

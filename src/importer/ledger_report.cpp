@@ -103,8 +103,7 @@ std::string Csv(std::string_view text) {
 void Judge(CallerBooks* c, const shared::LedgerEntry* last) {
   std::string why;
   if (!c->hasAccount) {
-    if (c->ledgerBalance != 0)
-      why = "no account, but the ledger leaves " + Money(c->ledgerBalance);
+    if (c->ledgerBalance != 0) why = "no account, but the ledger leaves " + Money(c->ledgerBalance);
   } else {
     if (c->ledgerBalance != c->balance)
       why = "ledger balance " + Money(c->ledgerBalance) + ", account " + Money(c->balance);
@@ -145,8 +144,8 @@ BooksReport BuildBooksReport(const std::string& directory) {
       report.accountsExist = true;
       const size_t size = shared::AccountRecord::kSize;
       for (size_t at = 0; at + size <= bytes.size(); at += size) {
-        shared::AccountRecord r = shared::AccountRecord::Decode(std::span<const uint8_t>(
-            reinterpret_cast<const uint8_t*>(bytes.data()) + at, size));
+        shared::AccountRecord r = shared::AccountRecord::Decode(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()) + at, size));
         if (byName.count(r.name) != 0) continue;
         CallerBooks c;
         c.name = r.name;
@@ -156,8 +155,7 @@ BooksReport BuildBooksReport(const std::string& directory) {
         byName[c.name] = callers.size();
         callers.push_back(std::move(c));
       }
-      if (bytes.size() % size != 0)
-        report.errors.push_back(path + " ends in a record cut short");
+      if (bytes.size() % size != 0) report.errors.push_back(path + " ends in a record cut short");
     } else if (rc != 2) {
       report.errors.push_back(Problem(path, "read", rc));
     }
@@ -236,8 +234,8 @@ std::string BooksTable(const BooksReport& r) {
     if (p.entryNumber == 0)
       out += "Ledger header: " + p.what + "\n";
     else
-      out += Printf("Ledger entry %lld: %s\n", static_cast<long long>(p.entryNumber),
-                    p.what.c_str());
+      out +=
+          Printf("Ledger entry %lld: %s\n", static_cast<long long>(p.entryNumber), p.what.c_str());
   }
   for (const std::string& e : r.errors) out += "Error: " + e + "\n";
   if (r.Clean())
@@ -255,8 +253,9 @@ std::string BooksCsv(const BooksReport& r) {
     out += Printf("stock,%d,%s,%lld,%lld,%lld\r\n", s.value, s.file.c_str(),
                   static_cast<long long>(s.inStock), static_cast<long long>(s.redeemed),
                   static_cast<long long>(s.available));
-  out += "\r\nsection,caller,has_account,balance,total_credited,credited,spent,refunded,"
-         "by_sysop,ledger_balance,entries,agrees,why\r\n";
+  out +=
+      "\r\nsection,caller,has_account,balance,total_credited,credited,spent,refunded,"
+      "by_sysop,ledger_balance,entries,agrees,why\r\n";
   for (const CallerBooks& c : r.callers)
     out += "caller," + Csv(c.name) +
            Printf(",%s,%ld,%ld,%lld,%lld,%lld,%lld,%lld,%lld,%s,", c.hasAccount ? "yes" : "no",

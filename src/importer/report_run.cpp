@@ -1,9 +1,10 @@
 #include "importer/report_run.h"
 
+#include <cctype>
+
 #include "importer/ledger_report.h"
 #include "importer/vdcutil_run.h"
 #include "platform/path.h"
-#include <cctype>
 
 namespace veldc::importer {
 namespace {
@@ -28,8 +29,7 @@ int RunReport(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
       csv = true;
       continue;
     }
-    std::fprintf(err, "vdcutil: %s is not understood (vdcutil -report [-csv])\n",
-                 args[i].c_str());
+    std::fprintf(err, "vdcutil: %s is not understood (vdcutil -report [-csv])\n", args[i].c_str());
     return 1;
   }
   std::string directory;

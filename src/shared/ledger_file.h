@@ -48,7 +48,7 @@ struct NumberedLedgerEntry {
 struct LedgerContents {
   bool exists = false;
   uint16_t version = 0;
-  int64_t entryCount = 0;  // entry slots in the file, whole or not
+  int64_t entryCount = 0;                    // entry slots in the file, whole or not
   std::vector<NumberedLedgerEntry> entries;  // the sound ones, in file order
   std::vector<LedgerProblem> problems;       // damaged or cut-short entries, a bad header
 };

@@ -186,8 +186,7 @@ TEST_F(DoorCrashTest, APurchaseKilledBeforeItsLedgerEntryIsADisagreement) {
   auto report = [&] {
     veldc::testing::ProcessOptions options;
     options.setEnv["VELDC"] = Door("");
-    return veldc::testing::RunProcess({veldc::testing::BinPath("vdcutil"), "-report"}, "",
-                                      options);
+    return veldc::testing::RunProcess({veldc::testing::BinPath("vdcutil"), "-report"}, "", options);
   };
 
   prepare();

@@ -20,6 +20,7 @@
 
 #include "platform/path.h"
 #include "poster/bases/hudson_snapshot.h"
+#include "shared/ledger_file.h"
 #include "shared/stock_record.h"
 #include "stress_support.h"
 #include "together.h"
@@ -327,6 +328,7 @@ TEST_F(SoakTest, SixteenNodesWithRandomKillsLoseNothing) {
   const std::set<std::string> used(usedLines.begin(), usedLines.end());
   int64_t spentValue = 0;
   int spent = 0;
+  std::map<std::string, int> spentIds;
   for (const auto& [file, pool, value] :
        {std::tuple{"ACTIVE10.DAT", &Pool10, 10}, std::tuple{"ACTIVE25.DAT", &Pool25, 25}}) {
     std::vector<std::string> records;
@@ -340,7 +342,26 @@ TEST_F(SoakTest, SixteenNodesWithRandomKillsLoseNothing) {
       EXPECT_EQ(used.count(id), 1u) << id << " is spent but not in USED.ID";
       spentValue += value;
       ++spent;
+      spentIds[id] = value;
     }
+  }
+  // The ledger names every spent ID once, with its value, and no other: a door killed
+  // between its rewrite and its append left a journal, from which another door added it.
+  {
+    shared::LedgerContents ledger;
+    std::string error;
+    ASSERT_TRUE(
+        shared::ReadLedger(shared::PlainLedgerOpener(), Door("VELDCHIT.LED"), &ledger, &error))
+        << error;
+    std::map<std::string, int> redeemed;
+    for (const shared::NumberedLedgerEntry& n : ledger.entries) {
+      if (n.entry.kind != shared::LedgerKind::kRedeem) continue;
+      EXPECT_EQ(redeemed.count(n.entry.reference), 0u) << n.entry.reference << " twice";
+      redeemed[n.entry.reference] = n.entry.amount;
+    }
+    EXPECT_EQ(redeemed, spentIds);
+    for (const shared::LedgerProblem& p : ledger.problems)
+      ADD_FAILURE() << "ledger entry " << p.entryNumber << ": " << p.what;
   }
   // Each spent ID credited exactly once: the accounts' totals are the spent value, and
   // what is not in a balance went on purchases.
@@ -371,8 +392,9 @@ TEST_F(SoakTest, SixteenNodesWithRandomKillsLoseNothing) {
   for (const std::string& tag : posters.refused) EXPECT_EQ(found[tag], 0) << tag;
 
   // Nothing stray: no journal, no temporary or unposted file, no list left.
-  std::set<std::string> doorFiles = {"VDCSETUP.CFG", "ACCESS.DAT",   "ACTIVE10.DAT", "ACTIVE25.DAT",
-                                     "USED.ID",      "VELDCHIT.USR", "CALLERS.LCK"};
+  std::set<std::string> doorFiles = {"VDCSETUP.CFG", "ACCESS.DAT",  "ACTIVE10.DAT",
+                                     "ACTIVE25.DAT", "USED.ID",     "VELDCHIT.USR",
+                                     "CALLERS.LCK",  "VELDCHIT.LED"};
   for (const auto& entry : fs::directory_iterator(Door(""))) {
     const std::string name = entry.path().filename().string();
     if (platform::MatchesWildcard("VDC0??.LOG", name)) continue;

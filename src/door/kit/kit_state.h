@@ -7,7 +7,6 @@
 
 #include "door/kit/colour.h"
 #include "door/kit/drop_file.h"
-#include "door/kit/write_back_record.h"
 #include "door/kit/key_decoder.h"
 #include "door/kit/keyword_file.h"
 #include "door/kit/kit.h"
@@ -16,6 +15,7 @@
 #include "door/kit/log_file.h"
 #include "door/kit/status_line.h"
 #include "door/kit/time_keeper.h"
+#include "door/kit/write_back_record.h"
 
 // The kit's state for the one door of this program, and the services its operations
 // share. Internal to the kit.

@@ -41,8 +41,8 @@ class LedgerTest : public testing::VeldchitTest {
   shared::LedgerContents Ledger() {
     shared::LedgerContents contents;
     std::string error;
-    EXPECT_TRUE(shared::ReadLedger(shared::PlainLedgerOpener(), Door("VELDCHIT.LED"), &contents,
-                                   &error))
+    EXPECT_TRUE(
+        shared::ReadLedger(shared::PlainLedgerOpener(), Door("VELDCHIT.LED"), &contents, &error))
         << error;
     return contents;
   }

@@ -87,7 +87,8 @@ TEST_F(RecoveryTest, ARedemptionTheLedgerAlreadyHoldsGetsNoSecondEntry) {
   WriteFile(File("ACTIVE10.DAT"), StockLines({" *USED*"}));
   WriteFile(File("USED.ID"), "1111111\r\n");
   LoadAccount(15, 15);
-  shared::LedgerEntry held = shared::StampedLedgerEntry(shared::LedgerKind::kRedeem, "Jane Sample", 2);
+  shared::LedgerEntry held =
+      shared::StampedLedgerEntry(shared::LedgerKind::kRedeem, "Jane Sample", 2);
   held.amount = 10;
   held.reference = "1111111";
   std::string error;
