@@ -19,12 +19,15 @@ bool Is(const std::string& arg, std::string_view word) {
 }  // namespace
 
 bool AsksForReport(const std::vector<std::string>& args) {
-  return !args.empty() && Is(args[0], "-report");
+  for (const std::string& arg : args)
+    if (Is(arg, "-report")) return true;
+  return false;
 }
 
 int RunReport(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
   bool csv = false;
-  for (size_t i = 1; i < args.size(); ++i) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (Is(args[i], "-report")) continue;
     if (Is(args[i], "-csv")) {
       csv = true;
       continue;

@@ -8,7 +8,7 @@
 
 namespace veldc::importer {
 
-// True when the arguments ask for the report (the first is "-report", any case).
+// True when one of the arguments is "-report" (any case).
 bool AsksForReport(const std::vector<std::string>& args);
 
 // Writes the report to `out`, error lines to `err`. Exit code: 0 the books agree,
