@@ -202,4 +202,23 @@ LedgerEntry SysopLedgerEntry(LedgerKind kind, std::string_view callerName, int32
   return e;
 }
 
+bool AppendSysopLedgerEntry(const LedgerOpener& open, std::string_view path, LedgerKind kind,
+                            std::string_view callerName, int32_t balanceBefore,
+                            int32_t balanceAfter, int32_t totalAfter, std::string* error) {
+  if (kind == LedgerKind::kAccountRemoved) balanceAfter = totalAfter = 0;
+  return AppendLedgerEntries(
+      open, path, {SysopLedgerEntry(kind, callerName, balanceBefore, balanceAfter, totalAfter)},
+      error);
+}
+
+bool ReadCallerLedger(const LedgerOpener& open, std::string_view path, std::string_view callerName,
+                      std::vector<NumberedLedgerEntry>* entries,
+                      std::vector<LedgerProblem>* problems, std::string* error) {
+  LedgerContents contents;
+  if (!ReadLedger(open, path, &contents, error)) return false;
+  *entries = LedgerEntriesOf(contents, callerName);
+  *problems = std::move(contents.problems);
+  return true;
+}
+
 }  // namespace veldc::shared

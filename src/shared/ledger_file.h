@@ -71,4 +71,16 @@ LedgerEntry StampedLedgerEntry(LedgerKind kind, std::string_view callerName, uin
 LedgerEntry SysopLedgerEntry(LedgerKind kind, std::string_view callerName, int32_t balanceBefore,
                              int32_t balanceAfter, int32_t totalAfter);
 
+// For the account editor: appends one entry of kind kSysopEdit, kAccountAdded or
+// kAccountRemoved (a removal leaves balance and total 0) when it saves the change.
+bool AppendSysopLedgerEntry(const LedgerOpener& open, std::string_view path, LedgerKind kind,
+                            std::string_view callerName, int32_t balanceBefore,
+                            int32_t balanceAfter, int32_t totalAfter, std::string* error);
+
+// For the account editor's view of a caller: the caller's sound entries in file order,
+// and the damaged entries of the whole ledger (whose caller cannot be known).
+bool ReadCallerLedger(const LedgerOpener& open, std::string_view path, std::string_view callerName,
+                      std::vector<NumberedLedgerEntry>* entries,
+                      std::vector<LedgerProblem>* problems, std::string* error);
+
 }  // namespace veldc::shared

@@ -175,18 +175,35 @@ TEST_F(LedgerTest, AnEditedAccountDisagreesUntilTheSysopEntryIsThere) {
   EXPECT_NE(before.output.find("DISAGREE"), std::string::npos) << before.output;
 
   std::string error;
-  ASSERT_TRUE(shared::AppendLedgerEntries(
-      shared::PlainLedgerOpener(), Door("VELDCHIT.LED"),
-      {shared::SysopLedgerEntry(LedgerKind::kSysopEdit, "Jane Sample", 10, 25, 10)}, &error))
+  ASSERT_TRUE(shared::AppendSysopLedgerEntry(shared::PlainLedgerOpener(), Door("VELDCHIT.LED"),
+                                             LedgerKind::kSysopEdit, "Jane Sample", 10, 25, 10,
+                                             &error))
       << error;
   ProcessResult after = Report(true);
   EXPECT_EQ(after.exitStatus, 0) << after.output;
   EXPECT_NE(after.output.find("caller,Jane Sample,yes,25,10,10,0,0,15,25,2,yes,\r\n"),
             std::string::npos)
       << after.output;
-  const shared::LedgerContents ledger = Ledger();
-  ASSERT_EQ(ledger.entries.size(), 2u);
-  EXPECT_EQ(ledger.entries[1].entry.kind, LedgerKind::kSysopEdit);
+  std::vector<shared::NumberedLedgerEntry> entries;
+  std::vector<shared::LedgerProblem> problems;
+  ASSERT_TRUE(shared::ReadCallerLedger(shared::PlainLedgerOpener(), Door("VELDCHIT.LED"),
+                                       "Jane Sample", &entries, &problems, &error))
+      << error;
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].entry.kind, LedgerKind::kSysopEdit);
+  EXPECT_TRUE(problems.empty());
+
+  // Removed by the editor: no account, and a ledger that leaves nothing.
+  testing::WriteAccounts(Door("VELDCHIT.USR"), {});
+  ASSERT_TRUE(shared::AppendSysopLedgerEntry(shared::PlainLedgerOpener(), Door("VELDCHIT.LED"),
+                                             LedgerKind::kAccountRemoved, "Jane Sample", 25, 0, 0,
+                                             &error))
+      << error;
+  ProcessResult removed = Report(true);
+  EXPECT_EQ(removed.exitStatus, 0) << removed.output;
+  EXPECT_NE(removed.output.find("caller,Jane Sample,no,0,0,10,0,0,-10,0,3,yes,\r\n"),
+            std::string::npos)
+      << removed.output;
 }
 
 TEST_F(LedgerTest, ACutShortLastEntryIsReportedAndTheRestIsRead) {
