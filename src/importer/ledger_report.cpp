@@ -212,16 +212,19 @@ std::string BooksTable(const BooksReport& r) {
                   static_cast<long long>(s.redeemed), static_cast<long long>(s.available));
   }
 
+  // Each caller on two lines, so that the table fits an 80-column screen whatever the
+  // length of the names.
   out += "\nCallers\n\n";
-  out += Printf("  %-35s %10s %10s %10s %10s %10s %10s  %s\n", "Caller", "Balance", "Credited",
-                "Spent", "Refunded", "By sysop", "Ledger", "Books");
+  out += Printf("  %s\n%10s%10s%10s%10s%10s%10s%10s  %s\n", "Caller", "Balance", "Total",
+                "Credited", "Spent", "Refunded", "By sysop", "Ledger", "Books");
   int disagreeing = 0;
   for (const CallerBooks& c : r.callers) {
     std::string balance = c.hasAccount ? Money(c.balance) : "-";
-    out += Printf("  %-35s %10s %10s %10s %10s %10s %10s  %s\n", c.name.c_str(), balance.c_str(),
-                  Money(c.credited).c_str(), Money(c.spent).c_str(), Money(c.refunded).c_str(),
-                  Money(c.bySysop).c_str(), Money(c.ledgerBalance).c_str(),
-                  c.agrees ? "agree" : "DISAGREE");
+    std::string total = c.hasAccount ? Money(c.total) : "-";
+    out += Printf("  %s\n%10s%10s%10s%10s%10s%10s%10s  %s\n", c.name.c_str(), balance.c_str(),
+                  total.c_str(), Money(c.credited).c_str(), Money(c.spent).c_str(),
+                  Money(c.refunded).c_str(), Money(c.bySysop).c_str(),
+                  Money(c.ledgerBalance).c_str(), c.agrees ? "agree" : "DISAGREE");
     if (!c.agrees) ++disagreeing;
   }
   if (r.callers.empty()) out += "  (no accounts and no ledger entries)\n";

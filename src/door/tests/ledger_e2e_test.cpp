@@ -152,6 +152,13 @@ TEST_F(LedgerTest, ASessionLeavesItsEntriesInOrderAndTheBooksAgree) {
   EXPECT_EQ(table.exitStatus, 0) << table.output << table.errors;
   EXPECT_NE(table.output.find("The books agree: 1 callers, 4 ledger entries."), std::string::npos)
       << table.output;
+  EXPECT_NE(table.output.find("  Jane Sample\n     $0.00    $35.00    $35.00    $20.00    $15.00"
+                              "     $0.00     $0.00  agree\n"),
+            std::string::npos)
+      << table.output;
+  EXPECT_NE(table.output.find("  $10                     3          1          2\n"),
+            std::string::npos)
+      << table.output;
   ProcessResult csv = Report(true);
   EXPECT_EQ(csv.exitStatus, 0) << csv.output << csv.errors;
   EXPECT_NE(csv.output.find("stock,10,ACTIVE10.DAT,3,1,2\r\n"), std::string::npos) << csv.output;
