@@ -1,5 +1,6 @@
 #include "door/door_context.h"
 
+#include "door/ledger.h"
 #include "door/screens.h"
 #include "door/text_format.h"
 #include "platform/clock.h"
@@ -26,7 +27,9 @@ AccountStatus StoreAccount(DoorContext& ctx, const FileOpener& opener) {
   int dosError = 0;
   AccountStatus status =
       RewriteAccount(opener, DoorFile(ctx, kAccountFileName), &ctx.account, &dosError);
-  if (!Stored(status)) {
+  if (Stored(status)) {
+    if (AppendNotedLedgerEntries(ctx)) ctx.journal.Clear();
+  } else {
     ctx.io.Log(
         Format("Unable to save the account of %s in %s (%s)", ctx.account.record.name.c_str(),
                std::string(kAccountFileName).c_str(),

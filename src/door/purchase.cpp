@@ -5,6 +5,7 @@
 
 #include "door/display_files.h"
 #include "door/expiry_date.h"
+#include "door/ledger.h"
 #include "door/notifications.h"
 #include "door/screens.h"
 #include "door/text_format.h"
@@ -69,6 +70,22 @@ std::vector<ChangeNote> ApplyOption(DoorContext& ctx, const shared::AccessOption
   return notes;
 }
 
+// The entry carries what the BBS is to hold now, for a sysop whose BBS does not read
+// the drop file back.
+void NotePurchase(DoorContext& ctx, int n, const shared::AccessOption& option) {
+  const kit::KitControl& c = ctx.control;
+  shared::LedgerEntry entry = NewLedgerEntry(ctx, shared::LedgerKind::kPurchase);
+  entry.amount = -option.Cost;
+  entry.optionNumber = n;
+  entry.reference = option.Description;
+  entry.securityLevel = c.SecurityLevel;
+  entry.expiry = c.SubscriptionDate;
+  entry.group = c.CallerGroup;
+  entry.flags = c.CallerFlags;
+  entry.netmailCredit = c.NetmailCredit;
+  NoteLedgerEntry(ctx, std::move(entry));
+}
+
 }  // namespace
 
 void PurchaseMenu(DoorContext& ctx) {
@@ -102,6 +119,7 @@ void BuyOption(DoorContext& ctx, int n) {
   }
   std::vector<ChangeNote> notes = ApplyOption(ctx, option);
   account.balance -= option.Cost;
+  NotePurchase(ctx, n, option);
   for (const ChangeNote& note : notes) {
     io.Print(note.shown);
     io.Log(note.logged);

@@ -1,5 +1,6 @@
 #include "door/refund_request.h"
 
+#include "door/ledger.h"
 #include "door/notifications.h"
 #include "door/poster_command.h"
 #include "door/text_format.h"
@@ -104,14 +105,24 @@ bool RecordRefundRequest(DoorContext& ctx, const ChequeDetails& cheque, int64_t 
   // The balance leaves the account on disk before the request exists: a request
   // beside a balance that stayed would be paid twice.
   balance = 0;
+  shared::LedgerEntry entry = NewLedgerEntry(ctx, shared::LedgerKind::kRefundRequest);
+  entry.amount = -kept;
+  entry.reference = Format("check for $%lld.00", static_cast<long long>(amount));
+  NoteLedgerEntry(ctx, std::move(entry));
   if (!Stored(StoreAccount(ctx, ctx.opener))) {
     balance = kept;
+    ctx.ledgerNotes.pop_back();  // the account on disk never lost the balance
     NotRecorded(ctx, "the account could not be saved");
     return false;
   }
   if (int rc = AppendRequest(file, RefundRequestBytes(ctx.control.CallerName, cheque, amount));
       rc != 0) {
     balance = kept;
+    // The balance came back: an entry of its own undoes the request's.
+    shared::LedgerEntry back = NewLedgerEntry(ctx, shared::LedgerKind::kRefundRequest);
+    back.amount = kept;
+    back.reference = "request not recorded";
+    NoteLedgerEntry(ctx, std::move(back));
     StoreAccount(ctx, ctx.opener);  // logs when it fails; the leaving routine saves again
     NotRecorded(ctx, FileProblem(path, "written", rc));
     return false;

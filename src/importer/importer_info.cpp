@@ -6,18 +6,27 @@ const shared::ProgramInfo kImporterInfo = {
     "vdcutil",
     "merges new CHIT ID lists into the door's stock files",
     "Usage: vdcutil\n"
+    "       vdcutil -report [-csv]\n"
     "       vdcutil --help | -? | --version\n"
     "\n"
     "Merges CHIT10.TXT into ACTIVE10.DAT and CHIT25.TXT into ACTIVE25.DAT in the door\n"
     "directory, skipping IDs the stock files or USED.ID already hold and lines that are\n"
     "not 7-digit IDs, and deletes each list once it is merged. Doors may be running.\n"
     "\n"
+    "  -report  shows the books instead: per denomination the IDs in stock, redeemed and\n"
+    "           available; per caller the balance, what was credited, spent, refunded\n"
+    "           and changed by the sysop, and whether the ledger VELDCHIT.LED agrees\n"
+    "           with VELDCHIT.USR; damaged ledger entries by number. Changes nothing.\n"
+    "  -csv     the report as CSV, for a spreadsheet\n"
+    "\n"
     "Environment:\n"
     "  VELDC (or veldc)      the door directory; else the current directory\n"
     "  VELDC_DRIVE_<letter>  host directory of a DOS drive letter\n"
     "\n"
     "Exit status: 0 every list merged (or none there), 1 a list could not be merged or\n"
-    "deleted (it stays), or the directory named by VELDC does not exist.\n",
+    "deleted (it stays), or the directory named by VELDC does not exist. With -report:\n"
+    "0 the books agree, 1 the command line is not understood, 2 a file cannot be read,\n"
+    "3 the books do not agree or the ledger is damaged.\n",
 };
 
 }  // namespace veldc::importer

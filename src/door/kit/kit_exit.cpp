@@ -55,6 +55,11 @@ void Wrap() {
     } else if (r.changed) {
       DebugLog("Caller's data written back to " + s.drop.path);
     }
+    if (s.logOpen)
+      for (const std::string& line :
+           WriteBackLogLines(s.drop.kind, DropFileKindName(s.drop.kind),
+                             WriteBackChanges(s.drop.kind, s.readBack, WriteBackFieldsOf(c)), r.ok))
+        WriteLogLine(line);
   }
   if (s.logOpen && !s.inAtExit)
     WriteLogLine("Exiting door with errorlevel " + std::to_string(s.errorlevel));

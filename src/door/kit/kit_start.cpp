@@ -178,6 +178,7 @@ void KitStart() {
     OpenLine(s);
     NoDropFile(s, error);
   }
+  s.readBack = WriteBackFieldsOf(c);
   DebugLog(std::string("Terminal emulation: ") + EmulationName(CallerEmulation()) +
            (c.RipCapable ? " (RIP)" : "") + (s.localMode ? ", local caller" : ", remote caller"));
 

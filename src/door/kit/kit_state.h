@@ -15,6 +15,7 @@
 #include "door/kit/log_file.h"
 #include "door/kit/status_line.h"
 #include "door/kit/time_keeper.h"
+#include "door/kit/write_back_record.h"
 
 // The kit's state for the one door of this program, and the services its operations
 // share. Internal to the kit.
@@ -41,6 +42,7 @@ struct KitState {
   bool debug = false;
   bool localMode = false;
   DropSource drop;
+  WriteBackFields readBack;  // the caller's changeable fields as the drop file gave them
   CallerLine line;
   LocalConsole console;
   bool consoleChosen = false;

@@ -293,6 +293,10 @@ TEST_P(RefundNotRecordedTest, KeepsTheBalanceAndSaysWhy) {
       notRecorded = line;
   EXPECT_NE(notRecorded.find(c.reason), std::string::npos) << notRecorded;
   EXPECT_EQ(io.log.back(), "Jane Sample Exited the door with $20.00 in account");
+  // The balance never left the account, so the ledger has nothing to say, also once
+  // the account can be written again.
+  ASSERT_TRUE(Stored(StoreAccount(ctx, ctx.opener)));
+  EXPECT_FALSE(Exists(File("VELDCHIT.LED")));
 }
 
 INSTANTIATE_TEST_SUITE_P(

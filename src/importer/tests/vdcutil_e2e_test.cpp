@@ -329,3 +329,39 @@ TEST_F(VdcutilTest, HoldsBothStockFilesWithoutSharingWhileItMerges) {
 
 }  // namespace
 }  // namespace veldc::importer
+
+namespace veldc::importer {
+namespace {
+
+// The report only reads: whatever the order of its switches, no list is imported.
+TEST(VdcutilReportTest, SwitchesInAnyOrderAndNothingImported) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitStatus;
+    const char* output;  // found in standard output ("" for nothing)
+    const char* errors;  // found in standard error
+  };
+  const Case cases[] = {
+      {{"-report"}, 0, "The books agree: 0 callers, 0 ledger entries.", ""},
+      {{"-CSV", "-Report"}, 0, "section,denomination,file,in_stock,redeemed,available\r\n", ""},
+      {{"-report", "-x"}, 1, "", "vdcutil: -x is not understood (vdcutil -report [-csv])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    TempDir dir;
+    WriteFile(dir / "CHIT10.TXT", "1000001\r\n");
+    ProcessOptions options;
+    options.setEnv = {{"VELDC", dir.str()}, {"LC_ALL", "C"}};
+    std::vector<std::string> argv = {BinPath("vdcutil")};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    ProcessResult r = RunProcess(argv, "", options);
+    EXPECT_EQ(r.exitStatus, c.exitStatus) << r.output << r.errors;
+    EXPECT_NE(r.output.find(c.output), std::string::npos) << r.output;
+    EXPECT_NE(r.errors.find(c.errors), std::string::npos) << r.errors;
+    EXPECT_TRUE(Exists(dir / "CHIT10.TXT"));
+    EXPECT_FALSE(Exists(dir / "ACTIVE10.DAT"));
+  }
+}
+
+}  // namespace
+}  // namespace veldc::importer

@@ -1,0 +1,71 @@
+#include "door/kit/write_back_record.h"
+
+#include <gtest/gtest.h>
+
+namespace veldc::kit {
+namespace {
+
+WriteBackFields Before() {
+  return {20, "01-31-26", 1, {0x02, 0, 0x10, 0}, 10};
+}
+WriteBackFields After() {
+  return {50, "12-31-27", 3, {0x81, 0, 0, 0x80}, 110};
+}
+
+TEST(WriteBackRecordTest, EachChangedFieldIsNamedWithWhetherTheFileCarriesIt) {
+  struct Case {
+    DropFileKind kind;
+    const char* name;
+    bool written;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {DropFileKind::kExitInfoR2,
+       "EXITINFO",
+       true,
+       {"Wrote back to EXITINFO: security level 20 -> 50",
+        "Wrote back to EXITINFO: expiry 01-31-26 -> 12-31-27",
+        "Wrote back to EXITINFO: group 1 -> 3",
+        "Wrote back to EXITINFO: flags A:-X------ B:-------- C:----X--- D:-------- -> "
+        "A:X------X B:-------- C:-------- D:-------X",
+        "Wrote back to EXITINFO: netmail credit 10 -> 110"}},
+      {DropFileKind::kDoorSysLong,
+       "DOOR.SYS",
+       true,
+       {"Wrote back to DOOR.SYS: security level 20 -> 50",
+        "Wrote back to DOOR.SYS: expiry 01-31-26 -> 12-31-27",
+        "Apply by hand (not in DOOR.SYS): group 1 -> 3",
+        "Apply by hand (not in DOOR.SYS): flags A:-X------ B:-------- C:----X--- D:-------- -> "
+        "A:X------X B:-------- C:-------- D:-------X",
+        "Apply by hand (not in DOOR.SYS): netmail credit 10 -> 110"}},
+      {DropFileKind::kChainTxt,
+       "CHAIN.TXT",
+       false,
+       {"Apply by hand (the write-back failed): security level 20 -> 50",
+        "Apply by hand (not in CHAIN.TXT): expiry 01-31-26 -> 12-31-27",
+        "Apply by hand (not in CHAIN.TXT): group 1 -> 3",
+        "Apply by hand (not in CHAIN.TXT): flags A:-X------ B:-------- C:----X--- D:-------- -> "
+        "A:X------X B:-------- C:-------- D:-------X",
+        "Apply by hand (not in CHAIN.TXT): netmail credit 10 -> 110"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(
+        WriteBackLogLines(c.kind, c.name, WriteBackChanges(c.kind, Before(), After()), c.written),
+        c.lines);
+  }
+}
+
+TEST(WriteBackRecordTest, OnlyChangedFieldsAreListed) {
+  WriteBackFields after = Before();
+  after.netmailCredit = 60;
+  after.subscriptionDate = "";
+  EXPECT_EQ(WriteBackLogLines(DropFileKind::kLocal, "none (local)",
+                              WriteBackChanges(DropFileKind::kLocal, Before(), after), true),
+            (std::vector<std::string>{"Apply by hand (no drop file): expiry 01-31-26 -> none",
+                                      "Apply by hand (no drop file): netmail credit 10 -> 60"}));
+  EXPECT_TRUE(WriteBackChanges(DropFileKind::kExitInfoR2, Before(), Before()).empty());
+}
+
+}  // namespace
+}  // namespace veldc::kit

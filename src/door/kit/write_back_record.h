@@ -1,0 +1,44 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "door/kit/kit.h"
+
+// What the door changed in the caller's BBS data, field by field, and whether the
+// kind of drop file carries each field back to the BBS; the kit logs it when the door
+// ends, so that a sysop whose BBS ignores the file (or lacks a field) can apply it.
+
+namespace veldc::kit {
+
+struct WriteBackFields {
+  uint16_t securityLevel = 0;
+  std::string subscriptionDate;
+  int16_t group = 0;
+  std::array<uint8_t, 4> flags{};
+  int32_t netmailCredit = 0;
+};
+
+WriteBackFields WriteBackFieldsOf(const KitControl& control);
+
+struct WriteBackChange {
+  std::string field;  // "security level"
+  std::string before;
+  std::string after;
+  bool carried = false;  // the kind of drop file holds the field
+};
+
+// The fields that differ, in a fixed order.
+std::vector<WriteBackChange> WriteBackChanges(DropFileKind kind, const WriteBackFields& before,
+                                              const WriteBackFields& after);
+
+// The log lines for the changes: "Wrote back to <kind>: security level 20 -> 50" for
+// a carried field whose write succeeded, "Apply by hand (<why>): group 1 -> 3" for
+// the others.
+std::vector<std::string> WriteBackLogLines(DropFileKind kind, const std::string& kindName,
+                                           const std::vector<WriteBackChange>& changes,
+                                           bool written);
+
+}  // namespace veldc::kit

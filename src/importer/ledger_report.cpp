@@ -1,0 +1,278 @@
+#include "importer/ledger_report.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+
+#include "platform/clock.h"
+#include "platform/dos_error.h"
+#include "platform/path.h"
+#include "shared/account_record.h"
+#include "shared/stock_record.h"
+
+namespace veldc::importer {
+namespace {
+
+using platform::File;
+
+constexpr int kRetryMs = 20000;
+constexpr platform::OpenMode kReadShared{platform::Access::kRead, platform::Share::kDenyWrite,
+                                         platform::Create::kNo, false};
+
+// The door holds these files only for a moment; wait for it like a door does.
+int OpenWaiting(std::string_view path, platform::OpenMode mode, File* file) {
+  const int64_t start = platform::MonotonicMs();
+  for (;;) {
+    int rc = file->Open(path, mode);
+    if (rc != 5 || platform::MonotonicMs() - start > kRetryMs) return rc;
+    platform::SleepMs(20);
+  }
+}
+
+int ReadAll(File& file, std::string* bytes) {
+  char buffer[16384];
+  for (;;) {
+    size_t got = 0;
+    int rc = file.Read(buffer, sizeof buffer, &got);
+    if (rc != 0 || got == 0) return rc;
+    bytes->append(buffer, got);
+  }
+}
+
+std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printf(const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
+
+std::string Problem(const std::string& path, const char* what, int rc) {
+  return path + " cannot be " + what + " (" + platform::DosErrorText(rc) + ")";
+}
+
+StockCount CountStock(const std::string& directory, int value, std::vector<std::string>* errors) {
+  StockCount count;
+  count.value = value;
+  count.file = value == 10 ? "ACTIVE10.DAT" : "ACTIVE25.DAT";
+  const std::string path = platform::WithTrailingSeparator(directory) + count.file;
+  File file;
+  int rc = OpenWaiting(path, kReadShared, &file);
+  if (rc == 2) return count;
+  std::string bytes;
+  if (rc == 0) rc = ReadAll(file, &bytes);
+  if (rc != 0) {
+    errors->push_back(Problem(path, "read", rc));
+    return count;
+  }
+  count.exists = true;
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    size_t end = rest.find('\n');
+    std::string_view line = shared::WithoutLineEnd(rest.substr(0, end));
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    std::string_view first = line.substr(0, shared::kChitIdLength);
+    if (first == shared::kUsedMark) {
+      ++count.redeemed;
+      ++count.inStock;
+    } else if (line.size() == shared::kChitIdLength && shared::IsChitId(line)) {
+      ++count.available;
+      ++count.inStock;
+    }
+  }
+  return count;
+}
+
+std::string Money(int64_t dollars) {
+  return Printf("$%lld.00", static_cast<long long>(dollars));
+}
+
+// A CSV field, quoted when it must be.
+std::string Csv(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+void Judge(CallerBooks* c, const shared::LedgerEntry* last) {
+  std::string why;
+  if (!c->hasAccount) {
+    if (c->ledgerBalance != 0) why = "no account, but the ledger leaves " + Money(c->ledgerBalance);
+  } else {
+    if (c->ledgerBalance != c->balance)
+      why = "ledger balance " + Money(c->ledgerBalance) + ", account " + Money(c->balance);
+    const int64_t ledgerTotal = last != nullptr ? last->totalAfter : 0;
+    if (ledgerTotal != c->total) {
+      if (!why.empty()) why += "; ";
+      why += "ledger total " + Money(ledgerTotal) + ", account " + Money(c->total);
+    }
+  }
+  c->agrees = why.empty();
+  c->why = why;
+}
+
+}  // namespace
+
+bool BooksReport::Clean() const {
+  if (!errors.empty() || !ledger.problems.empty()) return false;
+  for (const CallerBooks& c : callers)
+    if (!c.agrees) return false;
+  return true;
+}
+
+BooksReport BuildBooksReport(const std::string& directory) {
+  BooksReport report;
+  report.stock.push_back(CountStock(directory, 10, &report.errors));
+  report.stock.push_back(CountStock(directory, 25, &report.errors));
+
+  const std::string dir = platform::WithTrailingSeparator(directory);
+  std::vector<CallerBooks> callers;
+  std::map<std::string, size_t> byName;  // the first record of a name is the caller's
+  {
+    const std::string path = dir + "VELDCHIT.USR";
+    File file;
+    int rc = OpenWaiting(path, kReadShared, &file);
+    std::string bytes;
+    if (rc == 0) rc = ReadAll(file, &bytes);
+    if (rc == 0) {
+      report.accountsExist = true;
+      const size_t size = shared::AccountRecord::kSize;
+      for (size_t at = 0; at + size <= bytes.size(); at += size) {
+        shared::AccountRecord r = shared::AccountRecord::Decode(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()) + at, size));
+        if (byName.count(r.name) != 0) continue;
+        CallerBooks c;
+        c.name = r.name;
+        c.hasAccount = true;
+        c.balance = r.balance;
+        c.total = r.total;
+        byName[c.name] = callers.size();
+        callers.push_back(std::move(c));
+      }
+      if (bytes.size() % size != 0) report.errors.push_back(path + " ends in a record cut short");
+    } else if (rc != 2) {
+      report.errors.push_back(Problem(path, "read", rc));
+    }
+  }
+
+  std::string error;
+  if (!shared::ReadLedger(OpenWaiting, dir + std::string(shared::kLedgerFileName), &report.ledger,
+                          &error))
+    report.errors.push_back(error);
+  std::vector<const shared::LedgerEntry*> last(callers.size(), nullptr);
+  for (const shared::NumberedLedgerEntry& n : report.ledger.entries) {
+    const shared::LedgerEntry& e = n.entry;
+    auto it = byName.find(e.callerName);
+    if (it == byName.end()) {
+      CallerBooks c;
+      c.name = e.callerName;
+      it = byName.emplace(c.name, callers.size()).first;
+      callers.push_back(std::move(c));
+      last.push_back(nullptr);
+    }
+    CallerBooks& c = callers[it->second];
+    ++c.entries;
+    c.ledgerBalance += e.amount;
+    switch (e.kind) {
+      case shared::LedgerKind::kRedeem:
+        c.credited += e.amount;
+        break;
+      case shared::LedgerKind::kPurchase:
+        c.spent -= e.amount;
+        break;
+      case shared::LedgerKind::kRefundRequest:
+        c.refunded -= e.amount;
+        break;
+      default:
+        c.bySysop += e.amount;
+        break;
+    }
+    last[it->second] = &e;
+  }
+  for (size_t i = 0; i < callers.size(); ++i) Judge(&callers[i], last[i]);
+  report.callers = std::move(callers);
+  return report;
+}
+
+std::string BooksTable(const BooksReport& r) {
+  std::string out = "CHIT ID stock\n\n";
+  out += Printf("  %-14s %10s %10s %10s\n", "Denomination", "In stock", "Redeemed", "Available");
+  for (const StockCount& s : r.stock) {
+    if (!s.exists) {
+      out += Printf("  $%-13d (no %s)\n", s.value, s.file.c_str());
+      continue;
+    }
+    out += Printf("  $%-13d %10lld %10lld %10lld\n", s.value, static_cast<long long>(s.inStock),
+                  static_cast<long long>(s.redeemed), static_cast<long long>(s.available));
+  }
+
+  // Each caller on two lines, so that the table fits an 80-column screen whatever the
+  // length of the names.
+  out += "\nCallers\n\n";
+  out += Printf("  %s\n%10s%10s%10s%10s%10s%10s%10s  %s\n", "Caller", "Balance", "Total",
+                "Credited", "Spent", "Refunded", "By sysop", "Ledger", "Books");
+  int disagreeing = 0;
+  for (const CallerBooks& c : r.callers) {
+    std::string balance = c.hasAccount ? Money(c.balance) : "-";
+    std::string total = c.hasAccount ? Money(c.total) : "-";
+    out += Printf("  %s\n%10s%10s%10s%10s%10s%10s%10s  %s\n", c.name.c_str(), balance.c_str(),
+                  total.c_str(), Money(c.credited).c_str(), Money(c.spent).c_str(),
+                  Money(c.refunded).c_str(), Money(c.bySysop).c_str(),
+                  Money(c.ledgerBalance).c_str(), c.agrees ? "agree" : "DISAGREE");
+    if (!c.agrees) ++disagreeing;
+  }
+  if (r.callers.empty()) out += "  (no accounts and no ledger entries)\n";
+
+  out += "\n";
+  if (!r.ledger.exists) out += "There is no ledger (VELDCHIT.LED) yet.\n";
+  for (const CallerBooks& c : r.callers)
+    if (!c.agrees) out += "Disagreement: " + c.name + ": " + c.why + "\n";
+  for (const shared::LedgerProblem& p : r.ledger.problems) {
+    if (p.entryNumber == 0)
+      out += "Ledger header: " + p.what + "\n";
+    else
+      out +=
+          Printf("Ledger entry %lld: %s\n", static_cast<long long>(p.entryNumber), p.what.c_str());
+  }
+  for (const std::string& e : r.errors) out += "Error: " + e + "\n";
+  if (r.Clean())
+    out += Printf("The books agree: %zu callers, %zu ledger entries.\n", r.callers.size(),
+                  r.ledger.entries.size());
+  else
+    out += Printf("The books do not agree: %d callers disagree, %zu ledger entries damaged.\n",
+                  disagreeing, r.ledger.problems.size());
+  return out;
+}
+
+std::string BooksCsv(const BooksReport& r) {
+  std::string out = "section,denomination,file,in_stock,redeemed,available\r\n";
+  for (const StockCount& s : r.stock)
+    out += Printf("stock,%d,%s,%lld,%lld,%lld\r\n", s.value, s.file.c_str(),
+                  static_cast<long long>(s.inStock), static_cast<long long>(s.redeemed),
+                  static_cast<long long>(s.available));
+  out +=
+      "\r\nsection,caller,has_account,balance,total_credited,credited,spent,refunded,"
+      "by_sysop,ledger_balance,entries,agrees,why\r\n";
+  for (const CallerBooks& c : r.callers)
+    out += "caller," + Csv(c.name) +
+           Printf(",%s,%ld,%ld,%lld,%lld,%lld,%lld,%lld,%lld,%s,", c.hasAccount ? "yes" : "no",
+                  static_cast<long>(c.balance), static_cast<long>(c.total),
+                  static_cast<long long>(c.credited), static_cast<long long>(c.spent),
+                  static_cast<long long>(c.refunded), static_cast<long long>(c.bySysop),
+                  static_cast<long long>(c.ledgerBalance), static_cast<long long>(c.entries),
+                  c.agrees ? "yes" : "no") +
+           Csv(c.why) + "\r\n";
+  out += "\r\nsection,entry,problem\r\n";
+  for (const shared::LedgerProblem& p : r.ledger.problems)
+    out += Printf("ledger,%lld,", static_cast<long long>(p.entryNumber)) + Csv(p.what) + "\r\n";
+  for (const std::string& e : r.errors) out += "error,," + Csv(e) + "\r\n";
+  return out;
+}
+
+}  // namespace veldc::importer
