@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <csignal>
+#include <initializer_list>
 
 namespace veldc::platform {
 namespace {
@@ -29,15 +30,18 @@ void Install(int signal, void (*handler)(int)) {
 int deferDepth = 0;
 sigset_t maskBeforeDeferring;
 
+sigset_t EndSignalSet() {
+  sigset_t endSignals;
+  sigemptyset(&endSignals);
+  for (int signal : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) sigaddset(&endSignals, signal);
+  return endSignals;
+}
+
 }  // namespace
 
 EndSignalsDeferred::EndSignalsDeferred() {
   if (deferDepth++ > 0) return;
-  sigset_t endSignals;
-  sigemptyset(&endSignals);
-  sigaddset(&endSignals, SIGHUP);
-  sigaddset(&endSignals, SIGTERM);
-  sigaddset(&endSignals, SIGINT);
+  sigset_t endSignals = EndSignalSet();
   sigprocmask(SIG_BLOCK, &endSignals, &maskBeforeDeferring);
 }
 
@@ -58,6 +62,15 @@ void CatchEndSignals() {
 
 int PendingEndSignal() {
   return pendingSignal;
+}
+
+bool EndSignalWaiting() {
+  if (pendingSignal != 0) return true;
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return false;
+  for (int signal : {SIGHUP, SIGTERM, SIGINT, SIGQUIT})
+    if (sigismember(&pending, signal) == 1) return true;
+  return false;
 }
 
 const char* SignalName(int signal) {

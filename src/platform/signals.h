@@ -14,7 +14,12 @@ void CatchEndSignals();
 // CatchEndSignals, or 0.
 int PendingEndSignal();
 
-// While one exists, a hang-up, termination request or interrupt is held back and acts
+// True when a hang-up, termination request, interrupt or quit has come and waits to act
+// (caught and recorded, or held back by an EndSignalsDeferred). A wait for another
+// program to let go of a file gives up then, rather than keep the program from ending.
+bool EndSignalWaiting();
+
+// While one exists, a hang-up, termination request, interrupt or quit is held back and acts
 // (with its usual effect: the default ends the program) once the last one is gone.
 // Programs that are ended by these signals put one around each write that must not be
 // cut in half, such as saving a message or appending to a stock file. Programs they

@@ -1,6 +1,7 @@
 #include "poster/dos_file.h"
 
 #include "platform/dos_error.h"
+#include "platform/signals.h"
 #include "poster/settings.h"
 
 namespace veldc::poster {
@@ -13,14 +14,15 @@ bool Note(int code) {
   return code == 0;
 }
 
-// Repeats an attempt while it is refused with `busy`, waiting between attempts.
+// Repeats an attempt while it is refused with `busy`, waiting between attempts; a
+// signal that is to end the program ends the waiting too.
 template <typename Attempt>
 int Retrying(int busy, Attempt attempt) {
   int attempts = RetryCount() < 1 ? 1 : RetryCount();
   int rc = 0;
   for (int i = 1;; ++i) {
     rc = attempt();
-    if (rc != busy || i >= attempts) return rc;
+    if (rc != busy || i >= attempts || platform::EndSignalWaiting()) return rc;
     WaitBeforeRetry();
   }
 }

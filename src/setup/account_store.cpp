@@ -5,7 +5,7 @@
 #include "platform/clock.h"
 #include "platform/dos_error.h"
 #include "platform/path.h"
-#include "platform/signal_hold.h"
+#include "platform/signals.h"
 
 namespace veldc::setup {
 namespace {
@@ -167,7 +167,7 @@ bool AccountStore::AnyMarked() {
 CompactResult AccountStore::Compact(bool dropMarked) {
   CompactResult result;
   // A hang-up or termination waits until the new file has its name.
-  platform::EndSignalsHeld signals;
+  platform::EndSignalsDeferred signals;
   File users;
   result.error = OpenHeld(&users, platform::Create::kNo);
   std::vector<AccountRecord> records;

@@ -1,6 +1,6 @@
 #include "setup/leaving.h"
 
-#include "platform/signal_hold.h"
+#include "platform/signals.h"
 #include "setup/keyword_file.h"
 #include "setup/ui/ui.h"
 
@@ -16,7 +16,7 @@ void SaveAndExit(SetupSession& session) {
   int keywordError = 0;
   {
     // A hang-up or termination waits until both files are written.
-    platform::EndSignalsHeld signals;
+    platform::EndSignalsDeferred signals;
     setupError = session.file.Save(session.record);
     ui::PutTextAt(screen, 32, 11, console::kLightRed, console::kBlack, "   VELDCHIT.CFG   ");
     screen.Refresh();

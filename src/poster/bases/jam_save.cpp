@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/dos_error.h"
-#include "platform/signal_hold.h"
+#include "platform/signals.h"
 #include "poster/bases/jam_area.h"
 #include "poster/crc32.h"
 #include "poster/date_time.h"
@@ -259,7 +259,7 @@ uint16_t JamArea::Save() {
   if (rc != 0) return rc;
   // From the first write on, a hang-up or a termination request waits until the base
   // is whole again; the wait for the lock before it can still be broken off.
-  platform::EndSignalsHeld held;
+  platform::EndSignalsDeferred held;
   rc = SaveLocked();
   ReleaseLock();
   return rc;
