@@ -48,6 +48,10 @@ std::string EzycomArea::LastReadPath() const {
   return (dir.empty() ? baseDir_ : WithBackslash(dir)) + kLastReadFile;
 }
 
+bool EzycomArea::Exists() {
+  return area_ >= 1 && area_ <= kMaxArea && FileExists(HeaderPath()) && FileExists(TextPath());
+}
+
 uint16_t EzycomArea::Create(uint16_t, uint16_t) {
   // Areas of four digits would share files with others.
   if (area_ < 1 || area_ > kMaxArea) return kEzycomBadArea;
