@@ -61,10 +61,11 @@ int Write(const std::string& dir) {
   std::printf("\n  $25:");
   for (const auto& id : ids.twentyFives) std::printf(" %s", id.c_str());
   std::printf(
-      "\n\nUpgrades on offer: A) level 30 for 3 months, $10  B) level 50 for a year, $35"
-      "  C) 100 NetMail credits, $5\n"
-      "Each purchase posts a message to the sysop and one to the caller into board %d of\n"
-      "the Hudson base in MSGBASE/; leaving with money left offers a cheque ($%d surcharge).\n",
+      "\n\nUpgrades on offer: A) level 30 for 3 months, $10  B) level 50 for a year, $35\n"
+      "                   C) 100 NetMail credits, $5\n"
+      "Each purchase posts a message to the sysop and one to the caller into board %d\n"
+      "of the Hudson base in MSGBASE/; leaving with money left offers a cheque\n"
+      "($%d surcharge).\n",
       veldc::demo::kDemoBoard, veldc::demo::kDemoSurcharge);
   return 0;
 }
