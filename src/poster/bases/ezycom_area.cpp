@@ -49,7 +49,11 @@ std::string EzycomArea::LastReadPath() const {
 }
 
 bool EzycomArea::Exists() {
-  return area_ >= 1 && area_ <= kMaxArea && FileExists(HeaderPath()) && FileExists(TextPath());
+  if (area_ < 1 || area_ > kMaxArea) return false;
+  for (const std::string& path : {HeaderPath(), TextPath(), SharedPath(kFastFile),
+                                  SharedPath(kExportFile), SharedPath(kCountFile)})
+    if (!FileExists(path)) return false;
+  return true;
 }
 
 uint16_t EzycomArea::Create(uint16_t, uint16_t) {

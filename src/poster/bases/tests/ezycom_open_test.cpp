@@ -66,9 +66,15 @@ TEST_F(EzycomOpenTest, ExistsTellsAPostedAreaFromAMissingOneAndCreatesNothing) {
   }
   EXPECT_FALSE(fs::exists(dir / "AREA1/msgh008.bbs"));
   EXPECT_FALSE(fs::exists(dir / "AREA2/msgh107.bbs"));
-  // Half an area is not one.
-  fs::remove(dir / "AREA1/msgt007.bbs");
-  EXPECT_FALSE(Area(7)->Exists());
+  // Half an area is not one, nor an area whose base lost a shared file.
+  for (const char* name : {"AREA1/msgt007.bbs", "msgfast.bbs", "msgexprt.bbs", "msgcount.bbs"}) {
+    SCOPED_TRACE(name);
+    const std::string kept = Bytes(name);
+    fs::remove(dir / name);
+    EXPECT_FALSE(Area(7)->Exists());
+    testing::WriteFile(dir / name, kept);
+    EXPECT_TRUE(Area(7)->Exists());
+  }
 }
 
 TEST_F(EzycomOpenTest, AreasOutsideOneTo999AreRefusedWithTheirOwnCode) {
