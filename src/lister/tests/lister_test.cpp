@@ -263,6 +263,30 @@ TEST(ListerCommandLineTest, RefusesWhatItCannotShow) {
   }
 }
 
+TEST(ListerCommandLineTest, SaysWhyALocationIsNoPathHere) {
+  testing::TempDir dir;
+  struct Case {
+    std::string area;
+    std::string why;
+  } cases[] = {
+      {"H001Q:\\MSG\\", "(drive Q: is not mapped (set VELDC_DRIVE_Q))"},
+      {"E0007Q:\\EZY\\", "(drive Q: is not mapped (set VELDC_DRIVE_Q))"},
+      {"JQ:\\MAIL\\GENERAL", "(drive Q: is not mapped (set VELDC_DRIVE_Q))"},
+      {"S" + dir.str() + "/nothere/general", "does not exist)"},
+  };
+  for (const Case& c : cases) {
+    testing::ProcessOptions options;
+    options.unsetEnv = {"VELDC_DRIVE_Q"};
+    testing::ProcessResult r =
+        testing::RunProcess({testing::BinPath("vdcread"), "-A" + c.area}, "", options);
+    EXPECT_EQ(r.exitStatus, kExitNoBase) << c.area;
+    EXPECT_EQ(r.errors.rfind("vdcread: " + c.area + ": no message base there (", 0), 0u)
+        << r.errors;
+    EXPECT_NE(r.errors.find(c.why + "\n"), std::string::npos) << r.errors;
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
 TEST(ListerHudsonTest, ABoardOutsideTheBaseIsExplained) {
   testing::TempDir dir;
   poster::AreaRef area;
