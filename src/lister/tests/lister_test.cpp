@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,6 +37,11 @@ struct BaseKind {
   // it shows only in the control line of the text.
   bool pointOnlyInText = false;
 };
+
+// Failure messages name the row.
+void PrintTo(const BaseKind& kind, std::ostream* os) {
+  *os << kind.name;
+}
 
 bool NothingToPrepare(const std::string&, const std::string&) {
   return true;
