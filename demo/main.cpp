@@ -6,8 +6,23 @@
 
 #include "demo_installation.h"
 #include "platform/dos_error.h"
+#include "shared/program_info.h"
 
 namespace {
+
+const veldc::shared::ProgramInfo kDemoInfo = {
+    "vdcdemo",
+    "writes a sample installation of the door to try it",
+    "Usage: vdcdemo <directory>           writes a sample installation there\n"
+    "       vdcdemo -summary <directory>  shows the callers' balances\n"
+    "       vdcdemo --help | -? | --version\n"
+    "\n"
+    "A missing directory is created (its parent must exist); one that already holds\n"
+    "door files is refused. make demo runs the door in the installation this writes.\n"
+    "\n"
+    "Exit status: 0 done, 1 a file could not be written or read, 2 command line not\n"
+    "understood.\n",
+};
 
 int Usage() {
   std::fprintf(stderr,
@@ -61,10 +76,11 @@ int Write(const std::string& dir) {
   std::printf("\n  $25:");
   for (const auto& id : ids.twentyFives) std::printf(" %s", id.c_str());
   std::printf(
-      "\n\nUpgrades on offer: A) level 30 for 3 months, $10  B) level 50 for a year, $35"
-      "  C) 100 NetMail credits, $5\n"
-      "Each purchase posts a message to the sysop and one to the caller into board %d of\n"
-      "the Hudson base in MSGBASE/; leaving with money left offers a cheque ($%d surcharge).\n",
+      "\n\nUpgrades on offer: A) level 30 for 3 months, $10  B) level 50 for a year, $35\n"
+      "                   C) 100 NetMail credits, $5\n"
+      "Each purchase posts a message to the sysop and one to the caller into board %d\n"
+      "of the Hudson base in MSGBASE/; leaving with money left offers a cheque\n"
+      "($%d surcharge).\n",
       veldc::demo::kDemoBoard, veldc::demo::kDemoSurcharge);
   return 0;
 }
@@ -72,6 +88,7 @@ int Write(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (veldc::shared::AnswerInfoRequest(argc, argv, kDemoInfo)) return 0;
   if (argc == 3 && std::string(argv[1]) == "-summary") return Summary(argv[2]);
   if (argc != 2 || argv[1][0] == '-') return Usage();
   return Write(argv[1]);

@@ -1,10 +1,12 @@
 #include "lister/lister_run.h"
 
+#include <cctype>
 #include <charconv>
 #include <optional>
 #include <ostream>
 
 #include "lister/message_lister.h"
+#include "platform/path.h"
 #include "poster/front/area_errors.h"
 #include "poster/front/area_factory.h"
 
@@ -47,6 +49,17 @@ bool Parse(const std::vector<std::string>& args, Request* request, std::ostream&
   return true;
 }
 
+// Why the location of an area text cannot be a path on this host (a drive letter
+// without its mapping, say); empty when it can. The location follows the format
+// letter and, for Hudson and Ezycom, the board or area digits.
+std::string LocationProblem(const std::string& areaText) {
+  size_t at = 1;
+  while (at < areaText.size() && at <= 4 && std::isdigit(static_cast<unsigned char>(areaText[at])))
+    ++at;
+  platform::ResolvedPath resolved = platform::ResolvePath(areaText.substr(at));
+  return resolved.error != 0 ? resolved.message : std::string();
+}
+
 }  // namespace
 
 int RunLister(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -62,7 +75,9 @@ int RunLister(const std::vector<std::string>& args, std::ostream& out, std::ostr
   }
   // Opening would create a missing base; a lister must leave the disk as it is.
   if (!area->Exists()) {
-    err << "vdcread: " << areaText << ": no message base there\n";
+    const std::string problem = LocationProblem(areaText);
+    err << "vdcread: " << areaText << ": no message base there"
+        << (problem.empty() ? "" : " (" + problem + ")") << "\n";
     return kExitNoBase;
   }
   if (uint16_t code = area->Open(); code != 0) {

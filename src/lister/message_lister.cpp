@@ -20,17 +20,24 @@ std::string NumberColumn(int32_t number) {
   return text;
 }
 
-// A name with its address when the message carries one.
+// A name with its address when the message carries one. A zone alone is no address:
+// a reader fills in its default zone where the message names none.
 std::string WithAddress(std::string name, const poster::FidoAddress& address) {
-  if (!(address == poster::FidoAddress{})) name += " (" + poster::AddressText(address) + ")";
+  if (address.Net != 0 || address.Node != 0 || address.Point != 0)
+    name += " (" + poster::AddressText(address) + ")";
   return name;
+}
+
+// Hour and minute: a base that keeps the seconds too shows them like the others.
+std::string HourAndMinute(poster::MessageArea& area) {
+  return area.GetTime().substr(0, 5);
 }
 
 // Messages are shown by the number FindFrom takes, so that a number from the list
 // picks its message again.
 void ListLine(poster::MessageArea& area, std::ostream& out) {
   out << NumberColumn(area.GetNumber()) << "  " << Padded(area.GetDate(), 8) << ' '
-      << Padded(area.GetTime(), 5) << "  " << Padded(area.GetFrom(), 20) << ' '
+      << Padded(HourAndMinute(area), 5) << "  " << Padded(area.GetFrom(), 20) << ' '
       << Padded(area.GetTo(), 20) << ' ' << Padded(area.GetSubject(), 24) << ' ' << FlagWords(area)
       << '\n';
 }
@@ -55,7 +62,7 @@ void ShowCurrent(poster::MessageArea& area, std::ostream& out) {
       << "From:    " << WithAddress(area.GetFrom(), orig) << '\n'
       << "To:      " << WithAddress(area.GetTo(), dest) << '\n'
       << "Subject: " << area.GetSubject() << '\n'
-      << "Date:    " << area.GetDate() << ' ' << area.GetTime() << '\n'
+      << "Date:    " << area.GetDate() << ' ' << HourAndMinute(area) << '\n'
       << "Flags:   " << FlagWords(area) << '\n'
       << std::string(kTextWidth, '-') << '\n';
   ShowText(area, out);

@@ -61,5 +61,17 @@ TEST_F(EzycomPosterTest, AnAreaOutsideOneTo999IsRefusedAndTheFileKept) {
   EXPECT_TRUE(fs::is_empty(dir / "EZY/AREA1"));
 }
 
+TEST_F(EzycomPosterTest, AMissingAreaSubdirectoryIsNamedAndTheFileKept) {
+  testing::WriteFile(dir / "VELDCHIT.001", "x\r\n");
+  ProcessResult r = Run({"VELDCHIT.001", "-AE0150C:\\EZY\\"});
+  EXPECT_EQ(r.exitStatus, 2);
+  EXPECT_EQ(r.output,
+            "\n \xFE Unable to open msg base: E0150C:\\EZY\\\n"
+            "   path not found: the base directory or the area's AREAn subdirectory is missing "
+            "(3)\n");
+  EXPECT_TRUE(testing::Exists(dir / "VELDCHIT.001"));
+  EXPECT_FALSE(fs::exists(dir / "EZY/AREA2"));
+}
+
 }  // namespace
 }  // namespace veldc::poster

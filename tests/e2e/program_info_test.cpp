@@ -24,6 +24,7 @@ const Program kPrograms[] = {
     {"vdcutil", "Usage: vdcutil\n"},
     {"vdcread", "Usage: vdcread -A<letter><location>"},
     {"vdcsetup", "Usage: vdcsetup"},
+    {"vdcdemo", "Usage: vdcdemo <directory>"},
 };
 
 class ProgramInfoTest : public ::testing::TestWithParam<Program> {

@@ -1,16 +1,16 @@
-// The lister against bases with known messages, one row per base kind: a driver that
-// lands adds its row, and the same expectations hold for it.
+// The lister against bases the real poster wrote, one row per base kind: a driver
+// that lands adds its row, and the same expectations hold for it.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "lister/lister_run.h"
 #include "poster/front/area_factory.h"
-#include "poster/settings.h"
 #include "test_support.h"
 
 namespace veldc::lister {
@@ -18,66 +18,105 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A base the poster can post into, made as the sysop (or the BBS's tools) would.
+bool MakeBaseFor(const std::string& areaText) {
+  poster::AreaRef area;
+  if (!poster::CreateArea(areaText, area)) return false;
+  return area->Create(0, 0) == 0;
+}
+
 struct BaseKind {
   const char* name;
   // The area text (letter and location) of a base in the directory.
   std::string (*areaText)(const std::string& dir);
+  // What must be there before the poster's first message; false when it could not be made.
+  bool (*prepare)(const std::string& dir, const std::string& areaText);
+  int32_t firstNumber;  // the number the first message of a new base gets
+  const char* flags;    // what a message from the poster shows as its flags
+  // Where a point number of the addressee is read back: its header keeps none, so
+  // it shows only in the control line of the text.
+  bool pointOnlyInText = false;
 };
 
+// Failure messages name the row.
+void PrintTo(const BaseKind& kind, std::ostream* os) {
+  *os << kind.name;
+}
+
+bool NothingToPrepare(const std::string&, const std::string&) {
+  return true;
+}
+
 const BaseKind kBaseKinds[] = {
-    {"Hudson", [](const std::string& dir) { return "H001" + dir + "/"; }},
+    {"Hudson", [](const std::string& dir) { return "H001" + dir + "/"; }, NothingToPrepare, 1,
+     "Pvt Local", true},
+    // Every JAM message counts as waiting for export; a Squish one until it is scanned.
+    {"JAM", [](const std::string& dir) { return "J" + dir + "/general"; },
+     [](const std::string&, const std::string& text) { return MakeBaseFor(text); }, 1,
+     "Pvt Local Echo"},
+    {"Squish", [](const std::string& dir) { return "S" + dir + "/general"; },
+     [](const std::string&, const std::string& text) { return MakeBaseFor(text); }, 1,
+     "Pvt Local Echo"},
+    {"Ezycom", [](const std::string& dir) { return "E0007" + dir + "/"; },
+     [](const std::string& dir, const std::string&) {
+       return fs::create_directory(dir + "/AREA1");
+     },
+     1, "Pvt Local"},
+    {"Fido", [](const std::string& dir) { return "F" + dir + "/netmail/"; },
+     [](const std::string& dir, const std::string&) {
+       return fs::create_directory(dir + "/netmail");
+     },
+     2, "Pvt Local"},
 };
 
 struct Message {
-  const char* to;
-  const char* subject;
-  bool isPrivate;
+  const char* to;       // as the poster's -T takes it
+  const char* subject;  // as the poster's -S takes it
   std::vector<std::string> lines;
 };
 
-// Three messages: a short private one, one whose subject holds a CP437 letter and
-// whose text has a line too long for the screen, and one to All.
+// Three messages: a short one, one whose subject holds a CP437 letter and whose text
+// has a line too long for the screen, and one to All.
 const Message kMessages[] = {
-    {"Jane Sample", "Access Upgraded", true, {"", " User Jane Sample now has level 30"}},
-    {"Demo Sysop",
+    {"jane_SAMPLE", "Access_Upgraded", {"", " User Jane Sample now has level 30"}},
+    {"Demo_Sysop",
      "K\x84se",
-     false,
      {"A line long enough that it has to be wrapped on an eighty-column screen, at a blank.",
       "Short."}},
-    {"All", "Refund Requested", true, {"  Amount: $15.00"}},
+    {"All", "Refund_Requested", {"  Amount: $15.00"}},
 };
+
+bool FakeClockAvailable() {
+  static const bool available = testing::Exists("/usr/bin/faketime");
+  return available;
+}
 
 class ListerTest : public ::testing::TestWithParam<BaseKind> {
  protected:
-  ListerTest() : noCommit_(NoCommit()) {}
-
   void SetUp() override {
+    if (!FakeClockAvailable()) GTEST_SKIP() << "faketime is not installed (scripts/ensure-deps.sh)";
     areaText_ = GetParam().areaText(dir.str());
-    for (const Message& m : kMessages) ASSERT_TRUE(Post(m)) << m.subject;
+    ASSERT_TRUE(GetParam().prepare(dir.str(), areaText_)) << areaText_;
+    for (const Message& m : kMessages) ASSERT_NO_FATAL_FAILURE(Post(m));
   }
 
-  bool Post(const Message& m) {
-    poster::AreaRef area;
-    uint16_t code = 0;
-    if (!poster::OpenArea(areaText_, area, &code)) {
-      ADD_FAILURE() << "open " << areaText_ << ": " << code;
-      return false;
-    }
-    area->BeginMessage();
-    for (const std::string& line : m.lines) area->WriteLine(line);
-    area->SetFrom("Sysop");
-    area->SetTo(m.to);
-    area->SetSubject(m.subject);
-    area->SetPrivate(m.isPrivate);
-    area->SetDate("06-01-95");
-    area->SetTime("12:34:56");
-    area->SetLocal(true);
-    area->SetEcho(true);
-    area->SetOrigAddress({});
-    area->SetDestAddress({});
-    bool saved = area->Save() == 0;
-    poster::CloseArea(area);
-    return saved;
+  // One vdcimprt run, its clock at a fixed moment, posting one text file.
+  void Post(const Message& m, const std::vector<std::string>& more = {}) {
+    std::string text;
+    for (const std::string& line : m.lines) text += line + "\r\n";
+    testing::WriteFile(dir / "VELDCHIT.TMP", text);
+    testing::ProcessOptions options;
+    options.workingDirectory = dir.str();
+    options.setEnv["TZ"] = "UTC";
+    // The sanitizers' runtime must come first; the clock library is loaded before it.
+    options.setEnv["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+    std::vector<std::string> argv = {
+        "faketime",       "1995-06-01 12:34:56",    testing::BinPath("vdcimprt"), "VELDCHIT.TMP",
+        "-A" + areaText_, std::string("-T") + m.to, std::string("-S") + m.subject};
+    argv.insert(argv.end(), more.begin(), more.end());
+    testing::ProcessResult r = testing::RunProcess(argv, "", options);
+    ASSERT_EQ(r.exitStatus, 0) << m.subject << ": " << r.output << r.errors;
+    ASSERT_FALSE(testing::Exists(dir / "VELDCHIT.TMP")) << "not posted: " << r.output;
   }
 
   int Run(const std::vector<std::string>& args) {
@@ -87,58 +126,64 @@ class ListerTest : public ::testing::TestWithParam<BaseKind> {
   }
 
   std::string Area() const { return "-A" + areaText_; }
+  // The number of the nth message posted, from 0.
+  std::string Number(int nth) const { return std::to_string(GetParam().firstNumber + nth); }
+  std::string Flags() const { return GetParam().flags; }
 
   testing::TempDir dir;
   std::ostringstream out_, err_;
   std::string areaText_;
-
- private:
-  static poster::PosterSettings NoCommit() {
-    poster::PosterSettings s;
-    s.commitAfterSave = false;
-    return s;
-  }
-  poster::ScopedPosterSettings noCommit_;
 };
+
+// A number in the list's first column.
+std::string Column(const std::string& number) {
+  return std::string(5 - number.size(), ' ') + number;
+}
 
 TEST_P(ListerTest, ListsEveryMessageWithItsHeaderFields) {
   EXPECT_EQ(Run({Area()}), kExitShown) << err_.str();
   EXPECT_EQ(out_.str(),
             "  Msg  Date     Time   From                 To                   Subject           "
-            "       Flags\n"
-            "    1  06-01-95 12:34  Sysop                Jane Sample          Access Upgraded   "
-            "       Pvt Local\n"
-            "    2  06-01-95 12:34  Sysop                Demo Sysop           K\x84se              "
-            "       Local\n"
-            "    3  06-01-95 12:34  Sysop                All                  Refund Requested  "
-            "       Pvt Local\n"
-            "3 messages\n");
+            "       Flags\n" +
+                Column(Number(0)) +
+                "  06-01-95 12:34  Sysop                Jane Sample          Access Upgraded   "
+                "       " +
+                Flags() + "\n" + Column(Number(1)) +
+                "  06-01-95 12:34  Sysop                Demo Sysop           K\x84se              "
+                "       " +
+                Flags() + "\n" + Column(Number(2)) +
+                "  06-01-95 12:34  Sysop                All                  Refund Requested  "
+                "       " +
+                Flags() + "\n" + "3 messages\n");
   EXPECT_EQ(err_.str(), "");
 }
 
 TEST_P(ListerTest, ShowsTheMessagesAskedForWithTheirText) {
-  EXPECT_EQ(Run({Area(), "2", "1"}), kExitShown) << err_.str();
+  EXPECT_EQ(Run({Area(), Number(1), Number(0)}), kExitShown) << err_.str();
   const std::string rule(79, '-');
   EXPECT_EQ(out_.str(),
-            "Message 2\n"
-            "From:    Sysop\n"
-            "To:      Demo Sysop\n"
-            "Subject: K\x84se\n"
-            "Date:    06-01-95 12:34\n"
-            "Flags:   Local\n" +
-                rule +
+            "Message " + Number(1) +
+                "\n"
+                "From:    Sysop\n"
+                "To:      Demo Sysop\n"
+                "Subject: K\x84se\n"
+                "Date:    06-01-95 12:34\n"
+                "Flags:   " +
+                Flags() + "\n" + rule +
                 "\n"
                 "A line long enough that it has to be wrapped on an eighty-column screen, at a \n"
                 "blank.\n"
                 "Short.\n"
                 "\n"
-                "Message 1\n"
+                "Message " +
+                Number(0) +
+                "\n"
                 "From:    Sysop\n"
                 "To:      Jane Sample\n"
                 "Subject: Access Upgraded\n"
                 "Date:    06-01-95 12:34\n"
-                "Flags:   Pvt Local\n" +
-                rule +
+                "Flags:   " +
+                Flags() + "\n" + rule +
                 "\n"
                 "\n"
                 " User Jane Sample now has level 30\n");
@@ -148,9 +193,10 @@ TEST_P(ListerTest, AllShowsEveryMessageInFull) {
   EXPECT_EQ(Run({Area(), "--all"}), kExitShown) << err_.str();
   const std::string all = out_.str();
   size_t at = 0;
-  for (const char* piece :
-       {"Message 1\n", " User Jane Sample now has level 30\n", "Message 2\n", "Short.\n",
-        "Message 3\n", "Subject: Refund Requested\n", "  Amount: $15.00\n"}) {
+  for (const std::string& piece :
+       {"Message " + Number(0) + "\n", std::string(" User Jane Sample now has level 30\n"),
+        "Message " + Number(1) + "\n", std::string("Short.\n"), "Message " + Number(2) + "\n",
+        std::string("Subject: Refund Requested\n"), std::string("  Amount: $15.00\n")}) {
     size_t found = all.find(piece, at);
     ASSERT_NE(found, std::string::npos) << piece << " in\n" << all;
     at = found;
@@ -158,9 +204,21 @@ TEST_P(ListerTest, AllShowsEveryMessageInFull) {
 }
 
 TEST_P(ListerTest, ANumberThatIsNotThereIsReported) {
-  EXPECT_EQ(Run({Area(), "3", "9"}), kExitNoMessage);
+  EXPECT_EQ(Run({Area(), Number(2), "9"}), kExitNoMessage);
   EXPECT_NE(out_.str().find("Subject: Refund Requested"), std::string::npos);
   EXPECT_EQ(err_.str(), "vdcread: " + areaText_ + ": no message 9\n");
+}
+
+TEST_P(ListerTest, AddressesTheMessageCarriesAreShownWithTheNames) {
+  ASSERT_NO_FATAL_FAILURE(Post({"Net_Friend", "Netmail", {"Hi."}}, {"-O2:250/10.3", "-D11"}));
+  EXPECT_EQ(Run({Area(), Number(3)}), kExitShown) << err_.str();
+  EXPECT_NE(out_.str().find("From:    Sysop (2:250/11)\n"), std::string::npos) << out_.str();
+  const std::string to = GetParam().pointOnlyInText ? "To:      Net Friend (2:250/10)\n"
+                                                    : "To:      Net Friend (2:250/10.3)\n";
+  EXPECT_NE(out_.str().find(to), std::string::npos) << out_.str();
+  if (GetParam().pointOnlyInText) {
+    EXPECT_NE(out_.str().find("^ATOPT 3\n"), std::string::npos) << out_.str();
+  }
 }
 
 TEST_P(ListerTest, AMissingBaseIsReportedAndNotCreated) {
@@ -180,7 +238,7 @@ TEST_P(ListerTest, TheProgramWritesUtf8WhenTheCharsetSaysSo) {
     testing::ProcessOptions options;
     options.setEnv["VELDC_CHARSET"] = c.charset;
     testing::ProcessResult r =
-        testing::RunProcess({testing::BinPath("vdcread"), Area(), "2"}, "", options);
+        testing::RunProcess({testing::BinPath("vdcread"), Area(), Number(1)}, "", options);
     EXPECT_EQ(r.exitStatus, 0) << r.errors;
     EXPECT_NE(r.output.find(std::string("Subject: ") + c.subject + "\n"), std::string::npos)
         << c.charset << ":\n"
@@ -209,6 +267,30 @@ TEST(ListerCommandLineTest, RefusesWhatItCannotShow) {
     EXPECT_NE(err.str().find(c.error), std::string::npos) << err.str();
     EXPECT_EQ(out.str(), "");
   }
+}
+
+TEST(ListerCommandLineTest, SaysWhyALocationIsNoPathHere) {
+  testing::TempDir dir;
+  struct Case {
+    std::string area;
+    std::string why;
+  } cases[] = {
+      {"H001Q:\\MSG\\", "(drive Q: is not mapped (set VELDC_DRIVE_Q))"},
+      {"E0007Q:\\EZY\\", "(drive Q: is not mapped (set VELDC_DRIVE_Q))"},
+      {"JQ:\\MAIL\\GENERAL", "(drive Q: is not mapped (set VELDC_DRIVE_Q))"},
+      {"S" + dir.str() + "/nothere/general", "does not exist)"},
+  };
+  for (const Case& c : cases) {
+    testing::ProcessOptions options;
+    options.unsetEnv = {"VELDC_DRIVE_Q"};
+    testing::ProcessResult r =
+        testing::RunProcess({testing::BinPath("vdcread"), "-A" + c.area}, "", options);
+    EXPECT_EQ(r.exitStatus, kExitNoBase) << c.area;
+    EXPECT_EQ(r.errors.rfind("vdcread: " + c.area + ": no message base there (", 0), 0u)
+        << r.errors;
+    EXPECT_NE(r.errors.find(c.why + "\n"), std::string::npos) << r.errors;
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 TEST(ListerHudsonTest, ABoardOutsideTheBaseIsExplained) {

@@ -48,6 +48,14 @@ std::string EzycomArea::LastReadPath() const {
   return (dir.empty() ? baseDir_ : WithBackslash(dir)) + kLastReadFile;
 }
 
+bool EzycomArea::Exists() {
+  if (area_ < 1 || area_ > kMaxArea) return false;
+  for (const std::string& path : {HeaderPath(), TextPath(), SharedPath(kFastFile),
+                                  SharedPath(kExportFile), SharedPath(kCountFile)})
+    if (!FileExists(path)) return false;
+  return true;
+}
+
 uint16_t EzycomArea::Create(uint16_t, uint16_t) {
   // Areas of four digits would share files with others.
   if (area_ < 1 || area_ > kMaxArea) return kEzycomBadArea;

@@ -41,6 +41,10 @@ class EzycomArea : public MessageArea {
   // Makes the area's files and the shared files exist; files already there keep
   // their contents. The two numbers are not used.
   uint16_t Create(uint16_t maxMessages, uint16_t keepDays) override;
+  // True when the area number is one the base can hold and the area's header and
+  // text files and the base's shared files are there; looks only, so a reader can
+  // tell a missing area before Open would create what is missing.
+  bool Exists() override;
   void SetDestAddress(const FidoAddress& address) override;
   void SetOrigAddress(const FidoAddress& address) override;
   void SetFrom(std::string_view name) override;

@@ -58,6 +58,9 @@ const char* Describe(uint16_t code) {
 
 std::string AreaErrorText(uint16_t code, char formatLetter) {
   const char* text = code != 0 ? DriverText(formatLetter, code) : nullptr;
+  // An Ezycom area lives in a subdirectory of the base that the sysop makes.
+  if (code == platform::kDosPathNotFound && (formatLetter == 'E' || formatLetter == 'e'))
+    text = "path not found: the base directory or the area's AREAn subdirectory is missing";
   if (text == nullptr) text = Describe(code);
   return std::string(text) + " (" + std::to_string(code) + ")";
 }

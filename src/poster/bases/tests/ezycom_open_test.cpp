@@ -52,6 +52,31 @@ TEST_F(EzycomOpenTest, OpeningAMissingAreaCreatesItsFilesAndTheSharedOnes) {
   EXPECT_EQ(entries, 3u);
 }
 
+TEST_F(EzycomOpenTest, ExistsTellsAPostedAreaFromAMissingOneAndCreatesNothing) {
+  auto opened = Opened(7);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->Close(), 0);
+  struct Case {
+    int area;
+    bool exists;
+  } cases[] = {{7, true}, {8, false}, {107, false}, {0, false}, {1007, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.area);
+    EXPECT_EQ(Area(c.area)->Exists(), c.exists);
+  }
+  EXPECT_FALSE(fs::exists(dir / "AREA1/msgh008.bbs"));
+  EXPECT_FALSE(fs::exists(dir / "AREA2/msgh107.bbs"));
+  // Half an area is not one, nor an area whose base lost a shared file.
+  for (const char* name : {"AREA1/msgt007.bbs", "msgfast.bbs", "msgexprt.bbs", "msgcount.bbs"}) {
+    SCOPED_TRACE(name);
+    const std::string kept = Bytes(name);
+    fs::remove(dir / name);
+    EXPECT_FALSE(Area(7)->Exists());
+    testing::WriteFile(dir / name, kept);
+    EXPECT_TRUE(Area(7)->Exists());
+  }
+}
+
 TEST_F(EzycomOpenTest, AreasOutsideOneTo999AreRefusedWithTheirOwnCode) {
   fs::create_directory(dir / "AREA11");
   for (int number : {0, 1000, 1007, 9999}) {
