@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all deps build test asan-test bench demo install package clean
+.PHONY: all deps build test asan-test soak bench demo install package clean
 
 all: build
 
@@ -15,6 +15,11 @@ build: deps
 
 test: build
 	ctest --preset default
+
+# The 16-node soak alone, for VELDC_SOAK_SECONDS (ten minutes unless set); the test
+# command runs it for 15 seconds.
+soak: build
+	VELDC_SOAK_SECONDS=$${VELDC_SOAK_SECONDS:-600} ctest --preset default -L soak --output-on-failure -V
 
 asan-test: deps
 	cmake --preset asan

@@ -58,7 +58,10 @@ int WriteRecordAt(File& file, int32_t number, const AccountRecord& record) {
   int rc = file.Seek(int64_t{number} * static_cast<int64_t>(AccountRecord::kSize));
   if (rc != 0) return rc;
   std::array<uint8_t, AccountRecord::kSize> bytes = record.Encode();
-  return file.Write(bytes.data(), bytes.size());
+  rc = file.Write(bytes.data(), bytes.size());
+  // On disk before the door lets go of the journal that holds the credit it carries.
+  if (rc == 0) rc = file.Commit();
+  return rc;
 }
 
 // Adds the record after the last whole record; a torn record at the end (which no

@@ -8,6 +8,7 @@
 #include "door/main_menu.h"
 #include "door/option_file.h"
 #include "door/personality.h"
+#include "door/redeem_recovery.h"
 #include "door/screens.h"
 #include "door/text_format.h"
 #include "platform/dos_error.h"
@@ -61,6 +62,15 @@ ExitRequest Door::Run(const std::vector<std::string>& args) {
   control.UseLog = true;
   io.OpenLog();  // the kit tells the sysop when it cannot
   control.BeforeExitHook = [this] { Leave(); };
+  // The caller's lock first, then what killed doors left (under it, nothing else moves
+  // this caller's account), and only then the account is read.
+  int lockError = ctx_.callerLocks.Open(ctx_.opener, DoorFile(ctx_, kCallerLockFileName));
+  if (lockError != 0)
+    io.Log(Format("%s: %s", std::string(kCallerLockFileName).c_str(),
+                  platform::DosErrorText(lockError)));
+  else if (!ctx_.callerLocks.TakeOwn(control.CallerName, 100, 100))
+    io.Log(Format("%s is in the door on another node", control.CallerName.c_str()));
+  RecoverInterruptedRedemptions(ctx_);
 
   if (HasIntroScreen(ctx_.filesDir)) {
     io.ClearScreen();

@@ -26,7 +26,9 @@ AccountStatus StoreAccount(DoorContext& ctx, const FileOpener& opener) {
   int dosError = 0;
   AccountStatus status =
       RewriteAccount(opener, DoorFile(ctx, kAccountFileName), &ctx.account, &dosError);
-  if (!Stored(status)) {
+  if (Stored(status)) {
+    ctx.journal.Clear();
+  } else {
     ctx.io.Log(
         Format("Unable to save the account of %s in %s (%s)", ctx.account.record.name.c_str(),
                std::string(kAccountFileName).c_str(),

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "door/account_file.h"
+#include "door/caller_lock.h"
 #include "door/door_io.h"
 #include "door/expiry_date.h"
 #include "door/kit/kit.h"
 #include "door/open_retry.h"
+#include "door/redeem_journal.h"
 #include "shared/access_option.h"
 #include "shared/setup_record.h"
 
@@ -26,6 +28,8 @@ struct DoorContext {
   std::vector<shared::AccessOption> options;
   Account account;
   bool accountLoaded = false;
+  RedeemJournal journal;                // credits in memory that the account on disk may lack
+  CallerLocks callerLocks;              // the caller's lock, held for the whole call
   std::string filesDir;                 // the door directory as the files are opened ("": current)
   std::function<CalendarDate()> today;  // the local date
 };
@@ -34,7 +38,8 @@ struct DoorContext {
 std::string DoorFile(const DoorContext& ctx, std::string_view name);
 
 // Rewrites the caller's record through `opener`; a failure is logged with its reason.
-// The record in memory keeps its values either way.
+// The record in memory keeps its values either way; once it is on disk the
+// redemption journal has nothing left to tell and is removed.
 AccountStatus StoreAccount(DoorContext& ctx, const FileOpener& opener);
 bool Stored(AccountStatus status);
 // Tells the caller that the record could not be saved and waits for ENTER.

@@ -6,6 +6,7 @@
 #include "door/screens.h"
 #include "door/text_format.h"
 #include "platform/path.h"
+#include "platform/process.h"
 #include "shared/stock_record.h"
 
 namespace veldc::door {
@@ -73,16 +74,28 @@ void RedeemIds(DoorContext& ctx) {
   io.ClearScreen();
   ResultsHeader(io, ansi);
   const StockFiles files = StockFilesOf(ctx);
+  const std::string journalPath = DoorFile(ctx, JournalNameFor(platform::ProcessId()));
   int runningTotal = 0;
   shared::AccountRecord& account = ctx.account.record;
+  AccountStatus saved = AccountStatus::kFound;
   for (const std::string& id : ids) {
     io.Print(Format("`bright white`        %s        ****           ", id.c_str()));
-    IdCheck check = CheckChitId(ctx.opener, files, id);
+    // The journal holds the ID before it is spent, so that a door killed before the
+    // account holds the credit is settled by the next door that starts.
+    RedeemSteps steps;
+    steps.found = [&](int value) {
+      return ctx.journal.Note(ctx.opener, journalPath,
+                              {id, false, value, ctx.account.number, account.total, account.name});
+    };
+    steps.marked = [&] { ctx.journal.Marked(id); };
+    steps.undone = [&] { ctx.journal.Cancel(id); };
+    IdCheck check = CheckChitId(ctx.opener, files, id, steps);
     if (check.value > 0) {
       // Credited in memory at once: a call that ends on the next line still saves it.
       runningTotal += check.value;
       account.balance += check.value;
       account.total += check.value;
+      saved = StoreAccount(ctx, ctx.opener);
     }
     for (const std::string& problem : check.problems) io.Log(problem);
     if (check.value > 0) {
@@ -93,7 +106,9 @@ void RedeemIds(DoorContext& ctx) {
       io.Log(Format("[InValid ID] %s $%d", id.c_str(), 0));
     }
   }
-  SaveAccount(ctx);
+  // Every credit is on disk, or stays in memory and in the journal until a later
+  // rewrite (at the latest when the door ends) gets it there.
+  if (!Stored(saved)) ShowSaveFailure(ctx, saved);
   PressEnter(io);
 }
 

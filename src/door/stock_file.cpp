@@ -84,7 +84,8 @@ int RestoreId(File& stock, int64_t offset, std::string_view id) {
   return stock.Write(id.data(), id.size());
 }
 
-IdCheck CheckChitId(const FileOpener& opener, const StockFiles& files, std::string_view id) {
+IdCheck CheckChitId(const FileOpener& opener, const StockFiles& files, std::string_view id,
+                    const RedeemSteps& steps) {
   IdCheck result;
   File stock;
   int stockRc = opener.Open(files.active10, kStockMode, &stock);
@@ -115,25 +116,36 @@ IdCheck CheckChitId(const FileOpener& opener, const StockFiles& files, std::stri
       continue;
     }
     if (offset < 0) continue;
-    rc = MarkIdUsed(stock, offset);
+    if (steps.found) {
+      rc = steps.found(d.value);
+      if (rc != 0) {
+        result.problems.push_back(
+            Problem(*d.path, "redemption could not be recorded, ID not redeemed", rc));
+        return result;
+      }
+    }
+    auto undo = [&steps] {
+      if (steps.undone) steps.undone();
+    };
+    // Each step is on disk before the next, so that a power cut keeps their order.
+    std::string entry = std::string(id) + "\r\n";
+    rc = used.Write(entry.data(), entry.size());
+    if (rc == 0) rc = used.Commit();
     if (rc != 0) {
+      undo();
+      result.problems.push_back(Problem(files.usedIds, "cannot be written, ID not redeemed", rc));
+      return result;
+    }
+    rc = MarkIdUsed(stock, offset);
+    if (rc == 0) rc = stock.Commit();
+    if (rc != 0) {
+      // A half-written mark is put back; USED.ID keeping the ID does no harm.
+      RestoreId(stock, offset, id);
+      undo();
       result.problems.push_back(Problem(*d.path, "cannot be written, ID not redeemed", rc));
       return result;
     }
-    // USED.ID is what keeps the importer from bringing the ID back: when it cannot
-    // take the ID, the mark is undone and the ID stays available, as if never typed.
-    std::string entry = std::string(id) + "\r\n";
-    rc = used.Write(entry.data(), entry.size());
-    if (rc != 0) {
-      int restored = RestoreId(stock, offset, id);
-      result.problems.push_back(
-          Problem(files.usedIds,
-                  restored == 0
-                      ? "cannot be written, ID not redeemed"
-                      : Format("not updated with redeemed ID %s", std::string(id).c_str()).c_str(),
-                  rc));
-      if (restored == 0) return result;
-    }
+    if (steps.marked) steps.marked();
     result.value = d.value;
     return result;
   }

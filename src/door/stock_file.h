@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,9 +38,22 @@ struct IdCheck {
   std::vector<std::string> problems;  // for the log: files that failed on the way
 };
 
-// Looks the ID up in the $10 file, then the $25 file; a match is marked used, added
-// to USED.ID and worth its file's value. When USED.ID cannot be opened nothing is
-// marked and the ID stays available.
-IdCheck CheckChitId(const FileOpener& opener, const StockFiles& files, std::string_view id);
+// Told about an ID while its stock file is held, so that a record of it is on disk
+// before anything is spent: found(value) before the ID goes into USED.ID and is
+// marked (a code other than 0 leaves the ID alone), marked() once the mark is on
+// disk, undone() when it was not marked after all.
+struct RedeemSteps {
+  std::function<int(int value)> found;
+  std::function<void()> marked;
+  std::function<void()> undone;
+};
+
+// Looks the ID up in the $10 file, then the $25 file; a match is added to USED.ID,
+// then marked used, and is worth its file's value. In that order a kill can leave an
+// ID in USED.ID that is still available (harmless: it can be redeemed once), never one
+// that is marked but missing from USED.ID, which an import would bring back. When
+// USED.ID cannot be opened or written nothing is marked and the ID stays available.
+IdCheck CheckChitId(const FileOpener& opener, const StockFiles& files, std::string_view id,
+                    const RedeemSteps& steps = {});
 
 }  // namespace veldc::door

@@ -10,6 +10,7 @@
 #include "platform/dos_error.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "platform/signals.h"
 
 namespace veldc::importer {
 namespace {
@@ -120,6 +121,10 @@ class ListImport {
     File& other = files[1];
     File& used = files[2];
 
+    // A run killed in the middle of its append left a torn record; its list is still here.
+    int repaired = RepairTornRecord(stock);
+    if (repaired != 0) return Fail("write", stockPath_, repaired);
+
     IdSet known;
     for (size_t i = 0; i < files.size(); ++i) {
       if (!files[i].IsOpen()) continue;
@@ -138,6 +143,9 @@ class ListImport {
     console_.FinishCount(outcome_.counts.read);
     if (rc != 0) return Fail("read", listPath_, rc);
 
+    // A hang-up or interrupt waits until the new IDs are synced and their list is gone,
+    // so that only a kill can leave a torn record (which the next run cuts back).
+    platform::EndSignalsDeferred appendAndRemove;
     rc = AppendRecords(stock, records);
     if (rc != 0) return Fail("write", stockPath_, rc);
     list.Close();

@@ -11,14 +11,16 @@
 
 namespace veldc::platform {
 
-LineWait WaitForInput(int fd, int timeoutMs) {
-  struct pollfd p {
-    fd, POLLIN, 0
-  };
-  int rc = poll(&p, 1, timeoutMs < 0 ? -1 : timeoutMs);
+LineWait WaitForInput(int fd, int timeoutMs, int outFd) {
+  // The output side is asked for no events: a hang-up or an error is reported anyway,
+  // and a pipe whose reader has gone shows POLLERR long before a write would fail.
+  struct pollfd p[2] = {{fd, POLLIN, 0}, {outFd, 0, 0}};
+  nfds_t count = outFd >= 0 && outFd != fd ? 2 : 1;
+  int rc = poll(p, count, timeoutMs < 0 ? -1 : timeoutMs);
+  if (rc < 0) return errno == EINTR ? LineWait::kInterrupted : LineWait::kReadable;
+  if (count == 2 && (p[1].revents & (POLLHUP | POLLERR)) != 0) return LineWait::kOutputGone;
   if (rc > 0) return LineWait::kReadable;
-  if (rc == 0) return LineWait::kTimeout;
-  return errno == EINTR ? LineWait::kInterrupted : LineWait::kReadable;
+  return LineWait::kTimeout;
 }
 
 long ReadLineBytes(int fd, uint8_t* buffer, size_t size) {

@@ -15,10 +15,12 @@ enum class LineWait {
   kReadable,     // bytes, an end of file or an error are there to be read
   kTimeout,      // nothing came within the time
   kInterrupted,  // a signal arrived while waiting
+  kOutputGone,   // the output side has hung up or failed (a pipe with no reader left)
 };
 
-// Waits up to timeoutMs (negative: without limit) until fd has something to read.
-LineWait WaitForInput(int fd, int timeoutMs);
+// Waits up to timeoutMs (negative: without limit) until fd has something to read, or
+// until outFd (when it is another open descriptor) reports a hang-up or an error.
+LineWait WaitForInput(int fd, int timeoutMs, int outFd = -1);
 
 // Reads what has arrived without waiting: the count (> 0), 0 at end of file, -1 when
 // nothing is there now (or a signal came), -2 when the line is gone (a read error).

@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -75,8 +76,24 @@ ChildResult RunProgram(const std::vector<std::string>& argv, const ChildIo& io) 
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  struct sigaction oldTtou {};
+  if (io.ownProcessGroup) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    // Out of the terminal's foreground group, a child writing on the local console
+    // would be stopped where the terminal asks for that; an ignored SIGTTOU is
+    // inherited and lets it write.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGTTOU, &ignore, &oldTtou);
+  }
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
+  int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, args.data(), environ);
+  if (io.ownProcessGroup) sigaction(SIGTTOU, &oldTtou, nullptr);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     result.error = rc == ENOENT ? kDosFileNotFound : DosErrorFromErrno(rc);

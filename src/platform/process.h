@@ -23,6 +23,9 @@ struct ChildIo {
   int descriptor = -1;
   bool errorsWithOutput = true;  // standard error goes where standard output goes
   bool inputFromNull = true;     // the child reads nothing of this program's input
+  // The child runs in a process group of its own, so that a hang-up or interrupt sent
+  // to this program's group does not reach it and it can finish what it writes.
+  bool ownProcessGroup = false;
 };
 
 struct ChildResult {

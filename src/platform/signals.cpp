@@ -26,7 +26,26 @@ void Install(int signal, void (*handler)(int)) {
   sigaction(signal, &sa, nullptr);
 }
 
+int deferDepth = 0;
+sigset_t maskBeforeDeferring;
+
 }  // namespace
+
+EndSignalsDeferred::EndSignalsDeferred() {
+  if (deferDepth++ > 0) return;
+  sigset_t endSignals;
+  sigemptyset(&endSignals);
+  sigaddset(&endSignals, SIGHUP);
+  sigaddset(&endSignals, SIGTERM);
+  sigaddset(&endSignals, SIGINT);
+  sigprocmask(SIG_BLOCK, &endSignals, &maskBeforeDeferring);
+}
+
+EndSignalsDeferred::~EndSignalsDeferred() {
+  if (--deferDepth > 0) return;
+  // A signal held back meanwhile is delivered here.
+  sigprocmask(SIG_SETMASK, &maskBeforeDeferring, nullptr);
+}
 
 void CatchEndSignals() {
   if (installed) return;

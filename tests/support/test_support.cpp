@@ -167,6 +167,11 @@ void Conversation::CloseInput() {
   in_ = -1;
 }
 
+void Conversation::CloseOutput() {
+  if (out_ >= 0) close(out_);
+  out_ = -1;
+}
+
 bool Conversation::Pump(std::chrono::milliseconds timeout) {
   struct pollfd fds[2];
   int n = 0;
@@ -253,7 +258,7 @@ bool FaultToolAvailable() {
 }
 
 std::vector<std::string> WithFault(const Fault& fault, const std::vector<std::string>& argv) {
-  std::string action = fault.error.empty() ? "signal=KILL" : "error=" + fault.error;
+  std::string action = fault.error.empty() ? "signal=" + fault.signal : "error=" + fault.error;
   std::vector<std::string> wrapped = {"strace", "-qq", "-o", "/dev/null"};
   if (fault.followChildren) wrapped.push_back("-f");
   for (const std::string& path : fault.paths) wrapped.insert(wrapped.end(), {"-P", path});

@@ -76,6 +76,7 @@ class Conversation {
   Conversation& operator=(const Conversation&) = delete;
 
   bool started() const { return pid_ > 0; }
+  int pid() const { return pid_; }
   // Writes bytes to the program's standard input.
   void Send(const std::string& bytes);
   // Reads standard output until `text` has appeared after the last match (or the
@@ -84,6 +85,9 @@ class Conversation {
                std::chrono::milliseconds timeout = std::chrono::seconds(20));
   // Closes the program's standard input (a lost carrier for a door).
   void CloseInput();
+  // Closes the reading end of the program's standard output (the caller's side gone
+  // while input may still be open); output after this is not collected.
+  void CloseOutput();
   // Waits for the end; the exit status or -1 (killed after the timeout).
   int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(30));
   // All standard output so far, and what came since the last WaitFor match.
@@ -106,13 +110,15 @@ class Conversation {
 };
 
 // Crash points for the kill tests, by strace's fault injection: the program is killed
-// with SIGKILL on entering its nth call of `syscall` (before that call does anything),
+// with SIGKILL (or sent another signal) on entering its nth call of `syscall` (before
+// that call does anything),
 // or, with `error` (an errno name such as "ENOSPC"), that call fails instead. Loop nth
 // from 1 until a run ends on its own to stop the program at every such call in turn.
 struct Fault {
   std::string syscall;          // "write", "pwrite64", "ftruncate", "rename", "fsync", ...
   int nth = 1;                  // counted per system call of the set and per process
-  std::string error;            // empty: SIGKILL
+  std::string error;            // empty: a signal instead
+  std::string signal = "KILL";  // the signal sent on entering the call, when no error
   bool followChildren = false;  // also count and stop in the programs it starts
   // When given, only calls on these files count. A sanitizer runtime makes calls of
   // its own (writes to a pipe at start-up) that must not be hit.

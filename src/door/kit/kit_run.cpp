@@ -45,6 +45,9 @@ CommandResult KitRunProgram(const std::vector<std::string>& argv) {
   platform::ChildIo io;
   io.inputFromNull = true;
   io.errorsWithOutput = true;
+  // A hang-up the BBS sends to the door's whole group must not cut the poster's save
+  // in half: the door waits for it and ends the call afterwards.
+  io.ownProcessGroup = true;
   if (s.console.Fd() >= 0) {
     io.output = platform::ChildOutput::kDescriptor;
     io.descriptor = s.console.Fd();

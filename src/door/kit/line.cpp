@@ -67,7 +67,15 @@ void CallerLine::Poll(int waitMs) {
   if (keys_.size() < kMaxQueuedKeys && waitMs > 0) {
     // A waiting ESC needs only the rest of its sequence.
     int wait = decoder_.Pending() ? static_cast<int>(KeyDecoder::kEscapeWaitMs) : waitMs;
-    platform::WaitForInput(in_, std::min(wait, waitMs));
+    if (platform::WaitForInput(in_, std::min(wait, waitMs), out_) ==
+        platform::LineWait::kOutputGone) {
+      // Nothing written can reach the caller any more: the call is over, as when the
+      // carrier drops, instead of at the inactivity limit.
+      failed_ = true;
+      decoder_.Flush(platform::MonotonicMs(), &decoded);
+      Route(&decoded);
+      return;
+    }
   }
   uint8_t buffer[4096];
   while (keys_.size() < kMaxQueuedKeys) {

@@ -82,5 +82,34 @@ TEST(StockAppendTest, AFullDiskLeavesNoHalfRecordBehind) {
   EXPECT_EQ(ReadFile(path), "1000001");
 }
 
+TEST(StockAppendTest, ATornLastRecordIsCutBackAndAWholeIdGetsItsLineEnd) {
+  struct Case {
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"1000001\r\n2", "1000001\r\n"},
+      {"1000001\r\n200000", "1000001\r\n"},
+      {"200000", ""},
+      {"1000001\r\n2000002", "1000001\r\n2000002\r\n"},
+      {"1000001\r\n2000002\r", "1000001\r\n2000002\r\n"},
+      {"1000001\r\n", "1000001\r\n"},
+      {"", ""},
+      // Not the start of a record: a line of someone else's, left alone.
+      {"1000001\r\nabc", "1000001\r\nabc"},
+      {"1000001\r\n20000021", "1000001\r\n20000021"},
+      {"1234567890123", "1234567890123"},
+  };
+  TempDir dir;
+  std::string path = dir / "ACTIVE10.DAT";
+  for (const Case& c : cases) {
+    WriteFile(path, c.before);
+    File stock;
+    ASSERT_EQ(stock.Open(path, kUpdate), 0);
+    EXPECT_EQ(RepairTornRecord(stock), 0);
+    stock.Close();
+    EXPECT_EQ(ReadFile(path), c.after) << "[" << c.before << "]";
+  }
+}
+
 }  // namespace
 }  // namespace veldc::importer

@@ -1,8 +1,12 @@
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include "platform/clock.h"
+#include "platform/signals.h"
 #include "test_support.h"
 
 namespace veldc::platform {
@@ -32,6 +36,49 @@ TEST(ProcessTest, ExitStatusAndMissingPrograms) {
   EXPECT_NE(r.error, 0);
   EXPECT_NE(FindProgram("sh", {}), "");
   EXPECT_EQ(FindProgram("no-such-program-veldc", {}), "");
+}
+
+TEST(ProcessTest, AChildInAGroupOfItsOwnOutlivesAHangUpToTheParentsGroup) {
+  TempDir dir;
+  std::string out = dir / "out.txt";
+  for (bool own : {true, false}) {
+    // The child hangs up its parent's whole group, as a BBS does, then writes.
+    int status = veldc::testing::RunInChild([&] {
+      setpgid(0, 0);
+      CatchEndSignals();  // the parent, like the door, only notes the hang-up
+      ChildIo io{ChildOutput::kFile, out};
+      io.ownProcessGroup = own;
+      ChildResult r = RunProgram({"sh", "-c", "kill -HUP -$PPID; sleep 0.2; echo finished"}, io);
+      if (PendingEndSignal() == 0) return 100;
+      return r.signal != 0 ? 128 + r.signal : r.exitStatus;
+    });
+    if (own) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(ReadFile(out), "finished\n");
+    } else {
+      EXPECT_EQ(status, 128 + SIGHUP);
+    }
+  }
+}
+
+TEST(SignalsTest, AnEndSignalWaitsUntilTheDeferredWriteIsDone) {
+  TempDir dir;
+  std::string out = dir / "out.txt";
+  int status = veldc::testing::RunInChild([&] {
+    {
+      EndSignalsDeferred outer;
+      {
+        EndSignalsDeferred inner;
+        raise(SIGTERM);
+      }
+      // Still inside the outer one: the signal waits.
+      ChildResult r = RunProgram({"sh", "-c", "echo written"}, {ChildOutput::kFile, out});
+      if (r.exitStatus != 0) return 1;
+    }
+    return 2;  // not reached: the signal ends the program as the last scope closes
+  });
+  EXPECT_EQ(status, 128 + SIGTERM);
+  EXPECT_EQ(ReadFile(out), "written\n");
 }
 
 TEST(ClockTest, DosPackedDateAndTime) {

@@ -162,7 +162,11 @@ uint16_t HudsonArea::Open() {
   if (opened_) return ReadCounters() ? 0 : 1;
   if (board_ < 1 || board_ > kBoards) return kHudsonBadBoard;
   HudsonBaseState state = CheckBase();
-  if (state != HudsonBaseState::kComplete) {
+  // Files that are all there but do not agree are what a killed writer leaves: they
+  // are repaired under the lock once open. Anything else is prepared (or refused).
+  const bool repairable = state == HudsonBaseState::kInconsistent && Exists() &&
+                          FileSizeOf(PathOf(kInfoFile)) == static_cast<int64_t>(kInfoSize);
+  if (state != HudsonBaseState::kComplete && !repairable) {
     uint16_t rc = PrepareBase(state);
     if (rc != 0) return rc;
   }
@@ -177,6 +181,12 @@ uint16_t HudsonArea::Open() {
     if (!ResetWithRetry(*file, size)) result = LastError();
   }
   if (result == 0 && !ReadCounters()) result = 1;
+  opened_ = result == 0;
+  if (result == 0 && !TailLooksWhole()) {
+    result = RepairUnderLock();
+    if (result == 0 && CheckBase() != HudsonBaseState::kComplete) result = kHudsonInconsistent;
+  }
+  opened_ = false;
   if (result != 0) {
     for (const auto& entry : files) CloseFile(*entry.first);
     return result;

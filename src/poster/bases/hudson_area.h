@@ -174,6 +174,13 @@ class HudsonArea : public MessageArea {
   bool WriteCounters();
   void ReleaseLock();
   uint16_t FindEnds(FileEnds* ends);
+  bool ReadHeaderAt(uint32_t record, uint8_t* header);
+  // Without the lock: the files end where the counters say (nothing to repair).
+  bool TailLooksWhole();
+  // Under the writers' lock: cuts back what a killed writer left; 0 or the code.
+  uint16_t RepairTail();
+  uint16_t RepairUnderLock();
+  void CutExportTail(const char* name, uint32_t headers);
   uint16_t AppendMessage();
   void RollBack(const FileEnds& ends);
   uint16_t AppendExport(const std::string& path, uint16_t record, int64_t* sizeBefore);
@@ -198,6 +205,7 @@ class HudsonArea : public MessageArea {
   bool opened_ = false;
   bool locked_ = false;
   uint16_t error_ = 0;
+  uint32_t countedTextEnd_ = 0;  // the blocks the counted messages name, as the last repair found
 
   uint8_t hdr_[hudson::kHeaderSize] = {};
   hudson::Counters counters_;

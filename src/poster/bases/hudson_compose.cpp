@@ -1,5 +1,6 @@
 // Composing and saving a message.
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/dos_error.h"
@@ -168,10 +169,12 @@ uint16_t HudsonArea::AppendMessage() {
   index[kIndexBoard] = hdr_[kHdrBoard];
   // The unused tail of the last block is not significant; zeros keep old text out.
   std::memset(Block(block_) + 1 + blockChars_, 0, kBlockChars - static_cast<size_t>(blockChars_));
+  // Text first, the index record last and the counters after all (in Save): what a
+  // kill leaves is past the counted end and cut by the next writer.
+  if (!WriteWithRetry(text_, textBuffer_.get(), static_cast<size_t>(block_))) return LastError();
   if (!WriteWithRetry(header_, hdr_, 1)) return LastError();
   if (!WriteWithRetry(toIndex_, hdr_ + kHdrTo, 1)) return LastError();
   if (!WriteWithRetry(index_, index, 1)) return LastError();
-  if (!WriteWithRetry(text_, textBuffer_.get(), static_cast<size_t>(block_))) return LastError();
   return 0;
 }
 
@@ -206,25 +209,31 @@ uint16_t HudsonArea::Save() {
 
   const bool ownLock = !locked_;
   if (ownLock && !Lock()) return platform::kDosAccessDenied;
-  // The counters are fresh from the file now; keep them to undo a failed save.
+  // The counters are fresh from the file now; `before` keeps them to undo a failed save.
+  // What a writer killed in the middle of its save left is cut first.
+  uint16_t rc = RepairTail();
   const Counters before = counters_;
-
   FileEnds ends;
-  uint16_t rc = FindEnds(&ends);
+  if (rc == 0) rc = FindEnds(&ends);
   if (rc == 0 && (ends.index != ends.header || ends.toIndex != ends.header))
     rc = kHudsonInconsistent;  // appending would only make it worse
-  if (rc == 0 && (ends.text > kMaxTextRecords || counters_.high == 0xFFFF || ends.header >= 0xFFFF))
+  // A counter at its limit refuses the message rather than wrap to 0.
+  // Past every block a counted message names, should the text file have lost some.
+  const uint32_t textStart = std::max(ends.text, countedTextEnd_);
+  if (rc == 0 &&
+      (textStart > kMaxTextRecords || counters_.high == 0xFFFF || counters_.total == 0xFFFF ||
+       counters_.boards[board_ - 1] == 0xFFFF || ends.header >= 0xFFFF))
     rc = kHudsonFull;
   bool appended = false;
   uint16_t record = static_cast<uint16_t>(ends.header);
   if (rc == 0) {
-    PutU16(hdr_ + kHdrStartBlock, static_cast<uint16_t>(ends.text));
+    PutU16(hdr_ + kHdrStartBlock, static_cast<uint16_t>(textStart));
     ++counters_.high;
     PutU16(hdr_ + kHdrNumber, counters_.high);
     ++counters_.total;
     ++counters_.boards[board_ - 1];
     appended = true;
-    rc = AppendMessage();
+    rc = SeekRecord(text_, textStart) ? AppendMessage() : LastError();
   }
 
   std::string exportList;
@@ -233,6 +242,11 @@ uint16_t HudsonArea::Save() {
     exportList = SideFilePath(ExportListDirectory(),
                               mailType_ == MailType::kEcho ? kEchoMailFile : kNetMailFile);
     rc = AppendExport(exportList, record, &exportSizeBefore);
+  }
+  // Synced before the counters that make it count, so that after a power cut the
+  // counters never name a message whose records did not reach the disk.
+  if (rc == 0 && ownLock && CommitAfterSave()) {
+    for (DosFile* f : {&text_, &header_, &toIndex_, &index_}) CommitFile(*f);
   }
   bool countersFailed = false;
   if (rc == 0 && ownLock && !WriteCounters()) {
@@ -255,7 +269,10 @@ uint16_t HudsonArea::Save() {
   if (ownLock) ReleaseLock();
 
   if (CommitAfterSave()) {
-    for (DosFile* f : {&info_, &text_, &header_, &toIndex_, &index_}) CommitFile(*f);
+    if (ownLock)
+      CommitFile(info_);
+    else
+      for (DosFile* f : {&info_, &text_, &header_, &toIndex_, &index_}) CommitFile(*f);
   }
   current_ = record;
   loadedBlocks_ = block_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
+#include "platform/signals.h"
 #include "poster/date_time.h"
 #include "poster/dos_file.h"
 #include "poster/file_ops.h"
@@ -64,10 +65,15 @@ bool PostFile(const std::string& path, PostingSettings& s, std::ostream& console
   area->SetEcho(true);
   area->SetOrigAddress(s.OrigAddress);
   area->SetDestAddress(s.DestAddress);
-  code = area->Save();
+  {
+    // A hang-up or interrupt ends the poster only once the message is saved and the
+    // base released, never between the writes of one save.
+    platform::EndSignalsDeferred wholeSave;
+    code = area->Save();
+    CloseArea(area);
+  }
   if (code != 0)
     console << " \xFE Error saving message\n   " << AreaErrorText(code, letter) << "\n";
-  CloseArea(area);
   return code == 0;
 }
 

@@ -260,6 +260,16 @@ TEST(KitEndToEndTest, HangUpAndTerminationSignalsEndTheDoorThroughTheHook) {
   EXPECT_EQ(ReadFile(node.hook()), "hook\n");
 }
 
+TEST(KitEndToEndTest, AnOutputSideThatIsGoneEndsTheWaitForAKeyAsCarrierLoss) {
+  Node node;  // the inactivity limit is minutes away; input stays open
+  Conversation door(node.Args(), node.Options());
+  ASSERT_TRUE(door.WaitFor("Cmd> "));
+  door.CloseOutput();
+  EXPECT_EQ(door.Wait(10s), kCarrierLostErrorlevel);
+  EXPECT_NE(ReadFile(node.log()).find("Carrier lost, exiting door"), std::string::npos);
+  EXPECT_EQ(ReadFile(node.hook()), "hook\n");
+}
+
 TEST(KitEndToEndTest, ChildProgramsRunWithoutAShellAndTheirOutputNeverReachesTheCaller) {
   Node node;
   struct Case {

@@ -69,7 +69,7 @@ TEST_F(HudsonOpenTest, BoardsOutsideTheCounterRecordAreRefused) {
   EXPECT_EQ(area->Open(), 0);
 }
 
-TEST_F(HudsonOpenTest, InconsistentBasesAreRefusedAndLeftAlone) {
+TEST_F(HudsonOpenTest, BasesWithFilesMissingAreRefusedAndLeftAlone) {
   const std::string info406(406, '\0');
   struct Case {
     const char* what;
@@ -78,18 +78,6 @@ TEST_F(HudsonOpenTest, InconsistentBasesAreRefusedAndLeftAlone) {
       {"MSGINFO.BBS alone", {{"MSGINFO.BBS", info406}}},
       {"no MSGHDR.BBS",
        {{"MSGINFO.BBS", info406}, {"MSGIDX.BBS", ""}, {"MSGTOIDX.BBS", ""}, {"MSGTXT.BBS", ""}}},
-      {"index count differs",
-       {{"MSGINFO.BBS", info406},
-        {"MSGIDX.BBS", std::string(6, '\0')},
-        {"MSGTOIDX.BBS", std::string(36, '\0')},
-        {"MSGHDR.BBS", std::string(187, '\0')},
-        {"MSGTXT.BBS", ""}}},
-      {"addressee count differs",
-       {{"MSGINFO.BBS", info406},
-        {"MSGIDX.BBS", std::string(3, '\0')},
-        {"MSGTOIDX.BBS", ""},
-        {"MSGHDR.BBS", std::string(187, '\0')},
-        {"MSGTXT.BBS", ""}}},
       {"short MSGINFO.BBS",
        {{"MSGINFO.BBS", std::string(405, '\0')},
         {"MSGIDX.BBS", ""},
@@ -156,7 +144,7 @@ TEST_F(HudsonOpenTest, ABaseCaughtInTheMiddleOfASaveIsCheckedAgainUnderTheLock) 
   EXPECT_EQ(finish.waits(), 3);
 }
 
-TEST_F(HudsonOpenTest, ABaseStillInconsistentUnderTheLockIsRefused) {
+TEST_F(HudsonOpenTest, AHeaderAKilledWriterLeftIsCutUnderTheLock) {
   {
     auto area = Opened(1);
     ASSERT_EQ(Post(*area, "Bob", {"one"}), 0);
@@ -164,8 +152,10 @@ TEST_F(HudsonOpenTest, ABaseStillInconsistentUnderTheLockIsRefused) {
   testing::WriteFile(dir / "msghdr.bbs", Bytes("msghdr.bbs") + std::string(187, '\0'));
   NodeAtWait never(-1, [] {});
   auto area = Area(1);
-  EXPECT_EQ(area->Open(), kHudsonInconsistent);
+  EXPECT_EQ(area->Open(), 0);
   EXPECT_EQ(never.waits(), 0);  // nobody held the lock
+  EXPECT_EQ(Bytes("msghdr.bbs").size(), 187u);
+  EXPECT_EQ(area->CheckBase(), HudsonBaseState::kComplete);
   // The lock was given back.
   platform::File other;
   ASSERT_EQ(other.Open(dir / "msginfo.bbs", platform::OpenModeFromDos(0x42)), 0);

@@ -1,5 +1,8 @@
 // Composing and saving messages into a Hudson base, checked in the files' bytes.
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 
 #include "hudson_fixture.h"
@@ -307,24 +310,27 @@ TEST_F(HudsonSaveTest, AFailedSaveLeavesNothingBehindAndReleasesTheLock) {
   }
   const std::string before[] = {Bytes("msghdr.bbs"), Bytes("msgidx.bbs"), Bytes("msgtoidx.bbs"),
                                 Bytes("msginfo.bbs")};
-  // The text file is a device that is always full: writing the text fails after the
-  // header and both index records went out.
-  fs::rename(dir / "msgtxt.bbs", dir / "msgtxt.kept");
-  fs::create_symlink("/dev/full", dir / "msgtxt.bbs");
-  auto area = Opened(1);
-  ASSERT_NE(area, nullptr);
-  EXPECT_EQ(Post(*area, "A", {"second"}), platform::kDosDiskFull);
+  // A process that may write no byte past offset 300: the text of the second message
+  // (blocks from offset 256) goes out only in part, and the save fails there.
+  int rc = testing::RunInChild([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {
+      300, 300
+    };
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
+    auto area = Area(1);
+    if (area->Open() != 0) return 101;
+    if (Post(*area, "A", {"second"}) == 0) return 102;
+    if (area->GetHighNumber() != 1) return 103;
+    return LockIsFree(dir / "msginfo.bbs") ? 0 : 104;
+  });
+  EXPECT_EQ(rc, 0);
   EXPECT_EQ(Bytes("msghdr.bbs"), before[0]);
   EXPECT_EQ(Bytes("msgidx.bbs"), before[1]);
   EXPECT_EQ(Bytes("msgtoidx.bbs"), before[2]);
   EXPECT_EQ(Bytes("msginfo.bbs"), before[3]);
-  EXPECT_EQ(area->GetHighNumber(), 1);
-  EXPECT_TRUE(LockIsFree(dir / "msginfo.bbs"));
-  area->Close();
-
-  fs::remove(dir / "msgtxt.bbs");
-  fs::rename(dir / "msgtxt.kept", dir / "msgtxt.bbs");
-  area = Opened(1);
+  EXPECT_EQ(Bytes("msgtxt.bbs").size(), 256u);
+  auto area = Opened(1);
   ASSERT_EQ(Post(*area, "A", {"second"}), 0);
   EXPECT_EQ(area->GetNumber(), 2);
   EXPECT_EQ(area->CheckBase(), HudsonBaseState::kComplete);
@@ -332,20 +338,46 @@ TEST_F(HudsonSaveTest, AFailedSaveLeavesNothingBehindAndReleasesTheLock) {
 
 TEST_F(HudsonSaveTest, AFullTextFileRefusesTheMessageWith99) {
   auto area = Opened(1);
-  fs::resize_file(dir / "msgtxt.bbs", 256ull * 65281);
+  ASSERT_EQ(Post(*area, "A", {"x"}), 0);
+  // The first message's text is made to fill the file, one block past the limit.
+  auto textUpTo = [&](uint16_t blocks) {
+    fs::resize_file(dir / "msgtxt.bbs", 256ull * blocks);
+    std::string hdr = Bytes("msghdr.bbs");
+    hdr[10] = static_cast<char>(blocks & 0xFF);
+    hdr[11] = static_cast<char>(blocks >> 8);
+    testing::WriteFile(dir / "msghdr.bbs", hdr);
+  };
+  textUpTo(65281);
   EXPECT_EQ(Post(*area, "A", {"x"}), kHudsonFull);
-  EXPECT_EQ(Bytes("msghdr.bbs"), "");
+  EXPECT_EQ(Bytes("msghdr.bbs").size(), 187u);
   EXPECT_TRUE(LockIsFree(dir / "msginfo.bbs"));
-  fs::resize_file(dir / "msgtxt.bbs", 256ull * 65280);
+  textUpTo(65280);
   EXPECT_EQ(Post(*area, "A", {"x"}), 0);
-  EXPECT_EQ(U16(Bytes("msghdr.bbs"), 8), 65280);
+  EXPECT_EQ(U16(Bytes("msghdr.bbs"), 187 + 8), 65280);
 }
 
-TEST_F(HudsonSaveTest, SaveRefusesToAppendToABaseThatStoppedAgreeing) {
+TEST_F(HudsonSaveTest, ACounterAtItsLimitRefusesTheMessageInsteadOfWrapping) {
+  for (size_t offset : {size_t{4}, size_t{6 + 2 * 2}}) {  // the total; the count of board 3
+    testing::TempDir base;
+    auto area = HudsonArea::Make();
+    area->SetLocation("003" + base.str() + "/");
+    ASSERT_EQ(area->Open(), 0);
+    std::string info = testing::ReadFile(base / "msginfo.bbs");
+    info[offset] = '\xFF';
+    info[offset + 1] = '\xFF';
+    testing::WriteFile(base / "msginfo.bbs", info);
+    EXPECT_EQ(Post(*area, "A", {"x"}), kHudsonFull) << offset;
+    EXPECT_EQ(testing::ReadFile(base / "msghdr.bbs"), "") << offset;
+    EXPECT_EQ(testing::ReadFile(base / "msginfo.bbs"), info) << offset;
+  }
+}
+
+TEST_F(HudsonSaveTest, SaveCutsAnIndexRecordNoHeaderAccountsFor) {
   auto area = Opened(1);
   testing::WriteFile(dir / "msgidx.bbs", std::string(3, '\0'));
-  EXPECT_EQ(Post(*area, "A", {"x"}), kHudsonInconsistent);
-  EXPECT_EQ(Bytes("msghdr.bbs"), "");
+  EXPECT_EQ(Post(*area, "A", {"x"}), 0);
+  EXPECT_EQ(Bytes("msgidx.bbs"), std::string("\x01\x00\x01", 3));
+  EXPECT_EQ(area->CheckBase(), HudsonBaseState::kComplete);
 }
 
 TEST_F(HudsonSaveTest, KludgesAreStoredAsLines) {

@@ -1,0 +1,399 @@
+// Sixteen nodes at once on one door directory for a while: doors redeeming from one
+// pool of IDs and buying, posters writing into one Hudson base, the importer bringing
+// new lists, and every kind of process killed now and then at random. Afterwards every
+// ID marked used is credited once, the accounts add up, the base is whole and nothing
+// stray is left. VELDC_SOAK_SECONDS sets how long the load runs (15 by default).
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "platform/path.h"
+#include "poster/bases/hudson_snapshot.h"
+#include "shared/stock_record.h"
+#include "stress_support.h"
+#include "together.h"
+#include "veldchit_fixture.h"
+
+namespace veldc::door {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using testing::kPatience;
+using veldc::testing::BinPath;
+using veldc::testing::Conversation;
+using veldc::testing::Exists;
+using veldc::testing::ProcessOptions;
+using veldc::testing::ReadFile;
+using veldc::testing::WriteFile;
+
+constexpr int kNodes = 16;
+constexpr int kPoolSize = 1000;     // IDs of each value
+constexpr int kFirstStocked = 400;  // of each value in the stock files at the start
+constexpr int kChunk = 50;          // new IDs of each value per imported list
+constexpr int kOptionCost = 15;     // the one option there is to buy
+constexpr int kKillOneIn = 6;       // about one process in this many is killed
+
+int32_t Pool10(int i) {
+  return 1000000 + i;
+}
+int32_t Pool25(int i) {
+  return 2500000 + i;
+}
+
+int SoakSeconds() {
+  const char* text = std::getenv("VELDC_SOAK_SECONDS");
+  int seconds = text != nullptr ? std::atoi(text) : 0;
+  return seconds > 0 ? seconds : 15;
+}
+
+// What one worker did, written to a file of its own and added up at the end.
+struct Figures {
+  int runs = 0, kills = 0, failures = 0, purchases = 0;
+  std::vector<std::string> saved, killed, refused;  // messages by their tag
+
+  void Write(const std::string& path) const {
+    std::ofstream out(path);
+    out << runs << " " << kills << " " << failures << " " << purchases << "\n";
+    for (const auto& [mark, list] : {std::pair{'S', &saved}, {'K', &killed}, {'R', &refused}})
+      for (const std::string& tag : *list) out << mark << " " << tag << "\n";
+  }
+  void Add(const std::string& path) {
+    std::ifstream in(path);
+    Figures f;
+    in >> f.runs >> f.kills >> f.failures >> f.purchases;
+    runs += f.runs;
+    kills += f.kills;
+    failures += f.failures;
+    purchases += f.purchases;
+    for (std::string mark, tag; in >> mark >> tag;)
+      (mark == "S" ? saved : mark == "K" ? killed : refused).push_back(tag);
+  }
+};
+
+// Kills the program at a random moment soon after, or lets it be.
+bool KillNow(std::mt19937& rng, Conversation& c, int withinMicroseconds) {
+  if (rng() % kKillOneIn != 0) return false;
+  std::this_thread::sleep_for(std::chrono::microseconds(rng() % withinMicroseconds));
+  kill(c.pid(), SIGKILL);
+  c.Wait(kPatience);
+  return true;
+}
+
+std::string MessageText(const std::string& tag) {
+  std::string text = tag + "\r";
+  for (int line = 0; line < 3; ++line)
+    text += std::string(100 + line * 40, static_cast<char>('a' + line)) + " " + tag + "\r";
+  return text;
+}
+
+class SoakTest : public testing::VeldchitTest {
+ protected:
+  void SetUp() override {
+    testing::VeldchitTest::SetUp();
+    if (IsSkipped()) return;
+    for (const char* program : {"vdcimprt", "vdcutil"})
+      if (!veldc::testing::Exists(BinPath(program))) GTEST_SKIP() << program << " is not built";
+    testing::WriteOptions(Door("ACCESS.DAT"), {testing::Option("A better level", kOptionCost)});
+    std::vector<std::string> ten, twentyFive;
+    for (int i = 0; i < kFirstStocked; ++i) {
+      ten.push_back(std::to_string(Pool10(i)));
+      twentyFive.push_back(std::to_string(Pool25(i)));
+    }
+    WriteFile(Door("ACTIVE10.DAT"), testing::StockLines(ten));
+    WriteFile(Door("ACTIVE25.DAT"), testing::StockLines(twentyFive));
+    for (int n = 1; n <= kNodes; ++n) {
+      testing::Caller caller;
+      caller.first = "Caller";
+      caller.last = std::string(1, static_cast<char>('A' + n - 1)) + "node";
+      Call(n, caller);
+      fs::create_directories(dir / ("post" + std::to_string(n)));
+    }
+    fs::create_directories(dir / "msg");
+  }
+
+  std::string Base() const { return "001" + (dir / "msg") + "/"; }
+
+  // One caller after another on the node: some IDs of the pool (shared with the other
+  // nodes, some not imported yet), now and then a purchase, then leaving.
+  Figures CallsOnNode(int node, Clock::time_point end) {
+    Figures f;
+    std::mt19937 rng(static_cast<unsigned>(node * 7919));
+    // A call that went wrong is counted, and what the caller saw last is kept.
+    auto failed = [&](Conversation& c, const char* where) {
+      ++f.failures;
+      const std::string& out = c.output();
+      std::ofstream(dir / "notes.txt", std::ios::app)
+          << "node " << node << " " << where << ": ..."
+          << out.substr(out.size() > 300 ? out.size() - 300 : 0) << "\n";
+    };
+    while (Clock::now() < end) {
+      ++f.runs;
+      Conversation c(Args(node), Options());
+      if (!c.WaitFor("Please Select", kPatience)) {
+        failed(c, "start");
+        continue;
+      }
+      c.Send("E");
+      const int count = 1 + static_cast<int>(rng() % 10);
+      bool gone = false;
+      for (int k = 0; k < count && !gone; ++k) {
+        const int i = static_cast<int>(rng() % kPoolSize);
+        gone = !c.WaitFor("CHIT ID #", kPatience);
+        c.Send(std::to_string(rng() % 2 == 0 ? Pool10(i) : Pool25(i)) + "\r");
+      }
+      if (count < 10 && !gone) {
+        gone = !c.WaitFor("CHIT ID #", kPatience);
+        c.Send("\r");
+      }
+      // Killed while the IDs are checked, marked and credited.
+      if (!gone && KillNow(rng, c, 3000)) {
+        ++f.kills;
+        continue;
+      }
+      if (gone || !c.WaitFor("to continue.", kPatience)) {
+        failed(c, "IDs");
+        continue;
+      }
+      c.Send("\r");
+      if (rng() % 3 == 0) {
+        if (!c.WaitFor("Please Select", kPatience)) {
+          failed(c, "menu");
+          continue;
+        }
+        c.Send("P");
+        // The options, or the word that the balance buys nothing.
+        const size_t before = c.output().size();
+        bool listed = false, tooLittle = false;
+        for (auto until = Clock::now() + kPatience;
+             !listed && !tooLittle && Clock::now() < until;) {
+          listed = c.WaitFor("Select > ", std::chrono::milliseconds(100));
+          tooLittle = c.output().find("NOT ENOUGH CREDIT", before) != std::string::npos;
+        }
+        if (!listed && !tooLittle) {
+          failed(c, "options");
+          continue;
+        }
+        if (listed) {
+          c.Send("A");
+          ++f.purchases;
+        }
+        if (KillNow(rng, c, 2000)) {
+          ++f.kills;
+          continue;
+        }
+        if (!c.WaitFor("to continue.", kPatience)) {
+          failed(c, "purchase");
+          continue;
+        }
+        c.Send("\r");
+      }
+      if (!c.WaitFor("Please Select", kPatience)) {
+        failed(c, "back to the menu");
+        continue;
+      }
+      c.Send("Q");
+      if (c.Wait(kPatience) != 0) failed(c, "exit status");
+    }
+    return f;
+  }
+
+  // Messages one after another from the node, each its own text.
+  Figures PostsFromNode(int node, Clock::time_point end) {
+    Figures f;
+    std::mt19937 rng(static_cast<unsigned>(node * 104729));
+    const std::string file = dir / ("post" + std::to_string(node) + "/MSG.TXT");
+    for (int m = 0; Clock::now() < end; ++m) {
+      ++f.runs;
+      const std::string tag = "n" + std::to_string(node) + "m" + std::to_string(m);
+      std::string bytes = "%TCaller_" + std::to_string(node) + "\r\n";
+      for (char ch : MessageText(tag))
+        bytes += ch == '\r' ? std::string("\r\n") : std::string(1, ch);
+      WriteFile(file, bytes);
+      Conversation c({BinPath("vdcimprt"), file, "-AH" + Base(), "-SSoak"});
+      if (KillNow(rng, c, 20000)) {
+        ++f.kills;
+        f.killed.push_back(tag);
+      } else if (c.Wait(kPatience) == 0) {
+        f.saved.push_back(tag);
+      } else {
+        f.refused.push_back(tag);
+      }
+      fs::remove(file);
+    }
+    return f;
+  }
+
+  // The rest of the pool, a list of each value at a time, with a few IDs from before.
+  Figures Imports(Clock::time_point end) {
+    Figures f;
+    std::mt19937 rng(4242);
+    ProcessOptions options;
+    options.setEnv = {{"VELDC", Door("")}, {"LC_ALL", "C"}};
+    const auto spacing = (end - Clock::now()) / ((kPoolSize - kFirstStocked) / kChunk + 1);
+    int next = kFirstStocked;
+    // Every list is imported, the last ones after the end if need be.
+    while (next < kPoolSize || Exists(Door("CHIT10.TXT")) || Exists(Door("CHIT25.TXT"))) {
+      if (!Exists(Door("CHIT10.TXT")) && !Exists(Door("CHIT25.TXT"))) {
+        if (Clock::now() < end) std::this_thread::sleep_for(spacing);
+        std::string ten, twentyFive;
+        for (int i = next; i < next + kChunk; ++i) {
+          ten += std::to_string(Pool10(i)) + "\r\n";
+          twentyFive += std::to_string(Pool25(i)) + "\r\n";
+        }
+        // Known again: skipped.
+        ten += std::to_string(Pool10(next - 1)) + "\r\n";
+        twentyFive += std::to_string(Pool25(static_cast<int>(rng() % next))) + "\r\n";
+        WriteFile(Door("CHIT10.TXT"), ten);
+        WriteFile(Door("CHIT25.TXT"), twentyFive);
+        next += kChunk;
+      }
+      ++f.runs;
+      Conversation c({BinPath("vdcutil")}, options);
+      if (KillNow(rng, c, 5000))
+        ++f.kills;
+      else if (c.Wait(kPatience) != 0)
+        ++f.failures;
+    }
+    return f;
+  }
+
+  // What each stock record held before it was spent: the first IDs, then each list's.
+  static std::vector<int32_t> StockedInOrder(int32_t (*pool)(int)) {
+    std::vector<int32_t> ids;
+    for (int i = 0; i < kPoolSize; ++i) ids.push_back(pool(i));
+    return ids;
+  }
+};
+
+TEST_F(SoakTest, SixteenNodesWithRandomKillsLoseNothing) {
+  const int seconds = SoakSeconds();
+  const auto started = Clock::now();
+  const auto end = started + std::chrono::seconds(seconds);
+  const int workers = 2 * kNodes + 1;
+  std::vector<int> statuses = testing::RunTogether(dir.str(), workers, [&](int who) {
+    Figures f = who < kNodes       ? CallsOnNode(who + 1, end)
+                : who < 2 * kNodes ? PostsFromNode(who - kNodes + 1, end)
+                                   : Imports(end);
+    f.Write(dir / ("figures." + std::to_string(who)));
+    return 0;
+  });
+  ASSERT_EQ(statuses, std::vector<int>(static_cast<size_t>(workers), 0));
+  Figures doors, posters, importer;
+  for (int who = 0; who < workers; ++who)
+    (who < kNodes       ? doors
+     : who < 2 * kNodes ? posters
+                        : importer)
+        .Add(dir / ("figures." + std::to_string(who)));
+
+  // The next programs to start settle what the killed ones left.
+  {
+    Conversation c(Args(1), Options());
+    ASSERT_TRUE(c.WaitFor("Please Select", kPatience)) << c.output();
+    c.Send("Q");
+    ASSERT_EQ(c.Wait(kPatience), 0) << c.output();
+  }
+  ASSERT_EQ(veldc::testing::RunProcess({BinPath("vdcimprt"), "-AH" + Base()}, "").exitStatus, 0)
+      << "the poster with nothing to post";
+  std::vector<poster::HudsonMessage> messages;
+  {
+    const std::string file = dir / "post1/LAST.TXT";
+    WriteFile(file, "%TSysop\r\nThe last one\r\n");
+    ASSERT_EQ(veldc::testing::RunProcess({BinPath("vdcimprt"), file, "-AH" + Base(), "-SLast"}, "")
+                  .exitStatus,
+              0);
+    fs::remove(file);
+  }
+
+  // Every stock record is its ID or spent, and every spent one is in USED.ID.
+  const std::vector<std::string> usedLines = stress::ReadUsedIds(Door("USED.ID"));
+  const std::set<std::string> used(usedLines.begin(), usedLines.end());
+  int64_t spentValue = 0;
+  int spent = 0;
+  for (const auto& [file, pool, value] :
+       {std::tuple{"ACTIVE10.DAT", &Pool10, 10}, std::tuple{"ACTIVE25.DAT", &Pool25, 25}}) {
+    std::vector<std::string> records;
+    ASSERT_TRUE(stress::ReadStock(Door(file), &records));
+    const std::vector<int32_t> ids = StockedInOrder(pool);
+    ASSERT_EQ(records.size(), ids.size()) << file << ": every list imported once";
+    for (size_t i = 0; i < records.size(); ++i) {
+      const std::string id = std::to_string(ids[i]);
+      if (records[i] == id) continue;
+      ASSERT_EQ(records[i], shared::kUsedMark) << file << " record " << i;
+      EXPECT_EQ(used.count(id), 1u) << id << " is spent but not in USED.ID";
+      spentValue += value;
+      ++spent;
+    }
+  }
+  // Each spent ID credited exactly once: the accounts' totals are the spent value, and
+  // what is not in a balance went on purchases.
+  int64_t totals = 0, balances = 0;
+  for (const shared::AccountRecord& a : testing::ReadAccounts(Door("VELDCHIT.USR"))) {
+    totals += a.total;
+    balances += a.balance;
+    EXPECT_GE(a.balance, 0) << a.name;
+    EXPECT_EQ((a.total - a.balance) % kOptionCost, 0) << a.name;
+  }
+  EXPECT_EQ(totals, spentValue);
+  const int64_t bought = (totals - balances) / kOptionCost;
+  EXPECT_LE(bought, doors.purchases);
+
+  // The base is whole: every saved message there once, a killed one at most once, a
+  // refused one never, each with its own text.
+  ASSERT_TRUE(stress::HudsonBoardIsWhole(Base(), &messages));
+  std::map<std::string, int> found;
+  for (const poster::HudsonMessage& m : messages) {
+    const std::string tag = m.text.substr(0, m.text.find('\r'));
+    if (tag == "The last one") continue;
+    EXPECT_EQ(m.text, MessageText(tag)) << "message " << m.number;
+    ++found[tag];
+  }
+  EXPECT_EQ(found.size() + 1, messages.size()) << "a message nobody posted";
+  for (const std::string& tag : posters.saved) EXPECT_EQ(found[tag], 1) << tag;
+  for (const std::string& tag : posters.killed) EXPECT_LE(found[tag], 1) << tag;
+  for (const std::string& tag : posters.refused) EXPECT_EQ(found[tag], 0) << tag;
+
+  // Nothing stray: no journal, no temporary or unposted file, no list left.
+  std::set<std::string> doorFiles = {"VDCSETUP.CFG", "ACCESS.DAT",   "ACTIVE10.DAT", "ACTIVE25.DAT",
+                                     "USED.ID",      "VELDCHIT.USR", "CALLERS.LCK"};
+  for (const auto& entry : fs::directory_iterator(Door(""))) {
+    const std::string name = entry.path().filename().string();
+    if (platform::MatchesWildcard("VDC0??.LOG", name)) continue;
+    EXPECT_EQ(doorFiles.count(name), 1u) << "stray " << name;
+  }
+  for (const auto& entry : fs::directory_iterator(dir / "msg")) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "msghdr.bbs" || name == "msgtxt.bbs" || name == "msgidx.bbs" ||
+                name == "msgtoidx.bbs" || name == "msginfo.bbs" || name == "echomail.bbs")
+        << "stray " << name;
+  }
+
+  // What went wrong in calls that did not end as they should (not a loss: a call that
+  // was refused a busy file, say), for the record.
+  const std::string notes =
+      veldc::testing::Exists(dir / "notes.txt") ? ReadFile(dir / "notes.txt") : "";
+  if (!notes.empty()) std::printf("calls that went wrong:\n%s", notes.substr(0, 3000).c_str());
+  const double minutes = std::chrono::duration<double>(Clock::now() - started).count() / 60.0;
+  std::printf(
+      "soak: %d processes at once for %.1f minutes; %d door calls (%d killed, %d failed), "
+      "%d IDs spent for $%lld, %lld purchases; %d messages posted (%zu saved, %zu killed, "
+      "%zu refused), %zu in the base; %d import runs (%d killed); losses: %lld\n",
+      workers, minutes, doors.runs, doors.kills, doors.failures, spent,
+      static_cast<long long>(spentValue), static_cast<long long>(bought), posters.runs,
+      posters.saved.size(), posters.killed.size(), posters.refused.size(), messages.size(),
+      importer.runs, importer.kills, static_cast<long long>(totals - spentValue));
+}
+
+}  // namespace
+}  // namespace veldc::door
