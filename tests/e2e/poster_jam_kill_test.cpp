@@ -75,7 +75,7 @@ TEST(PosterJamKillTest, AKillAtAnyWriteOfASaveLeavesABaseTheNextPostRepairs) {
 
       testing::WriteFile(dir / "VELDCHIT.TMP", TextFile(second));
       ProcessResult killed = testing::RunProcess(
-          testing::WithFault({"write", nth, c.error, false}, PostInto(location)), "",
+          testing::WithFault({"write", nth, c.error, "KILL", false}, PostInto(location)), "",
           TracedInDirectory(dir.str()));
       // In a sanitizer build the runtime writes too, and it gives up on a write that
       // fails; such a run tells nothing about the poster.
