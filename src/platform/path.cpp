@@ -132,9 +132,29 @@ ResolvedPath ResolvePath(std::string_view dosPath) {
     start = end + 1;
   }
 
-  std::string out = absolute ? "/" : "";
+  // A path whose every component exists as written resolves to itself, and so does
+  // the directory of a file not yet created: one lstat each instead of one per
+  // component. Only what fails to match exactly is looked up component by component.
+  auto joined = [&](size_t count) {
+    std::string s = absolute ? "/" : "";
+    for (size_t i = 0; i < count; ++i) {
+      s += parts[i];
+      if (i + 1 < parts.size() || trailing) s += '/';
+    }
+    return s;
+  };
+  size_t exact = 0;  // leading components known to exist as written
+  if (!parts.empty()) {
+    if (Exists(joined(parts.size()))) {
+      result.path = joined(parts.size());
+      return result;
+    }
+    if (parts.size() > 1 && Exists(joined(parts.size() - 1))) exact = parts.size() - 1;
+  }
+
+  std::string out = joined(exact);
   bool missing = false;  // a component was not found: the rest is taken as written
-  for (size_t i = 0; i < parts.size(); ++i) {
+  for (size_t i = exact; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     bool last = i + 1 == parts.size();
     std::string name = part;
