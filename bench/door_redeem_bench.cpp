@@ -103,7 +103,8 @@ double GrepSeconds(const Installation& inst, const std::string& idList) {
   return best;
 }
 
-// Ten unknown IDs, timed beside one grep pass over the same files in the same run:
+// Ten unknown IDs redeemed together, timed beside one grep pass over the same files in
+// the same run:
 // the counter per_grep is the redemption's time as a multiple of grep's.
 void BM_TenUnknownIdsAgainstGrep(benchmark::State& state) {
   const int records = static_cast<int>(state.range(0));
@@ -117,13 +118,15 @@ void BM_TenUnknownIdsAgainstGrep(benchmark::State& state) {
     state.SkipWithError("grep could not be run");
     return;
   }
+  std::vector<std::string> unknown;
+  for (int i = 0; i < 10; ++i) unknown.push_back(std::to_string(9000000 + i));
   double total = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 10; ++i) {
-      auto check = CheckChitId(inst.opener, inst.files, std::to_string(9000000 + i));
-      benchmark::DoNotOptimize(check.value);
-    }
+    veldc::door::CheckChitIds(inst.opener, inst.files, unknown, nullptr,
+                              [](size_t, const veldc::door::IdCheck& check) {
+                                benchmark::DoNotOptimize(check.value);
+                              });
     total += Seconds(std::chrono::steady_clock::now() - start);
   }
   state.counters["grep_ms"] = grep * 1000;

@@ -309,10 +309,14 @@ int File::UnlockRegion(uint32_t offset, uint32_t length) {
 
 FileStatus StatFile(std::string_view dosPath) {
   FileStatus status;
-  ResolvedPath resolved = ResolvePath(dosPath);
-  if (resolved.error != 0) return status;
   struct stat st;
-  if (stat(resolved.path.c_str(), &st) != 0) return status;
+  // A file found under the name as written is the one the lookup would find.
+  ResolvedPath written = PathAsWritten(dosPath);
+  if (written.error != 0 || written.path.empty() || stat(written.path.c_str(), &st) != 0) {
+    ResolvedPath resolved = ResolvePath(dosPath);
+    if (resolved.error != 0) return status;
+    if (stat(resolved.path.c_str(), &st) != 0) return status;
+  }
   status.exists = true;
   status.directory = S_ISDIR(st.st_mode);
   status.readOnly = (st.st_mode & S_IWUSR) == 0;

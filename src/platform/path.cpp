@@ -101,6 +101,26 @@ std::string NormalizeSeparators(std::string_view path) {
   return out;
 }
 
+ResolvedPath PathAsWritten(std::string_view dosPath) {
+  ResolvedPath result;
+  std::string path = NormalizeSeparators(dosPath);
+  if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
+    char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    const char* mapped = std::getenv((std::string("VELDC_DRIVE_") + drive).c_str());
+    if (mapped == nullptr || *mapped == '\0') {
+      result.error = kDosPathNotFound;
+      return result;
+    }
+    std::string rest = path.substr(2);
+    std::string root = mapped;
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    if (rest.empty() || rest[0] != '/') rest.insert(rest.begin(), '/');
+    path = (root == "/") ? rest : root + rest;
+  }
+  result.path = path;
+  return result;
+}
+
 ResolvedPath ResolvePath(std::string_view dosPath) {
   ResolvedPath result;
   std::string path = NormalizeSeparators(dosPath);

@@ -20,6 +20,11 @@ struct ResolvedPath {
 // (error 2 for the last component, 3 for a directory).
 ResolvedPath ResolvePath(std::string_view dosPath);
 
+// The host path as written: separators and the drive mapped, no name looked up. When
+// it names an existing file, ResolvePath names the same file. Error 3 for an unmapped
+// drive.
+ResolvedPath PathAsWritten(std::string_view dosPath);
+
 // ResolvePath made absolute from the current directory, for a path handed to a
 // program started elsewhere; the path as given when it cannot be resolved.
 std::string AbsoluteHostPath(std::string_view dosPath);
