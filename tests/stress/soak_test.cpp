@@ -43,7 +43,9 @@ constexpr int kPoolSize = 1000;     // IDs of each value
 constexpr int kFirstStocked = 400;  // of each value in the stock files at the start
 constexpr int kChunk = 50;          // new IDs of each value per imported list
 constexpr int kOptionCost = 15;     // the one option there is to buy
-constexpr int kKillOneIn = 6;       // about one process in this many is killed
+constexpr int kKillOneIn = 6;
+constexpr int kMessagesAtMost = 15000;  // of two text blocks each, in any soak       // about one
+                                        // process in this many is killed
 
 int32_t Pool10(int i) {
   return 1000000 + i;
@@ -209,9 +211,12 @@ class SoakTest : public testing::VeldchitTest {
     return f;
   }
 
-  // Messages one after another from the node, each its own text.
+  // Messages one after another from the node, each its own text, paced so that the
+  // base (at most 65535 messages and 65280 text blocks) does not fill however long the
+  // soak runs.
   Figures PostsFromNode(int node, Clock::time_point end) {
     Figures f;
+    const auto pause = std::chrono::milliseconds(SoakSeconds() * 1000 * kNodes / kMessagesAtMost);
     std::mt19937 rng(static_cast<unsigned>(node * 104729));
     const std::string file = dir / ("post" + std::to_string(node) + "/MSG.TXT");
     for (int m = 0; Clock::now() < end; ++m) {
@@ -231,6 +236,7 @@ class SoakTest : public testing::VeldchitTest {
         f.refused.push_back(tag);
       }
       fs::remove(file);
+      std::this_thread::sleep_for(pause);
     }
     return f;
   }
@@ -310,9 +316,9 @@ TEST_F(SoakTest, SixteenNodesWithRandomKillsLoseNothing) {
   {
     const std::string file = dir / "post1/LAST.TXT";
     WriteFile(file, "%TSysop\r\nThe last one\r\n");
-    ASSERT_EQ(veldc::testing::RunProcess({BinPath("vdcimprt"), file, "-AH" + Base(), "-SLast"}, "")
-                  .exitStatus,
-              0);
+    auto last =
+        veldc::testing::RunProcess({BinPath("vdcimprt"), file, "-AH" + Base(), "-SLast"}, "");
+    ASSERT_EQ(last.exitStatus, 0) << last.output;
     fs::remove(file);
   }
 

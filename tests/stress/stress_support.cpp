@@ -16,7 +16,9 @@ std::vector<std::string> Traced(const std::string& traceFile,
                                 const std::vector<std::string>& argv) {
   std::string set;
   for (const std::string& call : kWriteCalls) set += (set.empty() ? "" : ",") + call;
-  std::vector<std::string> wrapped = {"strace", "-qq", "-o", traceFile, "-y", "-e", "trace=" + set};
+  std::vector<std::string> wrapped = {
+      "strace", "-qq",         "-o", traceFile, "-y", "-E", veldc::testing::UntracedLeakCheck(),
+      "-e",     "trace=" + set};
   wrapped.insert(wrapped.end(), argv.begin(), argv.end());
   return wrapped;
 }

@@ -252,6 +252,13 @@ std::string Conversation::errors() const {
   return errors_;
 }
 
+std::string UntracedLeakCheck() {
+  // The leak checker of a sanitized build cannot run under ptrace.
+  const char* options = std::getenv("ASAN_OPTIONS");
+  std::string value = options != nullptr && *options != '\0' ? std::string(options) + ":" : "";
+  return "ASAN_OPTIONS=" + value + "detect_leaks=0";
+}
+
 bool FaultToolAvailable() {
   static const bool available = std::system("strace -V >/dev/null 2>&1") == 0;
   return available;
@@ -259,7 +266,8 @@ bool FaultToolAvailable() {
 
 std::vector<std::string> WithFault(const Fault& fault, const std::vector<std::string>& argv) {
   std::string action = fault.error.empty() ? "signal=" + fault.signal : "error=" + fault.error;
-  std::vector<std::string> wrapped = {"strace", "-qq", "-o", "/dev/null"};
+  std::vector<std::string> wrapped = {"strace",    "-qq", "-o",
+                                      "/dev/null", "-E",  UntracedLeakCheck()};
   if (fault.followChildren) wrapped.push_back("-f");
   for (const std::string& path : fault.paths) wrapped.insert(wrapped.end(), {"-P", path});
   // The leak checker cannot run under a tracer; other builds ignore the setting.

@@ -124,6 +124,9 @@ struct Fault {
   // its own (writes to a pipe at start-up) that must not be hit.
   std::vector<std::string> paths;
 };
+// The environment setting for a program run under strace: ASAN_OPTIONS as it is, with
+// the leak check (which cannot work under ptrace) off.
+std::string UntracedLeakCheck();
 // True when strace is installed (the test command installs it).
 bool FaultToolAvailable();
 // The argument vector that runs argv under the fault. A run that hit it ends with
