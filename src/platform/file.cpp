@@ -142,7 +142,10 @@ File::~File() {
 }
 
 File::File(File&& other) noexcept
-    : fd_(other.fd_), hostPath_(std::move(other.hostPath_)), locks_(std::move(other.locks_)) {
+    : fd_(other.fd_),
+      readOnly_(other.readOnly_),
+      hostPath_(std::move(other.hostPath_)),
+      locks_(std::move(other.locks_)) {
   other.fd_ = -1;
 }
 
@@ -150,6 +153,7 @@ File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = other.fd_;
+    readOnly_ = other.readOnly_;
     hostPath_ = std::move(other.hostPath_);
     locks_ = std::move(other.locks_);
     other.fd_ = -1;
@@ -216,6 +220,7 @@ int File::Open(std::string_view dosPath, OpenMode mode) {
     return rc;
   }
   fd_ = fd;
+  readOnly_ = (flags & O_ACCMODE) == O_RDONLY;
   hostPath_ = resolved.path;
   return 0;
 }
@@ -316,8 +321,7 @@ int File::LockRegion(uint32_t offset, uint32_t length) {
       return kDosLockViolation;
   }
   // A read-only open can only take a shared lock; it still conflicts with every writer.
-  int accmode = fcntl(fd_, F_GETFL) & O_ACCMODE;
-  short type = accmode == O_RDONLY ? F_RDLCK : F_WRLCK;
+  short type = readOnly_ ? F_RDLCK : F_WRLCK;
   int rc = SetLock(fd_, type, static_cast<off_t>(offset), static_cast<off_t>(length));
   if (rc != 0) return rc;
   locks_.emplace_back(offset, length);
@@ -356,6 +360,9 @@ bool FileExists(std::string_view dosPath) {
 }
 
 int RemoveFile(std::string_view dosPath) {
+  // A name that exists as written is the one the lookup would find.
+  ResolvedPath written = PathAsWritten(dosPath);
+  if (written.error == 0 && !written.path.empty() && ::unlink(written.path.c_str()) == 0) return 0;
   ResolvedPath resolved = ResolvePath(dosPath);
   if (resolved.error != 0) return resolved.error;
   if (::unlink(resolved.path.c_str()) != 0) return DosErrorFromErrno(errno);
