@@ -37,9 +37,10 @@ struct Lookup {
   std::string other;  // the second candidate when ambiguous
 };
 
-Lookup FindComponent(const std::string& dir, const std::string& name) {
+// knownMissing: the exact name was just looked for and is not there.
+Lookup FindComponent(const std::string& dir, const std::string& name, bool knownMissing = false) {
   std::string base = dir.empty() ? std::string(".") : dir;
-  if (Exists(WithTrailingSeparator(base) + name)) return {Lookup::kFound, name, {}};
+  if (!knownMissing && Exists(WithTrailingSeparator(base) + name)) return {Lookup::kFound, name, {}};
   DIR* d = opendir(base.c_str());
   if (d == nullptr) return {Lookup::kMissing, {}, {}};
   Lookup result{Lookup::kMissing, {}, {}};
@@ -179,7 +180,8 @@ ResolvedPath ResolvePath(std::string_view dosPath) {
     bool last = i + 1 == parts.size();
     std::string name = part;
     if (!missing && part != "." && part != "..") {
-      Lookup found = FindComponent(out, part);
+      // Below a directory found as written, the full path's probe has failed.
+      Lookup found = FindComponent(out, part, exact > 0 && i == exact && !trailing);
       if (found.kind == Lookup::kAmbiguous) {
         result.error = last ? kDosFileNotFound : kDosPathNotFound;
         result.message = "the names " + found.name + " and " + found.other + " in " +
