@@ -23,10 +23,7 @@ int LoadKnownIds(platform::File& file, IdSet* known) {
   return shared::ScanRecords<true>(
       file,
       [known](const char* record, int64_t) {
-        std::string_view seven(record, shared::kChitIdLength);
-        if (shared::IsChitId(seven)) {
-          known->Insert(seven);
-        } else {
+        if (!known->AddIfId(record)) {
           // Not an ID: the used mark, or a record that needs a closer look.
           const size_t length = record[shared::kChitIdLength] == '\n' ? 8 : 9;
           AddIdsOfLine(std::string_view(record, length), known);
