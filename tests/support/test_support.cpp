@@ -291,7 +291,7 @@ namespace veldc::testing {
 
 std::vector<std::string> CountingSystemCalls(const std::string& summary,
                                              const std::vector<std::string>& argv) {
-  std::vector<std::string> out = {"strace", "-f", "-c", "-o", summary};
+  std::vector<std::string> out = {"strace", "-f", "-c", "-o", summary, "-E", UntracedLeakCheck()};
   out.insert(out.end(), argv.begin(), argv.end());
   return out;
 }
