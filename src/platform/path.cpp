@@ -168,6 +168,7 @@ ResolvedPath ResolvePath(std::string_view dosPath) {
   if (!parts.empty()) {
     if (Exists(joined(parts.size()))) {
       result.path = joined(parts.size());
+      result.exists = true;
       return result;
     }
     if (parts.size() > 1 && Exists(joined(parts.size() - 1))) exact = parts.size() - 1;
@@ -180,8 +181,9 @@ ResolvedPath ResolvePath(std::string_view dosPath) {
     bool last = i + 1 == parts.size();
     std::string name = part;
     if (!missing && part != "." && part != "..") {
-      // Below a directory found as written, the full path's probe has failed.
-      Lookup found = FindComponent(out, part, exact > 0 && i == exact && !trailing);
+      // The full path's probe has just failed for the name in a directory found as
+      // written.
+      Lookup found = FindComponent(out, part, last && i == exact && !trailing);
       if (found.kind == Lookup::kAmbiguous) {
         result.error = last ? kDosFileNotFound : kDosPathNotFound;
         result.message = "the names " + found.name + " and " + found.other + " in " +
@@ -192,6 +194,7 @@ ResolvedPath ResolvePath(std::string_view dosPath) {
       }
       if (found.kind == Lookup::kFound) {
         name = found.name;
+        if (last) result.exists = true;
       } else {
         missing = true;
         if (!last) {

@@ -12,6 +12,7 @@ struct ResolvedPath {
   int error = 0;        // 0, or 3 when a directory on the way is missing, unmapped or ambiguous
   std::string path;     // the host path; the last component may not exist yet
   std::string message;  // why the path could not be resolved
+  bool exists = false;  // the last component was found (a file, a directory or a link)
 };
 
 // Maps `\` to `/`, a leading `X:` through VELDC_DRIVE_X, and every existing component

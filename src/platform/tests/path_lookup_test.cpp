@@ -41,6 +41,9 @@ TEST(PathLookupTest, ResolvesAsTheComponentWalkDoes) {
       {d + "/a/Sub/file.dat/", 0, d + "/a/Sub/FILE.DAT/"},
       {d + "/a/None/FILE.DAT", kDosPathNotFound, ""},
   };
+  EXPECT_TRUE(ResolvePath(d + "/a/Sub/FILE.DAT").exists);
+  EXPECT_TRUE(ResolvePath(d + "/A/sub/file.dat").exists);
+  EXPECT_FALSE(ResolvePath(d + "/a/Sub/NEW.DAT").exists);
   for (const Case& c : cases) {
     ResolvedPath r = ResolvePath(c.path);
     EXPECT_EQ(r.error, c.error) << c.path << ": " << r.message;
