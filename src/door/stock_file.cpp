@@ -1,5 +1,6 @@
 #include "door/stock_file.h"
 
+#include <bit>
 #include <cstring>
 
 #include "door/text_format.h"
@@ -19,11 +20,19 @@ constexpr platform::OpenMode kStockMode{platform::Access::kReadWrite, platform::
 constexpr platform::OpenMode kUsedMode{platform::Access::kWrite, platform::Share::kDenyNone,
                                        platform::Create::kIfMissing, true};
 
-// The 7 bytes of a record as one number; equal numbers are equal records.
-uint64_t RecordKey(const char* seven) {
-  uint64_t key = 0;
-  std::memcpy(&key, seven, shared::kChitIdLength);
-  return key;
+// The 7 bytes of a record as one number; equal numbers are equal records. The record
+// is read as one 8-byte word (its line end follows), which is much cheaper than 7 bytes.
+uint64_t RecordKey(const char* eight) {
+  uint64_t word = 0;
+  std::memcpy(&word, eight, 8);
+  if constexpr (std::endian::native == std::endian::little) return word & 0x00FFFFFFFFFFFFFFu;
+  return word & ~uint64_t{0xFF};
+}
+
+uint64_t IdKey(const std::string& id) {
+  char eight[8] = {};
+  std::memcpy(eight, id.data(), shared::kChitIdLength);
+  return RecordKey(eight);
 }
 
 uint64_t FilterBit(uint64_t key) {
@@ -47,7 +56,7 @@ int FindAvailableIds(File& stock, const std::vector<std::string>& ids,
   size_t missing = 0;
   for (size_t i = 0; i < ids.size(); ++i) {
     if (ids[i].size() != shared::kChitIdLength || limits[i] == 0) continue;
-    keys.push_back(RecordKey(ids[i].data()));
+    keys.push_back(IdKey(ids[i]));
     owner.push_back(i);
     filter |= FilterBit(keys.back());
     missing += limits[i];
