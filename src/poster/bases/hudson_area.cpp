@@ -187,10 +187,9 @@ uint16_t HudsonArea::Open() {
   }
   if (result == 0 && !ReadCounters()) result = 1;
   opened_ = result == 0;
-  if (result == 0 && !TailLooksWhole()) {
-    result = RepairUnderLock();
-    if (result == 0 && CheckBase() != HudsonBaseState::kComplete) result = kHudsonInconsistent;
-  }
+  // Looked at without the lock, the tail may be another writer's save in progress; the
+  // repair and the check after it are made under the lock.
+  if (result == 0 && !TailLooksWhole()) result = RepairUnderLock();
   opened_ = false;
   if (result != 0) {
     for (const auto& entry : files) CloseFile(*entry.first);

@@ -179,6 +179,7 @@ class HudsonArea : public MessageArea {
   bool TailLooksWhole();
   // Under the writers' lock: cuts back what a killed writer left; 0 or the code.
   uint16_t RepairTail();
+  // Takes the lock, repairs, checks that the files agree and lets go; 0 or the code.
   uint16_t RepairUnderLock();
   void CutExportTail(const char* name, uint32_t headers);
   uint16_t AppendMessage();

@@ -133,6 +133,8 @@ uint16_t HudsonArea::RepairTail() {
 uint16_t HudsonArea::RepairUnderLock() {
   if (!Lock()) return platform::kDosAccessDenied;
   uint16_t rc = RepairTail();
+  // Checked before the lock goes: after it, another writer may be half way through.
+  if (rc == 0 && CheckBase() != HudsonBaseState::kComplete) rc = kHudsonInconsistent;
   // The counters go back as read, or as the repair changed them.
   if (!Unlock() && rc == 0) rc = platform::kDosAccessDenied;
   return rc;
