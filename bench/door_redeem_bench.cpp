@@ -4,12 +4,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "door/open_retry.h"
 #include "door/stock_file.h"
 #include "platform/file.h"
+#include "platform/process.h"
 #include "test_support.h"
 
 namespace {
@@ -80,11 +83,62 @@ void BM_RedeemTenValidIds(benchmark::State& state) {
   state.counters["records"] = records;
 }
 
+double Seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+// The fastest of a few runs of one `grep -F -f` pass over both stock files for the same
+// ten IDs: the yardstick the redemption is measured against.
+double GrepSeconds(const Installation& inst, const std::string& idList) {
+  double best = 1e9;
+  for (int i = 0; i < 5; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    veldc::platform::ChildIo io;
+    io.output = veldc::platform::ChildOutput::kNull;
+    auto r = veldc::platform::RunProgram(
+        {"grep", "-F", "-f", idList, inst.files.active10, inst.files.active25}, io);
+    if (r.error != 0) return 0;
+    best = std::min(best, Seconds(std::chrono::steady_clock::now() - start));
+  }
+  return best;
+}
+
+// Ten unknown IDs redeemed together, timed beside one grep pass over the same files in
+// the same run:
+// the counter per_grep is the redemption's time as a multiple of grep's.
+void BM_TenUnknownIdsAgainstGrep(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  Installation inst(records);
+  std::string idList = inst.dir / "IDS.TXT";
+  std::string ids;
+  for (int i = 0; i < 10; ++i) ids += std::to_string(9000000 + i) + "\n";
+  veldc::testing::WriteFile(idList, ids);
+  double grep = GrepSeconds(inst, idList);
+  if (grep <= 0) {
+    state.SkipWithError("grep could not be run");
+    return;
+  }
+  std::vector<std::string> unknown;
+  for (int i = 0; i < 10; ++i) unknown.push_back(std::to_string(9000000 + i));
+  double total = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    veldc::door::CheckChitIds(inst.opener, inst.files, unknown, nullptr,
+                              [](size_t, const veldc::door::IdCheck& check) {
+                                benchmark::DoNotOptimize(check.value);
+                              });
+    total += Seconds(std::chrono::steady_clock::now() - start);
+  }
+  state.counters["grep_ms"] = grep * 1000;
+  state.counters["per_grep"] = total / static_cast<double>(state.iterations()) / grep;
+}
+
 BENCHMARK(BM_CheckTenUnknownIds)
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TenUnknownIdsAgainstGrep)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RedeemTenValidIds)
     ->Arg(10000)
     ->Arg(100000)

@@ -34,6 +34,36 @@ int OpenWithRetry(std::string_view path, platform::OpenMode mode, platform::File
   }
 }
 
+void OpenAllWithRetry(std::vector<GroupMember>& group, const RetryPolicy& policy) {
+  const int64_t start = platform::MonotonicMs();
+  for (int tries = 1;; ++tries) {
+    size_t refused = group.size();
+    for (size_t i = 0; i < group.size(); ++i) {
+      group[i].rc = group[i].file->Open(group[i].path, group[i].mode);
+      if (group[i].rc == platform::kDosAccessDenied && refused == group.size()) refused = i;
+    }
+    if (refused == group.size()) {
+      if (tries > 1 && policy.note) policy.note(Format("files opened together after %d tries", tries));
+      return;
+    }
+    const std::string_view path = group[refused].path;
+    const int64_t waited = platform::MonotonicMs() - start;
+    if (waited >= policy.limitMs) {
+      if (policy.note)
+        policy.note(Format("%.*s still in use after %d tries in %lld ms, given up",
+                           static_cast<int>(path.size()), path.data(), tries,
+                           static_cast<long long>(waited)));
+      return;
+    }
+    for (GroupMember& m : group) m.file->Close();
+    if (tries == 1 && policy.note)
+      policy.note(Format("%.*s in use by another program, waiting", static_cast<int>(path.size()),
+                         path.data()));
+    if (policy.yield) policy.yield();
+    platform::SleepMs(policy.pauseMs);
+  }
+}
+
 int OpenStillNamed(const FileOpener& opener, std::string_view path, platform::OpenMode mode,
                    platform::File* file) {
   constexpr int kRaces = 50;  // each one needs another node's whole poster run

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "platform/file.h"
 
@@ -25,6 +26,22 @@ struct RetryPolicy {
 int OpenWithRetry(std::string_view path, platform::OpenMode mode, platform::File* file,
                   const RetryPolicy& policy);
 
+// One file of a group opened together.
+struct GroupMember {
+  std::string_view path;
+  platform::OpenMode mode;
+  platform::File* file;
+  int rc = 0;  // how its open ended: 0, or the DOS code
+};
+
+// Opens every file of the group, or none while another program's sharing refuses one
+// of them: the files taken so far are closed again and the whole group is tried again
+// later, so that the door never waits for one file while it holds another (a program
+// that takes the same files in another order would wait for it in a circle). Once the
+// policy's time is up the files are opened as far as they can be, each member's rc
+// telling how.
+void OpenAllWithRetry(std::vector<GroupMember>& group, const RetryPolicy& policy);
+
 // The door's way of opening every shared file: OpenWithRetry with one policy.
 class FileOpener {
  public:
@@ -32,6 +49,7 @@ class FileOpener {
   int Open(std::string_view path, platform::OpenMode mode, platform::File* file) const {
     return OpenWithRetry(path, mode, file, policy_);
   }
+  void OpenAll(std::vector<GroupMember>& group) const { OpenAllWithRetry(group, policy_); }
 
  private:
   RetryPolicy policy_;

@@ -79,18 +79,23 @@ void RedeemIds(DoorContext& ctx) {
   int runningTotal = 0;
   shared::AccountRecord& account = ctx.account.record;
   AccountStatus saved = AccountStatus::kFound;
-  for (const std::string& id : ids) {
-    io.Print(Format("`bright white`        %s        ****           ", id.c_str()));
+  // The IDs are looked up together; each is then spent, credited and shown in turn.
+  auto stepsFor = [&](size_t i) {
+    const std::string& id = ids[i];
     // The journal holds the ID before it is spent, so that a door killed before the
     // account holds the credit is settled by the next door that starts.
     RedeemSteps steps;
-    steps.found = [&](int value) {
+    steps.found = [&ctx, &journalPath, &account, id](int value) {
       return ctx.journal.Note(ctx.opener, journalPath,
                               {id, false, value, ctx.account.number, account.total, account.name});
     };
-    steps.marked = [&] { ctx.journal.Marked(id); };
-    steps.undone = [&] { ctx.journal.Cancel(id); };
-    IdCheck check = CheckChitId(ctx.opener, files, id, steps);
+    steps.marked = [&ctx, id] { ctx.journal.Marked(id); };
+    steps.undone = [&ctx, id] { ctx.journal.Cancel(id); };
+    return steps;
+  };
+  auto checked = [&](size_t i, const IdCheck& check) {
+    const std::string& id = ids[i];
+    io.Print(Format("`bright white`        %s        ****           ", id.c_str()));
     if (check.value > 0) {
       // Credited in memory at once: a call that ends on the next line still saves it.
       runningTotal += check.value;
@@ -110,7 +115,8 @@ void RedeemIds(DoorContext& ctx) {
       io.Print("`bright red` NO`bright white`\n\r");
       io.Log(Format("[InValid ID] %s $%d", id.c_str(), 0));
     }
-  }
+  };
+  CheckChitIds(ctx.opener, files, ids, stepsFor, checked);
   // Every credit is on disk, or stays in memory and in the journal until a later
   // rewrite (at the latest when the door ends) gets it there.
   if (!Stored(saved)) ShowSaveFailure(ctx, saved);

@@ -1,20 +1,17 @@
 #include "door/stock_file.h"
 
-#include <array>
+#include <bit>
 #include <cstring>
 
 #include "door/text_format.h"
 #include "platform/dos_error.h"
+#include "shared/record_scan.h"
 #include "shared/stock_record.h"
 
 namespace veldc::door {
 namespace {
 
 using platform::File;
-
-constexpr size_t kBlock = 64 * 1024;
-// The longest line worth keeping: 7 characters, CR and LF.
-constexpr size_t kKeep = shared::kChitIdLength + 2;
 
 constexpr platform::OpenMode kStockMode{platform::Access::kReadWrite, platform::Share::kDenyAll,
                                         platform::Create::kNo, false};
@@ -23,9 +20,23 @@ constexpr platform::OpenMode kStockMode{platform::Access::kReadWrite, platform::
 constexpr platform::OpenMode kUsedMode{platform::Access::kWrite, platform::Share::kDenyNone,
                                        platform::Create::kIfMissing, true};
 
-bool LineHoldsId(const char* line, size_t length, std::string_view id) {
-  if (length == id.size() + 1 && line[id.size()] == '\r') length = id.size();
-  return length == id.size() && std::memcmp(line, id.data(), id.size()) == 0;
+// The 7 bytes of a record as one number; equal numbers are equal records. The record
+// is read as one 8-byte word (its line end follows), which is much cheaper than 7 bytes.
+uint64_t RecordKey(const char* eight) {
+  uint64_t word = 0;
+  std::memcpy(&word, eight, 8);
+  if constexpr (std::endian::native == std::endian::little) return word & 0x00FFFFFFFFFFFFFFu;
+  return word & ~uint64_t{0xFF};
+}
+
+uint64_t IdKey(const std::string& id) {
+  char eight[8] = {};
+  std::memcpy(eight, id.data(), shared::kChitIdLength);
+  return RecordKey(eight);
+}
+
+uint64_t FilterBit(uint64_t key) {
+  return uint64_t{1} << ((key * 0x9E3779B97F4A7C15u) >> 58);
 }
 
 std::string Problem(const std::string& path, const char* what, int code) {
@@ -34,42 +45,47 @@ std::string Problem(const std::string& path, const char* what, int code) {
 
 }  // namespace
 
+int FindAvailableIds(File& stock, const std::vector<std::string>& ids,
+                     const std::vector<size_t>& limits, std::vector<std::vector<int64_t>>* found) {
+  found->assign(ids.size(), {});
+  // Each wanted ID as a number of its 7 bytes, and a 64-bit filter of them, so that
+  // a record that is none of them costs one test of a bit.
+  std::vector<uint64_t> keys;
+  std::vector<size_t> owner;
+  uint64_t filter = 0;
+  size_t missing = 0;
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (ids[i].size() != shared::kChitIdLength || limits[i] == 0) continue;
+    keys.push_back(IdKey(ids[i]));
+    owner.push_back(i);
+    filter |= FilterBit(keys.back());
+    missing += limits[i];
+  }
+  if (missing == 0) return 0;
+  return shared::ScanRecords<false>(
+      stock,
+      [&](const char* record, int64_t offset) {
+        const uint64_t key = RecordKey(record);
+        if ((filter & FilterBit(key)) == 0) return true;
+        for (size_t k = 0; k < keys.size(); ++k) {
+          if (keys[k] != key) continue;
+          std::vector<int64_t>& offsets = (*found)[owner[k]];
+          if (offsets.size() < limits[owner[k]]) {
+            offsets.push_back(offset);
+            if (--missing == 0) return false;
+          }
+        }
+        return true;
+      },
+      [](std::string_view, int64_t) { return true; });
+}
+
 int FindAvailableId(File& stock, std::string_view id, int64_t* offset) {
   *offset = -1;
-  if (id.size() != shared::kChitIdLength) return 0;
-  int rc = stock.Seek(0);
-  if (rc != 0) return rc;
-  std::array<char, kBlock> block;
-  std::array<char, kKeep> line;
-  size_t lineLength = 0;  // bytes of the current line so far (may exceed kKeep)
-  int64_t lineStart = 0;
-  int64_t blockStart = 0;
-  for (;;) {
-    size_t got = 0;
-    rc = stock.Read(block.data(), block.size(), &got);
-    if (rc != 0) return rc;
-    if (got == 0) return 0;
-    size_t at = 0;
-    while (at < got) {
-      const void* lf = std::memchr(block.data() + at, '\n', got - at);
-      size_t end =
-          lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - block.data()) : got;
-      size_t piece = end - at;
-      if (lineLength < kKeep)
-        std::memcpy(line.data() + lineLength, block.data() + at,
-                    std::min(piece, kKeep - lineLength));
-      lineLength += piece;
-      if (lf == nullptr) break;
-      if (lineLength <= kKeep && LineHoldsId(line.data(), lineLength, id)) {
-        *offset = lineStart;
-        return 0;
-      }
-      lineLength = 0;
-      lineStart = blockStart + static_cast<int64_t>(end) + 1;
-      at = end + 1;
-    }
-    blockStart += static_cast<int64_t>(got);
-  }
+  std::vector<std::vector<int64_t>> found;
+  int rc = FindAvailableIds(stock, {std::string(id)}, {1}, &found);
+  if (rc == 0 && !found[0].empty()) *offset = found[0][0];
+  return rc;
 }
 
 int MarkIdUsed(File& stock, int64_t offset) {
@@ -150,6 +166,115 @@ IdCheck CheckChitId(const FileOpener& opener, const StockFiles& files, std::stri
     return result;
   }
   return result;
+}
+
+void CheckChitIds(const FileOpener& opener, const StockFiles& files,
+                  const std::vector<std::string>& ids,
+                  const std::function<RedeemSteps(size_t)>& stepsFor,
+                  const std::function<void(size_t, const IdCheck&)>& checked) {
+  File stocks[2];
+  File used;
+  std::vector<GroupMember> group = {{files.active10, kStockMode, &stocks[0]},
+                                    {files.active25, kStockMode, &stocks[1]},
+                                    {files.usedIds, kUsedMode, &used}};
+  opener.OpenAll(group);
+  const std::string* paths[2] = {&files.active10, &files.active25};
+  const int values[2] = {10, 25};
+
+  // Each ID once, with how often it was entered: that many of its records may be spent.
+  std::vector<std::string> distinct;
+  std::vector<size_t> wanted;
+  std::vector<size_t> slotOf(ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) {
+    size_t k = 0;
+    while (k < distinct.size() && distinct[k] != ids[i]) ++k;
+    if (k == distinct.size()) {
+      distinct.push_back(ids[i]);
+      wanted.push_back(0);
+    }
+    ++wanted[k];
+    slotOf[i] = k;
+  }
+
+  // The records each ID may take, $10 first; the front of a queue is the record the
+  // next entry of that ID gets, and it leaves the queue only once it is marked.
+  std::vector<std::vector<int64_t>> queues[2];
+  std::vector<size_t> taken[2] = {std::vector<size_t>(distinct.size(), 0),
+                                  std::vector<size_t>(distinct.size(), 0)};
+  int readRc[2] = {0, 0};
+  if (group[2].rc == 0) {
+    std::vector<size_t> limits = wanted;
+    for (int d = 0; d < 2; ++d) {
+      queues[d].assign(distinct.size(), {});
+      if (group[d].rc != 0) continue;
+      readRc[d] = FindAvailableIds(stocks[d], distinct, limits, &queues[d]);
+      if (readRc[d] != 0) {
+        queues[d].assign(distinct.size(), {});
+        continue;
+      }
+      for (size_t k = 0; k < distinct.size(); ++k) limits[k] -= queues[d][k].size();
+    }
+  }
+
+  for (size_t i = 0; i < ids.size(); ++i) {
+    const std::string& id = ids[i];
+    const size_t k = slotOf[i];
+    const RedeemSteps steps = stepsFor ? stepsFor(i) : RedeemSteps{};
+    IdCheck result;
+    if (group[2].rc != 0) {
+      result.problems.push_back(
+          Problem(files.usedIds, "cannot be opened, ID not redeemed", group[2].rc));
+      checked(i, result);
+      continue;
+    }
+    for (int d = 0; d < 2; ++d) {
+      if (group[d].rc != 0) {
+        result.problems.push_back(Problem(*paths[d], "cannot be opened", group[d].rc));
+        continue;
+      }
+      if (readRc[d] != 0) {
+        result.problems.push_back(Problem(*paths[d], "cannot be read", readRc[d]));
+        continue;
+      }
+      if (taken[d][k] == queues[d][k].size()) continue;
+      const int64_t offset = queues[d][k][taken[d][k]];
+      if (steps.found) {
+        int rc = steps.found(values[d]);
+        if (rc != 0) {
+          result.problems.push_back(
+              Problem(*paths[d], "redemption could not be recorded, ID not redeemed", rc));
+          break;
+        }
+      }
+      auto undo = [&steps] {
+        if (steps.undone) steps.undone();
+      };
+      // Each step is on disk before the next, so that a power cut keeps their order.
+      std::string entry = id + "\r\n";
+      int rc = used.Write(entry.data(), entry.size());
+      if (rc == 0) rc = used.Commit();
+      if (rc != 0) {
+        undo();
+        result.problems.push_back(
+            Problem(files.usedIds, "cannot be written, ID not redeemed", rc));
+        break;
+      }
+      rc = MarkIdUsed(stocks[d], offset);
+      if (rc == 0) rc = stocks[d].Commit();
+      if (rc != 0) {
+        // A half-written mark is put back; USED.ID keeping the ID does no harm.
+        RestoreId(stocks[d], offset, id);
+        undo();
+        result.problems.push_back(Problem(*paths[d], "cannot be written, ID not redeemed", rc));
+        break;
+      }
+      ++taken[d][k];
+      if (steps.marked) steps.marked();
+      result.value = values[d];
+      break;
+    }
+    checked(i, result);
+  }
 }
 
 }  // namespace veldc::door

@@ -21,6 +21,12 @@ namespace veldc::door {
 // or -1, or the DOS code of a failed read.
 int FindAvailableId(platform::File& stock, std::string_view id, int64_t* offset);
 
+// The same for several IDs in one pass over the file: (*found)[i] gets the offsets of
+// the first limits[i] available records of ids[i], in file order (fewer when the file
+// holds fewer). The read stops once every ID has all it asks for. 0, or the DOS code.
+int FindAvailableIds(platform::File& stock, const std::vector<std::string>& ids,
+                     const std::vector<size_t>& limits, std::vector<std::vector<int64_t>>* found);
+
 // Overwrites the 7 characters of the record at `offset` with the used mark; the
 // line end stays as it is.
 int MarkIdUsed(platform::File& stock, int64_t offset);
@@ -55,5 +61,16 @@ struct RedeemSteps {
 // USED.ID cannot be opened or written nothing is marked and the ID stays available.
 IdCheck CheckChitId(const FileOpener& opener, const StockFiles& files, std::string_view id,
                     const RedeemSteps& steps = {});
+
+// Redeems the IDs a caller entered (an ID may stand more than once) as CheckChitId
+// would one after the other, with each stock file read once for all of them. Both
+// stock files and USED.ID are opened together, or not at all while another program
+// holds one (see OpenAllWithRetry), and held from the reading to the last mark. Then,
+// in the order entered, each ID goes through the steps stepsFor(i) gives, as in
+// CheckChitId, and checked(i, result) is told while the files are still held.
+void CheckChitIds(const FileOpener& opener, const StockFiles& files,
+                  const std::vector<std::string>& ids,
+                  const std::function<RedeemSteps(size_t)>& stepsFor,
+                  const std::function<void(size_t, const IdCheck&)>& checked);
 
 }  // namespace veldc::door

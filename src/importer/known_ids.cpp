@@ -1,28 +1,39 @@
 #include "importer/known_ids.h"
 
-#include "importer/line_reader.h"
+#include "shared/record_scan.h"
 #include "shared/stock_record.h"
 
 namespace veldc::importer {
+namespace {
+
+// Every ID a door could find in the line (with or without its line end).
+void AddIdsOfLine(std::string_view line, IdSet* known) {
+  std::string_view rest = shared::WithoutLineEnd(line);
+  known->InsertPiecesOf(rest);
+  // A lone CR ends a line for some readers: know the IDs of that reading too.
+  if (rest.find('\r') == std::string_view::npos) return;
+  for (size_t cr; (cr = rest.find('\r')) != std::string_view::npos; rest.remove_prefix(cr + 1))
+    known->InsertPiecesOf(rest.substr(0, cr));
+  known->InsertPiecesOf(rest);
+}
+
+}  // namespace
 
 int LoadKnownIds(platform::File& file, IdSet* known) {
-  int rc = file.Seek(0);
-  if (rc != 0) return rc;
-  LineReader reader(file);
-  for (;;) {
-    std::string_view line;
-    bool atEnd = false;
-    rc = reader.Next(&line, &atEnd);
-    if (rc != 0) return rc;
-    if (atEnd) return 0;
-    std::string_view rest = shared::WithoutLineEnd(line);
-    known->InsertPiecesOf(rest);
-    // A lone CR ends a line for some readers: know the IDs of that reading too.
-    if (rest.find('\r') == std::string_view::npos) continue;
-    for (size_t cr; (cr = rest.find('\r')) != std::string_view::npos; rest.remove_prefix(cr + 1))
-      known->InsertPiecesOf(rest.substr(0, cr));
-    known->InsertPiecesOf(rest);
-  }
+  return shared::ScanRecords<true>(
+      file,
+      [known](const char* record, int64_t) {
+        if (!known->AddIfId(record)) {
+          // Not an ID: the used mark, or a record that needs a closer look.
+          const size_t length = record[shared::kChitIdLength] == '\n' ? 8 : 9;
+          AddIdsOfLine(std::string_view(record, length), known);
+        }
+        return true;
+      },
+      [known](std::string_view line, int64_t) {
+        AddIdsOfLine(line, known);
+        return true;
+      });
 }
 
 }  // namespace veldc::importer

@@ -28,9 +28,9 @@ int MergeList(platform::File& list, IdSet* known, std::string* records, ListCoun
       // Anything else would break the 9-byte records of the stock file.
       ++counts->skipped;
     } else if (known->Insert(id)) {
-      shared::StockRecord record{std::string(id)};
-      auto bytes = record.Encode();
-      records->append(bytes.data(), bytes.size());
+      // The record of an ID is the ID and its line end.
+      records->append(id);
+      records->append(shared::kLineEnd);
       ++counts->added;
     }
     if (onLine) onLine(counts->read);

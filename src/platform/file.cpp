@@ -34,10 +34,8 @@ namespace {
 // handle is, and its locks go exactly when it is closed. Descriptors are opened
 // close-on-exec so that a child program never inherits (and keeps alive) a lock.
 constexpr off_t kShareBase = off_t{1} << 40;
-constexpr off_t kHasRead = kShareBase + 0;
-constexpr off_t kHasWrite = kShareBase + 1;
-constexpr off_t kDeniesRead = kShareBase + 2;
-constexpr off_t kDeniesWrite = kShareBase + 3;
+// The four share bytes from kShareBase on: has read, has write, denies read, denies
+// write.
 
 int SetLock(int fd, short type, off_t start, off_t length) {
   struct flock fl {};
@@ -51,13 +49,13 @@ int SetLock(int fd, short type, off_t start, off_t length) {
   return DosErrorFromErrno(errno);
 }
 
-// True when an open other than fd holds a lock on the byte.
-bool HeldElsewhere(int fd, off_t byte) {
+// True when an open other than fd holds a lock on one of the bytes.
+bool HeldElsewhere(int fd, off_t start, off_t length) {
   struct flock fl {};
   fl.l_type = F_WRLCK;
   fl.l_whence = SEEK_SET;
-  fl.l_start = byte;
-  fl.l_len = 1;
+  fl.l_start = start;
+  fl.l_len = length;
   fl.l_pid = 0;
   if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
   return fl.l_type != F_UNLCK;
@@ -69,23 +67,39 @@ int ApplySharing(int fd, Access access, Share share) {
   bool writes = access != Access::kRead;
   bool deniesRead = share == Share::kDenyRead || share == Share::kDenyAll;
   bool deniesWrite = share == Share::kDenyWrite || share == Share::kDenyAll;
-  struct Claim {
-    bool on;
-    off_t mine;
-    off_t conflicting;
-  } claims[] = {{reads, kHasRead, kDeniesRead},
-                {writes, kHasWrite, kDeniesWrite},
-                {deniesRead, kDeniesRead, kHasRead},
-                {deniesWrite, kDeniesWrite, kHasWrite}};
-  for (const Claim& c : claims) {
-    if (!c.on) continue;
-    int rc = SetLock(fd, F_RDLCK, c.mine, 1);
-    if (rc != 0) return rc == kDosLockViolation ? kDosAccessDenied : rc;
-  }
-  for (const Claim& c : claims) {
-    if (c.on && HeldElsewhere(fd, c.conflicting)) return kDosAccessDenied;
-  }
-  return 0;
+  // Bit i stands for the share byte kShareBase + i: the bytes this open claims, and
+  // the bytes whose holders it conflicts with.
+  const unsigned mine = (reads ? 1u : 0u) | (writes ? 2u : 0u) | (deniesRead ? 4u : 0u) |
+                        (deniesWrite ? 8u : 0u);
+  const unsigned conflicting = (reads ? 4u : 0u) | (writes ? 8u : 0u) | (deniesRead ? 1u : 0u) |
+                               (deniesWrite ? 2u : 0u);
+  // Neighbouring bytes go in one call: a lock or a test over a range is the same as one
+  // per byte, since every share lock is a read lock and a test looks for any holder.
+  auto forEachRun = [](unsigned bits, auto&& f) {
+    for (unsigned i = 0; i < 4;) {
+      if ((bits >> i & 1u) == 0) {
+        ++i;
+        continue;
+      }
+      unsigned j = i;
+      while (j < 4 && (bits >> j & 1u) != 0) ++j;
+      if (!f(kShareBase + i, static_cast<off_t>(j - i))) return false;
+      i = j;
+    }
+    return true;
+  };
+  int rc = 0;
+  forEachRun(mine, [&](off_t start, off_t length) {
+    rc = SetLock(fd, F_RDLCK, start, length);
+    return rc == 0;
+  });
+  if (rc != 0) return rc == kDosLockViolation ? kDosAccessDenied : rc;
+  bool denied = false;
+  forEachRun(conflicting, [&](off_t start, off_t length) {
+    denied = HeldElsewhere(fd, start, length);
+    return !denied;
+  });
+  return denied ? kDosAccessDenied : 0;
 }
 
 }  // namespace
@@ -128,7 +142,10 @@ File::~File() {
 }
 
 File::File(File&& other) noexcept
-    : fd_(other.fd_), hostPath_(std::move(other.hostPath_)), locks_(std::move(other.locks_)) {
+    : fd_(other.fd_),
+      readOnly_(other.readOnly_),
+      hostPath_(std::move(other.hostPath_)),
+      locks_(std::move(other.locks_)) {
   other.fd_ = -1;
 }
 
@@ -136,6 +153,7 @@ File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = other.fd_;
+    readOnly_ = other.readOnly_;
     hostPath_ = std::move(other.hostPath_);
     locks_ = std::move(other.locks_);
     other.fd_ = -1;
@@ -145,8 +163,10 @@ File& File::operator=(File&& other) noexcept {
 
 int File::Open(std::string_view dosPath, OpenMode mode) {
   Close();
-  ResolvedPath resolved = ResolvePath(dosPath);
-  if (resolved.error != 0) return resolved.error;
+  // A file that opens under its name as written is the one the lookup would find; only
+  // a name that does not (or one that may create a file) is looked up.
+  const bool creates = mode.create != Create::kNo;
+  ResolvedPath resolved = creates ? ResolvedPath{} : PathAsWritten(dosPath);
 
   // Share locks are read locks, which need a readable descriptor: a write-only open
   // that names a sharing mode is opened for reading too.
@@ -166,7 +186,14 @@ int File::Open(std::string_view dosPath, OpenMode mode) {
   if (mode.create == Create::kExclusive) flags |= O_CREAT | O_EXCL;
   if (mode.append) flags |= O_APPEND;
 
-  int fd = ::open(resolved.path.c_str(), flags, 0666);
+  int fd = -1;
+  if (!creates && resolved.error == 0 && !resolved.path.empty())
+    fd = ::open(resolved.path.c_str(), flags, 0666);
+  if (fd < 0) {
+    resolved = ResolvePath(dosPath);
+    if (resolved.error != 0) return resolved.error;
+    fd = ::open(resolved.path.c_str(), flags, 0666);
+  }
   if (fd < 0) {
     int err = errno;
     if (err == ENOENT) {
@@ -178,8 +205,10 @@ int File::Open(std::string_view dosPath, OpenMode mode) {
     }
     return DosErrorFromErrno(err);
   }
+  // A directory cannot be opened for writing at all; one opened for reading is refused
+  // here.
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if ((flags & O_ACCMODE) == O_RDONLY && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     return kDosAccessDenied;
   }
@@ -191,6 +220,7 @@ int File::Open(std::string_view dosPath, OpenMode mode) {
     return rc;
   }
   fd_ = fd;
+  readOnly_ = (flags & O_ACCMODE) == O_RDONLY;
   hostPath_ = resolved.path;
   return 0;
 }
@@ -291,8 +321,7 @@ int File::LockRegion(uint32_t offset, uint32_t length) {
       return kDosLockViolation;
   }
   // A read-only open can only take a shared lock; it still conflicts with every writer.
-  int accmode = fcntl(fd_, F_GETFL) & O_ACCMODE;
-  short type = accmode == O_RDONLY ? F_RDLCK : F_WRLCK;
+  short type = readOnly_ ? F_RDLCK : F_WRLCK;
   int rc = SetLock(fd_, type, static_cast<off_t>(offset), static_cast<off_t>(length));
   if (rc != 0) return rc;
   locks_.emplace_back(offset, length);
@@ -309,10 +338,14 @@ int File::UnlockRegion(uint32_t offset, uint32_t length) {
 
 FileStatus StatFile(std::string_view dosPath) {
   FileStatus status;
-  ResolvedPath resolved = ResolvePath(dosPath);
-  if (resolved.error != 0) return status;
   struct stat st;
-  if (stat(resolved.path.c_str(), &st) != 0) return status;
+  // A file found under the name as written is the one the lookup would find.
+  ResolvedPath written = PathAsWritten(dosPath);
+  if (written.error != 0 || written.path.empty() || stat(written.path.c_str(), &st) != 0) {
+    ResolvedPath resolved = ResolvePath(dosPath);
+    if (resolved.error != 0) return status;
+    if (stat(resolved.path.c_str(), &st) != 0) return status;
+  }
   status.exists = true;
   status.directory = S_ISDIR(st.st_mode);
   status.readOnly = (st.st_mode & S_IWUSR) == 0;
@@ -327,6 +360,9 @@ bool FileExists(std::string_view dosPath) {
 }
 
 int RemoveFile(std::string_view dosPath) {
+  // A name that exists as written is the one the lookup would find.
+  ResolvedPath written = PathAsWritten(dosPath);
+  if (written.error == 0 && !written.path.empty() && ::unlink(written.path.c_str()) == 0) return 0;
   ResolvedPath resolved = ResolvePath(dosPath);
   if (resolved.error != 0) return resolved.error;
   if (::unlink(resolved.path.c_str()) != 0) return DosErrorFromErrno(errno);

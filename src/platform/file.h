@@ -77,6 +77,7 @@ class File {
 
  private:
   int fd_ = -1;
+  bool readOnly_ = false;  // opened for reading only: its region locks are shared
   std::string hostPath_;
   std::vector<std::pair<uint32_t, uint32_t>> locks_;
 };

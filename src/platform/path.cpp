@@ -37,9 +37,10 @@ struct Lookup {
   std::string other;  // the second candidate when ambiguous
 };
 
-Lookup FindComponent(const std::string& dir, const std::string& name) {
+// knownMissing: the exact name was just looked for and is not there.
+Lookup FindComponent(const std::string& dir, const std::string& name, bool knownMissing = false) {
   std::string base = dir.empty() ? std::string(".") : dir;
-  if (Exists(WithTrailingSeparator(base) + name)) return {Lookup::kFound, name, {}};
+  if (!knownMissing && Exists(WithTrailingSeparator(base) + name)) return {Lookup::kFound, name, {}};
   DIR* d = opendir(base.c_str());
   if (d == nullptr) return {Lookup::kMissing, {}, {}};
   Lookup result{Lookup::kMissing, {}, {}};
@@ -101,6 +102,26 @@ std::string NormalizeSeparators(std::string_view path) {
   return out;
 }
 
+ResolvedPath PathAsWritten(std::string_view dosPath) {
+  ResolvedPath result;
+  std::string path = NormalizeSeparators(dosPath);
+  if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
+    char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    const char* mapped = std::getenv((std::string("VELDC_DRIVE_") + drive).c_str());
+    if (mapped == nullptr || *mapped == '\0') {
+      result.error = kDosPathNotFound;
+      return result;
+    }
+    std::string rest = path.substr(2);
+    std::string root = mapped;
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    if (rest.empty() || rest[0] != '/') rest.insert(rest.begin(), '/');
+    path = (root == "/") ? rest : root + rest;
+  }
+  result.path = path;
+  return result;
+}
+
 ResolvedPath ResolvePath(std::string_view dosPath) {
   ResolvedPath result;
   std::string path = NormalizeSeparators(dosPath);
@@ -132,14 +153,37 @@ ResolvedPath ResolvePath(std::string_view dosPath) {
     start = end + 1;
   }
 
-  std::string out = absolute ? "/" : "";
+  // A path whose every component exists as written resolves to itself, and so does
+  // the directory of a file not yet created: one lstat each instead of one per
+  // component. Only what fails to match exactly is looked up component by component.
+  auto joined = [&](size_t count) {
+    std::string s = absolute ? "/" : "";
+    for (size_t i = 0; i < count; ++i) {
+      s += parts[i];
+      if (i + 1 < parts.size() || trailing) s += '/';
+    }
+    return s;
+  };
+  size_t exact = 0;  // leading components known to exist as written
+  if (!parts.empty()) {
+    if (Exists(joined(parts.size()))) {
+      result.path = joined(parts.size());
+      result.exists = true;
+      return result;
+    }
+    if (parts.size() > 1 && Exists(joined(parts.size() - 1))) exact = parts.size() - 1;
+  }
+
+  std::string out = joined(exact);
   bool missing = false;  // a component was not found: the rest is taken as written
-  for (size_t i = 0; i < parts.size(); ++i) {
+  for (size_t i = exact; i < parts.size(); ++i) {
     const std::string& part = parts[i];
     bool last = i + 1 == parts.size();
     std::string name = part;
     if (!missing && part != "." && part != "..") {
-      Lookup found = FindComponent(out, part);
+      // The full path's probe has just failed for the name in a directory found as
+      // written.
+      Lookup found = FindComponent(out, part, last && i == exact && !trailing);
       if (found.kind == Lookup::kAmbiguous) {
         result.error = last ? kDosFileNotFound : kDosPathNotFound;
         result.message = "the names " + found.name + " and " + found.other + " in " +
@@ -150,6 +194,7 @@ ResolvedPath ResolvePath(std::string_view dosPath) {
       }
       if (found.kind == Lookup::kFound) {
         name = found.name;
+        if (last) result.exists = true;
       } else {
         missing = true;
         if (!last) {

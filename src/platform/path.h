@@ -12,6 +12,7 @@ struct ResolvedPath {
   int error = 0;        // 0, or 3 when a directory on the way is missing, unmapped or ambiguous
   std::string path;     // the host path; the last component may not exist yet
   std::string message;  // why the path could not be resolved
+  bool exists = false;  // the last component was found (a file, a directory or a link)
 };
 
 // Maps `\` to `/`, a leading `X:` through VELDC_DRIVE_X, and every existing component
@@ -19,6 +20,11 @@ struct ResolvedPath {
 // case. Two entries that differ only in case fail with a message instead of a guess
 // (error 2 for the last component, 3 for a directory).
 ResolvedPath ResolvePath(std::string_view dosPath);
+
+// The host path as written: separators and the drive mapped, no name looked up. When
+// it names an existing file, ResolvePath names the same file. Error 3 for an unmapped
+// drive.
+ResolvedPath PathAsWritten(std::string_view dosPath);
 
 // ResolvePath made absolute from the current directory, for a path handed to a
 // program started elsewhere; the path as given when it cannot be resolved.

@@ -75,8 +75,9 @@ TEST(PosterJamKillTest, AKillAtAnyWriteOfASaveLeavesABaseTheNextPostRepairs) {
 
       testing::WriteFile(dir / "VELDCHIT.TMP", TextFile(second));
       ProcessResult killed = testing::RunProcess(
-          testing::WithFault({.syscall = "write", .nth = nth, .error = c.error}, PostInto(location)), "",
-          TracedInDirectory(dir.str()));
+          testing::WithFault({.syscall = "write", .nth = nth, .error = c.error},
+                             PostInto(location)),
+          "", TracedInDirectory(dir.str()));
       // In a sanitizer build the runtime writes too, and it gives up on a write that
       // fails; such a run tells nothing about the poster.
       if (*c.error != 0 && killed.errors.find("Sanitizer") != std::string::npos) continue;

@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -281,6 +283,71 @@ std::vector<std::string> WithFault(const Fault& fault, const std::vector<std::st
                   "inject=" + fault.syscall + ":" + action + ":when=" + std::to_string(fault.nth)});
   wrapped.insert(wrapped.end(), argv.begin(), argv.end());
   return wrapped;
+}
+
+}  // namespace veldc::testing
+
+namespace veldc::testing {
+
+std::vector<std::string> CountingSystemCalls(const std::string& summary,
+                                             const std::vector<std::string>& argv) {
+  std::vector<std::string> out = {"strace", "-f", "-c", "-o", summary, "-E", UntracedLeakCheck()};
+  out.insert(out.end(), argv.begin(), argv.end());
+  return out;
+}
+
+namespace {
+
+// Calls per system call name in a summary; false when it cannot be read.
+bool ReadSummary(const std::string& summary, std::map<std::string, int64_t>* calls) {
+  std::ifstream in(summary);
+  if (!in) return false;
+  // Rows: % time, seconds, usecs/call, calls, [errors,] syscall.
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (w.size() < 5 || w.back() == "total" || w.back() == "syscall") continue;
+    if (w[0].find_first_not_of("0123456789.") != std::string::npos) continue;
+    (*calls)[w.back()] += std::stoll(w[3]);
+  }
+  return true;
+}
+
+}  // namespace
+
+int64_t NamedSystemCallsIn(const std::string& summary, const std::vector<std::string>& names) {
+  std::map<std::string, int64_t> calls;
+  if (!ReadSummary(summary, &calls)) return -1;
+  int64_t total = 0;
+  for (const std::string& name : names) total += calls[name];
+  return total;
+}
+
+const std::vector<std::string>& LookupSystemCalls() {
+  static const std::vector<std::string> names = {"newfstatat", "stat",   "lstat", "statx",
+                                                 "openat",     "open",   "access",
+                                                 "getdents64", "unlink", "rename"};
+  return names;
+}
+
+int64_t SystemCallsIn(const std::string& summary, const std::vector<std::string>& except) {
+  std::ifstream in(summary);
+  if (!in) return -1;
+  // Rows: % time, seconds, usecs/call, calls, [errors,] syscall.
+  int64_t total = 0;
+  bool any = false;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (w.size() < 5 || w.back() == "total" || w.back() == "syscall") continue;
+    if (w[0].find_first_not_of("0123456789.") != std::string::npos) continue;
+    if (std::find(except.begin(), except.end(), w.back()) != except.end()) continue;
+    total += std::stoll(w[3]);
+    any = true;
+  }
+  return any ? total : -1;
 }
 
 }  // namespace veldc::testing

@@ -129,6 +129,17 @@ struct Fault {
 std::string UntracedLeakCheck();
 // True when strace is installed (the test command installs it).
 bool FaultToolAvailable();
+// The argument vector that runs argv under `strace -f -c`, its summary in `summary`.
+std::vector<std::string> CountingSystemCalls(const std::string& summary,
+                                             const std::vector<std::string>& argv);
+// The system calls a summary of CountingSystemCalls counts, leaving out the named ones;
+// -1 when it cannot be read.
+int64_t SystemCallsIn(const std::string& summary, const std::vector<std::string>& except = {});
+// Only the named calls of such a summary; 0 when none of them was made, -1 when it
+// cannot be read.
+int64_t NamedSystemCallsIn(const std::string& summary, const std::vector<std::string>& names);
+// The calls that look a name up in a directory or open one.
+const std::vector<std::string>& LookupSystemCalls();
 // The argument vector that runs argv under the fault. A run that hit it ends with
 // ProcessResult::signal == SIGKILL (or sees the error).
 std::vector<std::string> WithFault(const Fault& fault, const std::vector<std::string>& argv);

@@ -20,7 +20,7 @@ std::string FindInDir(std::string_view dir, std::string_view name, std::string* 
     if (!r.message.empty() && note->empty()) *note = r.message;
     return {};
   }
-  return platform::FileExists(r.path) ? r.path : std::string();
+  return r.exists && platform::FileExists(r.path) ? r.path : std::string();
 }
 
 // DORINFO1.DEF, else the newest DORINFOx.DEF; *node from its name.

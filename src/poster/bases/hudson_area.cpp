@@ -1,5 +1,6 @@
 #include "poster/bases/hudson_area.h"
 
+#include <iterator>
 #include <new>
 
 #include "platform/dos_error.h"
@@ -55,19 +56,23 @@ void HudsonArea::SetLocation(std::string_view location) {
 }
 
 HudsonBaseState HudsonArea::CheckBase() {
+  // One look at each file gives both whether it is there and its size.
+  const char* const names[] = {kInfoFile, kHeaderFile, kTextFile, kIndexFile, kToIndexFile};
+  int64_t sizes[std::size(names)];
+  for (size_t i = 0; i < std::size(names); ++i) sizes[i] = FileSizeOf(PathOf(names[i]));
   HudsonBaseState state = HudsonBaseState::kComplete;
-  if (!FileExists(PathOf(kInfoFile))) state = HudsonBaseState::kMissing;
-  for (const char* name : {kHeaderFile, kTextFile, kIndexFile, kToIndexFile}) {
-    bool exists = FileExists(PathOf(name));
+  if (sizes[0] < 0) state = HudsonBaseState::kMissing;
+  for (size_t i = 1; i < std::size(names); ++i) {
+    bool exists = sizes[i] >= 0;
     if ((state == HudsonBaseState::kComplete && !exists) ||
         (state == HudsonBaseState::kMissing && exists))
       state = HudsonBaseState::kInconsistent;
   }
   if (state != HudsonBaseState::kComplete) return state;
-  int64_t headers = FileSizeOf(PathOf(kHeaderFile)) / static_cast<int64_t>(kHeaderSize);
-  if (FileSizeOf(PathOf(kInfoFile)) != static_cast<int64_t>(kInfoSize) ||
-      FileSizeOf(PathOf(kIndexFile)) / static_cast<int64_t>(kIndexSize) != headers ||
-      FileSizeOf(PathOf(kToIndexFile)) / static_cast<int64_t>(kToIndexSize) != headers)
+  int64_t headers = sizes[1] / static_cast<int64_t>(kHeaderSize);
+  if (sizes[0] != static_cast<int64_t>(kInfoSize) ||
+      sizes[3] / static_cast<int64_t>(kIndexSize) != headers ||
+      sizes[4] / static_cast<int64_t>(kToIndexSize) != headers)
     return HudsonBaseState::kInconsistent;
   return state;
 }

@@ -77,10 +77,13 @@ void HudsonArea::CutExportTail(const char* name, uint32_t headers) {
 }
 
 uint16_t HudsonArea::RepairTail() {
-  const uint32_t headerRecords = Records(FileSizeOf(PathOf(kHeaderFile)), kHeaderSize);
-  const uint32_t textRecords = Records(FileSizeOf(PathOf(kTextFile)), kBlockSize);
-  uint32_t kept = std::min({headerRecords, Records(FileSizeOf(PathOf(kToIndexFile)), kToIndexSize),
-                            Records(FileSizeOf(PathOf(kIndexFile)), kIndexSize)});
+  // Under the writers' lock only this writer changes the sizes: each is read once.
+  const Sizes s{FileSizeOf(PathOf(kHeaderFile)), FileSizeOf(PathOf(kToIndexFile)),
+                FileSizeOf(PathOf(kIndexFile)), FileSizeOf(PathOf(kTextFile))};
+  const uint32_t headerRecords = Records(s.header, kHeaderSize);
+  const uint32_t textRecords = Records(s.text, kBlockSize);
+  uint32_t kept = std::min(
+      {headerRecords, Records(s.toIndex, kToIndexSize), Records(s.index, kIndexSize)});
   uint8_t hdr[kHeaderSize];
   while (kept > 0) {
     if (!ReadHeaderAt(kept - 1, hdr)) return LastError();
@@ -106,15 +109,15 @@ uint16_t HudsonArea::RepairTail() {
   }
   struct Cut {
     DosFile* file;
-    const char* name;
+    int64_t bytes;
     size_t size;
     uint32_t records;
-  } cuts[] = {{&index_, kIndexFile, kIndexSize, kept},
-              {&toIndex_, kToIndexFile, kToIndexSize, kept},
-              {&header_, kHeaderFile, kHeaderSize, kept},
-              {&text_, kTextFile, kBlockSize, std::min(textEnd, textRecords)}};
+  } cuts[] = {{&index_, s.index, kIndexSize, kept},
+              {&toIndex_, s.toIndex, kToIndexSize, kept},
+              {&header_, s.header, kHeaderSize, kept},
+              {&text_, s.text, kBlockSize, std::min(textEnd, textRecords)}};
   for (const Cut& c : cuts) {
-    if (FileSizeOf(PathOf(c.name)) == int64_t{c.records} * static_cast<int64_t>(c.size)) continue;
+    if (c.bytes == int64_t{c.records} * static_cast<int64_t>(c.size)) continue;
     if (!TruncateRecords(*c.file, c.records)) return LastError();
   }
   if (kept < headerRecords) {
