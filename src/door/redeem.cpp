@@ -75,7 +75,6 @@ void RedeemIds(DoorContext& ctx) {
   io.ClearScreen();
   ResultsHeader(io, ansi);
   const StockFiles files = StockFilesOf(ctx);
-  const std::string journalPath = DoorFile(ctx, JournalNameFor(platform::ProcessId()));
   int runningTotal = 0;
   shared::AccountRecord& account = ctx.account.record;
   AccountStatus saved = AccountStatus::kFound;
@@ -85,8 +84,8 @@ void RedeemIds(DoorContext& ctx) {
     // The journal holds the ID before it is spent, so that a door killed before the
     // account holds the credit is settled by the next door that starts.
     RedeemSteps steps;
-    steps.found = [&ctx, &journalPath, &account, id](int value) {
-      return ctx.journal.Note(ctx.opener, journalPath,
+    steps.found = [&ctx, &account, id](int value) {
+      return ctx.journal.Note(ctx.opener, ctx.filesDir,
                               {id, false, value, ctx.account.number, account.total, account.name});
     };
     steps.marked = [&ctx, id] { ctx.journal.Marked(id); };

@@ -3,12 +3,18 @@
 #include <charconv>
 
 #include "door/text_format.h"
+#include "platform/dos_error.h"
+#include "platform/path.h"
+#include "platform/process.h"
 
 namespace veldc::door {
 namespace {
 
 constexpr platform::OpenMode kJournalMode{platform::Access::kReadWrite, platform::Share::kDenyAll,
-                                          platform::Create::kIfMissing, true};
+                                          platform::Create::kExclusive, true};
+// Names tried before the journal gives up: each one taken means a journal left behind
+// (or being settled this moment) under that name.
+constexpr int kJournalNames = 64;
 
 bool TakeNumber(std::string_view* rest, int32_t* number) {
   size_t space = rest->find(' ');
@@ -61,8 +67,11 @@ std::vector<JournalEntry> ParseJournal(std::string_view text) {
   return entries;
 }
 
-std::string JournalNameFor(int processId) {
-  return Format("R%07X.JNL", static_cast<unsigned>(processId) & 0xFFFFFFFu);
+std::string JournalNameFor(int processId, int attempt) {
+  // Process ids stay below 2^22 on this host; the attempt goes in the bits above.
+  const unsigned id = (static_cast<unsigned>(processId) & 0x3FFFFFu) |
+                      (static_cast<unsigned>(attempt) << 22);
+  return Format("R%07X.JNL", id & 0xFFFFFFFu);
 }
 
 int RedeemJournal::Append(const std::string& line) {
@@ -71,14 +80,24 @@ int RedeemJournal::Append(const std::string& line) {
   return rc;
 }
 
-int RedeemJournal::Note(const FileOpener& opener, const std::string& path,
-                        const JournalEntry& entry) {
-  if (!file_.IsOpen()) {
+int RedeemJournal::Create(const FileOpener& opener, const std::string& dir) {
+  int rc = platform::kDosFileExists;
+  for (int attempt = 0; attempt < kJournalNames && rc == platform::kDosFileExists; ++attempt) {
+    const std::string path =
+        platform::WithTrailingSeparator(dir) + JournalNameFor(platform::ProcessId(), attempt);
     // Another door's recovery may take a journal it finds unheld and remove it: the
     // name must still lead to the file once it is held.
-    int rc = OpenStillNamed(opener, path, kJournalMode, &file_);
+    rc = OpenStillNamed(opener, path, kJournalMode, &file_);
+    if (rc == 0) path_ = path;
+  }
+  return rc;
+}
+
+int RedeemJournal::Note(const FileOpener& opener, const std::string& dir,
+                        const JournalEntry& entry) {
+  if (!file_.IsOpen()) {
+    int rc = Create(opener, dir);
     if (rc != 0) return rc;
-    path_ = path;
   }
   int rc = Append(Format("+%s %d %ld %ld %s\r\n", entry.id.c_str(), entry.value,
                          static_cast<long>(entry.recordNumber),

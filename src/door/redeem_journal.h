@@ -9,7 +9,10 @@
 #include "platform/file.h"
 
 // The door's redemption journal: a small text file of its own in the door directory
-// (R<process id in 7 hex digits>.JNL), held with deny-all sharing while it exists.
+// (R<7 hex digits>.JNL, from the process id), created new and held with deny-all
+// sharing while it exists. Process ids come round again: a journal a killed door left
+// under the same name is never taken over (the next free name is used instead), and the
+// recovery settles it like any other.
 // Before an ID is put into USED.ID and marked used, a line naming it, its value, the
 // caller's account and the account's total before the credit is written and synced;
 // once the account on disk holds the credit the journal is emptied. A door that is
@@ -35,15 +38,18 @@ struct JournalEntry {
 // The entries still open in a journal's text, in the order written.
 std::vector<JournalEntry> ParseJournal(std::string_view text);
 
-// "R0000ABC.JNL" for the process, and the pattern that finds every journal.
-std::string JournalNameFor(int processId);
+// "R0000ABC.JNL" for the process, the further names it may use when that one is taken
+// (attempt 1, 2, ... put a number above the process id), and the pattern that finds
+// every journal.
+std::string JournalNameFor(int processId, int attempt = 0);
 inline constexpr std::string_view kJournalPattern = "R???????.JNL";
 
 class RedeemJournal {
  public:
-  // Notes an ID about to be marked; the journal file is created on the first note.
-  // 0, or the DOS code when it could not be written and synced.
-  int Note(const FileOpener& opener, const std::string& path, const JournalEntry& entry);
+  // Notes an ID about to be marked; the journal file is created in `dir` on the first
+  // note, under a name no other journal has. 0, or the DOS code when it could not be
+  // written and synced.
+  int Note(const FileOpener& opener, const std::string& dir, const JournalEntry& entry);
   // The ID of the last note is marked; then the account is to be written.
   void Marked(std::string_view id);
   // The ID of the last note was not marked.
@@ -54,6 +60,7 @@ class RedeemJournal {
 
  private:
   int Append(const std::string& line);
+  int Create(const FileOpener& opener, const std::string& dir);
   platform::File file_;
   std::string path_;
   int pending_ = 0;

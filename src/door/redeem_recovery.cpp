@@ -201,13 +201,12 @@ JournalOutcome SettleJournal(DoorContext& ctx, Recovery& recovery, const std::st
 int RecoverInterruptedRedemptions(DoorContext& ctx) {
   std::vector<platform::DirEntry> found;
   if (platform::FindFiles(DoorFile(ctx, kJournalPattern), 0, &found) != 0) return 0;
-  const std::string own = JournalNameFor(platform::ProcessId());
   if (!ctx.callerLocks.IsOpen())
     ctx.callerLocks.Open(ctx.opener, DoorFile(ctx, kCallerLockFileName));
   Recovery recovery(ctx);
   std::vector<std::string> held;
   for (const platform::DirEntry& entry : found) {
-    if (entry.name == own) continue;
+    // None is this door's own: it makes one only when it redeems, under a new name.
     const std::string path = DoorFile(ctx, entry.name);
     if (SettleJournal(ctx, recovery, path) == JournalOutcome::kHeld) held.push_back(path);
   }

@@ -10,6 +10,7 @@
 #include "door/redeem.h"
 #include "door/redeem_journal.h"
 #include "door_fixture.h"
+#include "platform/process.h"
 #include "shared/ledger_file.h"
 
 namespace veldc::door {
@@ -100,6 +101,32 @@ TEST_F(RecoveryTest, ARedemptionTheLedgerAlreadyHoldsGetsNoSecondEntry) {
   EXPECT_FALSE(Exists(File("R0000001.JNL")));
   ASSERT_EQ(LedgerOf("Jane Sample").size(), 1u);
   EXPECT_EQ(LedgerOf("Jane Sample")[0].entry.node, 2);
+}
+
+// Process ids come round again: a killed door's journal may carry this door's own name.
+TEST_F(RecoveryTest, AJournalUnderThisDoorsOwnNameIsSettledLikeAnyOther) {
+  WriteFile(File("ACTIVE10.DAT"), StockLines({" *USED*"}));
+  WriteFile(File("USED.ID"), "1111111\r\n");
+  LoadAccount(5, 5);
+  const std::string own = File(JournalNameFor(platform::ProcessId()));
+  WriteFile(own, std::string(kNote) + "*1111111\r\n");
+  EXPECT_EQ(RecoverInterruptedRedemptions(ctx), 1);
+  EXPECT_EQ(AccountOnDisk().total, 15);
+  EXPECT_FALSE(Exists(own));
+}
+
+TEST_F(RecoveryTest, ADoorNeverWritesIntoAJournalLeftUnderItsName) {
+  const std::string own = File(JournalNameFor(platform::ProcessId()));
+  const std::string left = std::string(kNote) + "*1111111\r\n";
+  WriteFile(own, left);
+  RedeemJournal journal;
+  ASSERT_EQ(journal.Note(ctx.opener, ctx.filesDir, {"2222222", false, 10, 1, 5, "Jane Sample"}), 0);
+  EXPECT_EQ(ReadFile(own), left);
+  const std::string next = File(JournalNameFor(platform::ProcessId(), 1));
+  EXPECT_EQ(ParseJournal(ReadFile(next)).size(), 1u);
+  journal.Clear();
+  EXPECT_FALSE(Exists(next));
+  EXPECT_EQ(ReadFile(own), left);  // still there for the recovery
 }
 
 INSTANTIATE_TEST_SUITE_P(
