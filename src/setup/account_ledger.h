@@ -30,6 +30,12 @@ class AccountLedger {
   bool RecordEdit(const shared::AccountRecord& previous, const shared::AccountRecord& stored,
                   std::string* error) const;
   bool RecordAdded(const shared::AccountRecord& added, std::string* error) const;
+  // The books of an account that disagree with it (an account from before the ledger,
+  // or a change whose entry was lost) are brought to what the account holds: one sysop
+  // entry from `ledgerBalance` to the account's balance and total. The account itself
+  // is not changed.
+  bool RecordSettlement(const shared::AccountRecord& account, int64_t ledgerBalance,
+                        std::string* error) const;
   // One entry per account dropped, in one append.
   bool RecordRemoved(const std::vector<shared::AccountRecord>& removed, std::string* error) const;
 

@@ -230,13 +230,8 @@ void RunAccountList(SetupSession& session) {
       list.DrawPage();
     } else if ((IsChar(key, 'L') || IsChar(key, 'l')) && list.count > 0) {
       list.DrawLine(list.current, false);
-      AccountRecord shown;
-      if (int rc = list.store.Read(list.current, &shown); rc != 0) {
-        list.Failed("read", rc);
-        continue;
-      }
-      list.Store(list.current, shown);
-      RunLedgerWindow(screen, list.ledger.Opener(), list.ledger.path(), shown);
+      RunLedgerWindow(screen, list.ledger, list.store, list.current);
+      list.DrawPage();
     }
     if (screen.InputEnded()) break;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "setup/setup_file.h"
 #include "setup/setup_session.h"
 #include "setup/text_format.h"
 #include "setup/ui/ui.h"
@@ -54,54 +55,76 @@ std::vector<std::string> LedgerLines(const std::vector<shared::NumberedLedgerEnt
   return lines;
 }
 
-std::string LedgerSummary(const shared::AccountRecord& account,
-                          const std::vector<shared::NumberedLedgerEntry>& entries) {
-  int64_t balance = 0;
-  for (const shared::NumberedLedgerEntry& n : entries) balance += n.entry.amount;
-  const int64_t total = entries.empty() ? 0 : entries.back().entry.totalAfter;
-  const bool agree = balance == account.balance && total == account.total;
-  return Format("Ledger %s (total %s)   Account %s (total %s)   %s", Money(balance).c_str(),
-                Money(total).c_str(), Money(account.balance).c_str(), Money(account.total).c_str(),
-                agree ? "agree" : "DISAGREE");
+LedgerBooks BooksOf(const std::vector<shared::NumberedLedgerEntry>& entries) {
+  LedgerBooks books;
+  for (const shared::NumberedLedgerEntry& n : entries) books.balance += n.entry.amount;
+  if (!entries.empty()) books.total = entries.back().entry.totalAfter;
+  return books;
 }
 
-void RunLedgerWindow(console::Screen& screen, const shared::LedgerOpener& opener,
-                     const std::string& ledgerPath, const shared::AccountRecord& account) {
-  std::vector<shared::NumberedLedgerEntry> entries;
-  std::vector<shared::LedgerProblem> problems;
-  std::string error;
-  if (!shared::ReadCallerLedger(opener, ledgerPath, account.name, &entries, &problems, &error)) {
-    ShowFailure(screen, "The ledger could not be read: " + error, ledgerPath);
-    return;
-  }
-  const std::vector<std::string> lines = LedgerLines(entries, problems);
-  const int count = static_cast<int>(lines.size());
-  const int lastTop = std::max(0, count - kRows);
+std::string LedgerSummary(const shared::AccountRecord& account, const LedgerBooks& books) {
+  return Format("Ledger %s (total %s)   Account %s (total %s)   %s", Money(books.balance).c_str(),
+                Money(books.total).c_str(), Money(account.balance).c_str(),
+                Money(account.total).c_str(), books.Agree(account) ? "agree" : "DISAGREE");
+}
+
+void RunLedgerWindow(console::Screen& screen, const AccountLedger& ledger, AccountStore& store,
+                     int32_t index) {
+  shared::AccountRecord account;
+  std::vector<std::string> lines;
+  LedgerBooks books;
+  // The account and its entries as they are now; false when either cannot be read.
+  auto load = [&] {
+    if (int rc = store.Read(index, &account); rc != 0) {
+      ShowFailure(screen,
+                  "VELDCHIT.USR could not be read: " + OpenFailureReason(store.path(), rc),
+                  store.path());
+      return false;
+    }
+    std::vector<shared::NumberedLedgerEntry> entries;
+    std::vector<shared::LedgerProblem> problems;
+    std::string error;
+    if (!shared::ReadCallerLedger(ledger.Opener(), ledger.path(), account.name, &entries,
+                                  &problems, &error)) {
+      ShowFailure(screen, "The ledger could not be read:", error);
+      return false;
+    }
+    lines = LedgerLines(entries, problems);
+    books = BooksOf(entries);
+    return true;
+  };
+  if (!load()) return;
 
   ui::SavedRegion saved(screen, 1, 1, 80, 25);
-  ui::ShowHelpLine(screen, "[ESC] Back   [Up/Down] Scroll   [PgUp/PgDn] Page   [Home/End]");
-  ui::DrawWindow(screen, ui::kDoubleFrame, kX1, kY1, kX2, kY2, 1, ui::kWindowColours.fg,
-                 ui::kWindowColours.bg, "Ledger of " + account.name);
-  ui::PutTextAt(screen, kTextX, 4, console::kYellow, console::kBlack,
-                Format("%-8s %-5s %3s %-15s %-19s %9s %9s", "Date", "Time", "Nd", "Kind",
-                       "ID / option / note", "Amount", "Balance"));
-  ui::PutTextAt(screen, kTextX, 5, console::kYellow, console::kBlack, std::string(kWidth, '\xC4'));
-  ui::PutTextAt(screen, kTextX, kSummaryRow - 1, console::kYellow, console::kBlack,
-                std::string(kWidth, '\xC4'));
-  ui::PutTextAt(screen, kTextX, kSummaryRow, console::kWhite, console::kBlack,
-                LedgerSummary(account, entries).substr(0, kWidth));
-
-  int top = lastTop;  // the newest entries first
+  int top = -1;  // the newest entries first
   for (;;) {
+    const int count = static_cast<int>(lines.size());
+    const int lastTop = std::max(0, count - kRows);
+    if (top < 0 || top > lastTop) top = lastTop;
+    const bool agree = books.Agree(account);
+    ui::ShowHelpLine(screen, agree ? "[ESC] Back   [Up/Down/PgUp/PgDn/Home/End] Scroll"
+                                   : "[ESC] Back   [Up/Down/PgUp/PgDn/Home/End] Scroll   "
+                                     "[R] Settle the books");
+    ui::DrawWindow(screen, ui::kDoubleFrame, kX1, kY1, kX2, kY2, 1, ui::kWindowColours.fg,
+                   ui::kWindowColours.bg, "Ledger of " + account.name);
+    ui::PutTextAt(screen, kTextX, 4, console::kYellow, console::kBlack,
+                  Format("%-8s %-5s %3s %-15s %-19s %9s %9s", "Date", "Time", "Nd", "Kind",
+                         "ID / option / note", "Amount", "Balance"));
+    ui::PutTextAt(screen, kTextX, 5, console::kYellow, console::kBlack,
+                  std::string(kWidth, '\xC4'));
+    ui::PutTextAt(screen, kTextX, kSummaryRow - 1, console::kYellow, console::kBlack,
+                  std::string(kWidth, '\xC4'));
+    ui::PutTextAt(screen, kTextX, kSummaryRow, agree ? console::kWhite : console::kLightRed,
+                  console::kBlack, LedgerSummary(account, books).substr(0, kWidth));
     for (int row = kFirstRow; row <= kLastRow; ++row) {
-      const int index = top + row - kFirstRow;
+      const int at = top + row - kFirstRow;
       std::string text;
       int fg = ui::kLabelColours.fg;
-      if (index < count) {
-        text = lines[static_cast<size_t>(index)];
+      if (at < count) {
+        text = lines[static_cast<size_t>(at)];
         if (text.rfind("Entry ", 0) == 0 || text.rfind("Ledger header", 0) == 0)
           fg = console::kLightRed;
-      } else if (count == 0 && index == 0) {
+      } else if (count == 0 && at == 0) {
         text = "No ledger entries for this caller.";
       }
       text.resize(kWidth, ' ');
@@ -115,6 +138,19 @@ void RunLedgerWindow(console::Screen& screen, const shared::LedgerOpener& opener
     else if (IsExtended(key, scan::kPageDown)) top = std::min(lastTop, top + kRows);
     else if (IsExtended(key, scan::kHome)) top = 0;
     else if (IsExtended(key, scan::kEnd)) top = lastTop;
+    else if (!agree && (IsChar(key, 'R') || IsChar(key, 'r'))) {
+      if (ui::AskYesNo(screen, kX1, kY1, kX2, kY2,
+                       "Record the account's balance and total in the ledger?") != 1)
+        continue;
+      // Settled against the books as they are now, not as they were shown.
+      if (!load()) break;
+      if (books.Agree(account)) continue;
+      std::string error;
+      if (!ledger.RecordSettlement(account, books.balance, &error))
+        ShowFailure(screen, "The books were not settled, nothing was added:", error);
+      if (!load()) break;
+      top = -1;
+    }
   }
 }
 

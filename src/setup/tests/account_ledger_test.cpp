@@ -293,6 +293,70 @@ TEST_F(AccountLedgerRun, TheLedgerWindowScrollsAndTellsADisagreement) {
   }
 }
 
+// Books that disagree with the account (an account from before the ledger, an entry
+// that was lost) are settled from the window, after a question, with one sysop entry.
+TEST_F(AccountLedgerRun, RInTheWindowSettlesBooksThatDisagree) {
+  struct Case {
+    const char* what;
+    std::vector<LedgerEntry> before;
+    KeyEvent answer;
+    int32_t settled;  // the settling entry's amount; 0: none added
+  } cases[] = {
+      {"an account from before the ledger", {}, KeyEvent{false, 'Y'}, 50},
+      {"a lost purchase entry",
+       {Entry(LedgerKind::kRedeem, "Jane Sample", 70, 70, 70, "2500001")},
+       KeyEvent{false, 'y'},
+       -20},
+      {"answered no", {}, KeyEvent{false, 'N'}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir / "VELDCHIT.LED");
+    if (!c.before.empty()) AppendToLedger(c.before);
+    WriteAccounts({Account("Jane Sample", 50, 70)});
+    Keys keys = AccountList();
+    keys(kLedgerKey);
+    const size_t shown = keys.keys().size();
+    keys(CharKey('r'))(c.answer);
+    const size_t after = keys.keys().size();
+    keys(kEsc)(kEsc).ExitWithoutSave();
+    Run(keys);
+    EXPECT_EQ(backend->KeysLeft(), 0u);
+    EXPECT_NE(backend->frames().at(shown).Text(1, 24, 80).find("[R] Settle the books"),
+              std::string::npos);
+    const auto& f = backend->frames().at(after);
+    shared::LedgerContents ledger;
+    std::string error;
+    ASSERT_TRUE(
+        shared::ReadLedger(shared::PlainLedgerOpener(), dir / "VELDCHIT.LED", &ledger, &error));
+    if (c.settled == 0) {
+      EXPECT_EQ(ledger.entries.size(), c.before.size());
+      EXPECT_NE(f.Text(1, 21, 80).find("DISAGREE"), std::string::npos) << f.Text(1, 21, 80);
+      continue;
+    }
+    ASSERT_EQ(ledger.entries.size(), c.before.size() + 1);
+    const LedgerEntry& e = ledger.entries.back().entry;
+    EXPECT_EQ(e.kind, LedgerKind::kSysopEdit);
+    EXPECT_EQ(e.amount, c.settled);
+    EXPECT_EQ(e.balanceAfter, 50);
+    EXPECT_EQ(e.totalAfter, 70);
+    EXPECT_EQ(e.reference, "books settled");
+    EXPECT_NE(f.Text(1, 21, 80).find("Ledger $50.00 (total $70.00)   Account $50.00 (total "
+                                     "$70.00)   agree"),
+              std::string::npos)
+        << f.Text(1, 21, 80);
+    EXPECT_EQ(f.Text(1, 24, 80).find("[R]"), std::string::npos);  // nothing left to settle
+    EXPECT_EQ(Accounts().at(0).balance, 50);
+    if (veldc::testing::Exists(veldc::testing::BinPath("vdcutil"))) {
+      veldc::testing::ProcessOptions o;
+      o.setEnv["VELDC"] = dir.str();
+      const veldc::testing::ProcessResult books =
+          veldc::testing::RunProcess({veldc::testing::BinPath("vdcutil"), "-report"}, "", o);
+      EXPECT_EQ(books.exitStatus, 0) << books.output << books.errors;
+    }
+  }
+}
+
 TEST_F(AccountLedgerRun, ACallerWithoutEntriesAndAnEmptyListShowNoLedger) {
   WriteAccounts({Account("Jane Sample", 0, 0)});
   Keys keys = AccountList();
