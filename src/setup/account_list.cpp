@@ -114,18 +114,22 @@ void Leave(AccountList& list) {
   if (!list.marksChanged) return;
   const bool drop =
       ui::AskYesNo(list.screen, 10, 3, 70, 21, "Would you like to save the changes?") == 1;
-  // The removals' entries follow the new file before a hang-up may end the program.
-  platform::EndSignalsDeferred signals;
-  CompactResult result = list.store.Compact(drop);
-  if (result.error != 0) {
+  CompactResult result;
+  std::string error;
+  bool recorded = true;
+  {
+    // The removals' entries follow the new file before a hang-up may end the program.
+    platform::EndSignalsDeferred signals;
+    result = list.store.Compact(drop);
+    if (result.error == 0 && !result.removed.empty())
+      recorded = list.ledger.RecordRemoved(result.removed, &error);
+  }
+  if (result.error != 0)
     ShowFailure(list.screen,
                 Format("Accounts not rewritten, VELDCHIT.USR is unchanged: %s",
                        OpenFailureReason(result.failedFile, result.error).c_str()),
                 result.failedFile);
-    return;
-  }
-  std::string error;
-  if (!result.removed.empty() && !list.ledger.RecordRemoved(result.removed, &error))
+  else if (!recorded)
     ShowFailure(list.screen,
                 Format("%d accounts removed, but the ledger has no entries for them:",
                        static_cast<int>(result.removed.size())),
@@ -202,29 +206,39 @@ void RunAccountList(SetupSession& session) {
         continue;
       }
       AccountRecord after = RunUserRecordEditor(screen, before);
-      platform::EndSignalsDeferred signals;  // the entry follows the record
       AccountRecord previous, stored;
-      if (int rc = list.store.Update(list.current, before, after, &previous, &stored); rc != 0) {
+      std::string error;
+      bool recorded = true;
+      int rc = 0;
+      {
+        platform::EndSignalsDeferred signals;  // the entry follows the record
+        rc = list.store.Update(list.current, before, after, &previous, &stored);
+        if (rc == 0) recorded = list.ledger.RecordEdit(previous, stored, &error);
+      }
+      if (rc != 0) {
         list.Failed("written", rc);
         continue;
       }
       list.Store(list.current, stored);
-      std::string error;
-      if (!list.ledger.RecordEdit(previous, stored, &error)) list.LedgerFailed(error);
+      if (!recorded) list.LedgerFailed(error);
     } else if (IsExtended(key, scan::kIns)) {
       AccountRecord fresh = RunUserRecordEditor(screen, AccountRecord{});
       if (fresh.name.empty()) continue;
       fresh.deleteMark = 0;
       int32_t index = 0;
+      std::string error;
+      bool recorded = true;
+      int rc = 0;
       {
         platform::EndSignalsDeferred signals;  // the entry follows the record
-        if (int rc = list.store.Append(fresh, &index, &list.count); rc != 0) {
-          list.Failed("extended", rc);
-          continue;
-        }
-        std::string error;
-        if (!list.ledger.RecordAdded(fresh, &error)) list.LedgerFailed(error);
+        rc = list.store.Append(fresh, &index, &list.count);
+        if (rc == 0) recorded = list.ledger.RecordAdded(fresh, &error);
       }
+      if (rc != 0) {
+        list.Failed("extended", rc);
+        continue;
+      }
+      if (!recorded) list.LedgerFailed(error);
       list.top = std::max<int32_t>(0, list.count - kPage);
       list.current = index;
       list.DrawPage();
