@@ -62,8 +62,8 @@ bool AccountLedger::RecordAdded(const AccountRecord& added, std::string* error) 
 
 bool AccountLedger::RecordSettlement(const AccountRecord& account, int64_t ledgerBalance,
                                      std::string* error) const {
-  LedgerEntry e = shared::SysopLedgerEntry(LedgerKind::kSysopEdit, account.name, 0,
-                                           account.balance, account.total);
+  LedgerEntry e = shared::SysopLedgerEntry(LedgerKind::kSysopEdit, account.name, 0, account.balance,
+                                           account.total);
   e.amount = static_cast<int32_t>(int64_t{account.balance} - ledgerBalance);
   e.reference = "books settled";
   return shared::AppendLedgerEntries(Opener(), path_, {e}, error);

@@ -19,10 +19,10 @@ constexpr std::string_view kAccountFileName = "VELDCHIT.USR";
 constexpr std::string_view kAccountTempName = "USER.TMP";
 
 struct CompactResult {
-  int error = 0;           // 0, or the DOS code of the failed step
-  std::string failedFile;  // the file that failed (VELDCHIT.USR or USER.TMP)
-  int32_t kept = 0;        // records in the new file
-  int32_t dropped = 0;     // marked records left out
+  int error = 0;                               // 0, or the DOS code of the failed step
+  std::string failedFile;                      // the file that failed (VELDCHIT.USR or USER.TMP)
+  int32_t kept = 0;                            // records in the new file
+  int32_t dropped = 0;                         // marked records left out
   std::vector<shared::AccountRecord> removed;  // those records, as they were
 };
 

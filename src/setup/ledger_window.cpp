@@ -29,8 +29,8 @@ std::string EntryLine(const shared::LedgerEntry& e) {
   const std::string date = Format("%02d-%02d-%02d", e.month % 100, e.day % 100, e.year % 100);
   const std::string time = Format("%02d:%02d", e.hour % 100, e.minute % 100);
   return Format("%-8s %-5s %3u %-15s %-19.19s %9s %9s", date.c_str(), time.c_str(),
-                static_cast<unsigned>(e.node), shared::LedgerKindName(e.kind),
-                e.reference.c_str(), Money(e.amount).c_str(), Money(e.balanceAfter).c_str());
+                static_cast<unsigned>(e.node), shared::LedgerKindName(e.kind), e.reference.c_str(),
+                Money(e.amount).c_str(), Money(e.balanceAfter).c_str());
 }
 
 std::string ProblemLine(const shared::LedgerProblem& p) {
@@ -76,16 +76,15 @@ void RunLedgerWindow(console::Screen& screen, const AccountLedger& ledger, Accou
   // The account and its entries as they are now; false when either cannot be read.
   auto load = [&] {
     if (int rc = store.Read(index, &account); rc != 0) {
-      ShowFailure(screen,
-                  "VELDCHIT.USR could not be read: " + OpenFailureReason(store.path(), rc),
+      ShowFailure(screen, "VELDCHIT.USR could not be read: " + OpenFailureReason(store.path(), rc),
                   store.path());
       return false;
     }
     std::vector<shared::NumberedLedgerEntry> entries;
     std::vector<shared::LedgerProblem> problems;
     std::string error;
-    if (!shared::ReadCallerLedger(ledger.Opener(), ledger.path(), account.name, &entries,
-                                  &problems, &error)) {
+    if (!shared::ReadCallerLedger(ledger.Opener(), ledger.path(), account.name, &entries, &problems,
+                                  &error)) {
       ShowFailure(screen, "The ledger could not be read:", error);
       return false;
     }
@@ -132,12 +131,18 @@ void RunLedgerWindow(console::Screen& screen, const AccountLedger& ledger, Accou
     }
     const console::KeyEvent key = screen.ReadKey();
     if (IsChar(key, console::kEscape) || screen.InputEnded()) break;
-    if (IsExtended(key, scan::kUp)) top = std::max(0, top - 1);
-    else if (IsExtended(key, scan::kDown)) top = std::min(lastTop, top + 1);
-    else if (IsExtended(key, scan::kPageUp)) top = std::max(0, top - kRows);
-    else if (IsExtended(key, scan::kPageDown)) top = std::min(lastTop, top + kRows);
-    else if (IsExtended(key, scan::kHome)) top = 0;
-    else if (IsExtended(key, scan::kEnd)) top = lastTop;
+    if (IsExtended(key, scan::kUp))
+      top = std::max(0, top - 1);
+    else if (IsExtended(key, scan::kDown))
+      top = std::min(lastTop, top + 1);
+    else if (IsExtended(key, scan::kPageUp))
+      top = std::max(0, top - kRows);
+    else if (IsExtended(key, scan::kPageDown))
+      top = std::min(lastTop, top + kRows);
+    else if (IsExtended(key, scan::kHome))
+      top = 0;
+    else if (IsExtended(key, scan::kEnd))
+      top = lastTop;
     else if (!agree && (IsChar(key, 'R') || IsChar(key, 'r'))) {
       if (ui::AskYesNo(screen, kX1, kY1, kX2, kY2,
                        "Record the account's balance and total in the ledger?") != 1)

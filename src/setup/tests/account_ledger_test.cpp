@@ -1,9 +1,10 @@
 // The account editor's entries in the money ledger, and its view of a caller's entries,
 // driven by keys from the Manager menu.
 
+#include "setup/account_ledger.h"
+
 #include <filesystem>
 
-#include "setup/account_ledger.h"
 #include "setup/account_store.h"
 #include "setup/ledger_window.h"
 #include "setup_fixture.h"
@@ -99,17 +100,20 @@ TEST_F(AccountLedgerRun, EveryChangeTheEditorSavesHasItsEntryAndNoneOther) {
       {"the balance of the second",
        Keys()(kDown)(kEnter)(kDown, 2)(kEnter).Type("77")(kEnter)(kEsc),
        {{LedgerKind::kSysopEdit, "Caller B", 70, 77, 9}}},
-      {"the total alone", Keys()(kEnter)(kDown)(kEnter).Type("30")(kEnter)(kEsc),
+      {"the total alone",
+       Keys()(kEnter)(kDown)(kEnter).Type("30")(kEnter)(kEsc),
        {{LedgerKind::kSysopEdit, "Caller A", 0, 5, 30}}},
-      {"a form left unchanged", Keys()(kEnter)(kEsc)(kDown)(kEnter)(kDown)(kEnter)(kEnter)(kEsc),
+      {"a form left unchanged",
+       Keys()(kEnter)(kEsc)(kDown)(kEnter)(kDown)(kEnter)(kEnter)(kEsc),
        {}},
       {"a new name: the old account goes, the new one comes",
        Keys()(kEnter)(kEnter).Type("Caller C")(kEnter)(kEsc),
        {{LedgerKind::kAccountRemoved, "Caller A", -5, 0, 0},
         {LedgerKind::kAccountAdded, "Caller C", 5, 5, 20}}},
       {"an account added",
-       Keys()(kIns)(kEnter).Type("New One")(kEnter)(kDown)(kEnter).Type("12")(kEnter)(kDown)(
-           kEnter)
+       Keys()(kIns)(kEnter)
+           .Type("New One")(kEnter)(kDown)(kEnter)
+           .Type("12")(kEnter)(kDown)(kEnter)
            .Type("8")(kEnter)(kEsc),
        {{LedgerKind::kAccountAdded, "New One", 8, 8, 12}}},
       {"Ins left without a name", Keys()(kIns)(kEsc), {}},
@@ -260,7 +264,8 @@ TEST_F(AccountLedgerRun, TheLedgerWindowScrollsAndTellsADisagreement) {
   WriteAccounts({Account("Jane Sample", 99, 20)});
   std::vector<LedgerEntry> entries;
   for (int i = 1; i <= 20; ++i)
-    entries.push_back(Entry(LedgerKind::kRedeem, "Jane Sample", 1, i, i, std::to_string(1000000 + i)));
+    entries.push_back(
+        Entry(LedgerKind::kRedeem, "Jane Sample", 1, i, i, std::to_string(1000000 + i)));
   AppendToLedger(entries);
   struct Case {
     const char* what;
@@ -271,8 +276,8 @@ TEST_F(AccountLedgerRun, TheLedgerWindowScrollsAndTellsADisagreement) {
       {"Home", Keys()(kHome), "1000001"},
       {"Up from the end", Keys()(kUp, 2), "1000005"},
       {"Down past the end stays", Keys()(kDown), "1000007"},
-      {"Page Up, then Page Down", Keys()(ExtendedKey(console::scan::kPageUp))(
-                                      ExtendedKey(console::scan::kPageDown)),
+      {"Page Up, then Page Down",
+       Keys()(ExtendedKey(console::scan::kPageUp))(ExtendedKey(console::scan::kPageDown)),
        "1000007"},
       {"Home, then Page Down", Keys()(kHome)(ExtendedKey(console::scan::kPageDown)), "1000007"},
       {"Home, then Down", Keys()(kHome)(kDown), "1000002"},
@@ -287,8 +292,7 @@ TEST_F(AccountLedgerRun, TheLedgerWindowScrollsAndTellsADisagreement) {
     Run(keys);
     const auto& f = backend->frames().at(at);
     EXPECT_EQ(f.Text(39, 6, 7), c.firstId) << f.Text(4, 6, 74);
-    EXPECT_NE(f.Text(1, 21, 80).find("Account $99.00 (total $20.00)   DISAGREE"),
-              std::string::npos)
+    EXPECT_NE(f.Text(1, 21, 80).find("Account $99.00 (total $20.00)   DISAGREE"), std::string::npos)
         << f.Text(1, 21, 80);
   }
 }
