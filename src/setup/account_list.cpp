@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/signals.h"
+#include "setup/account_ledger.h"
 #include "setup/account_store.h"
+#include "setup/ledger_window.h"
 #include "setup/text_format.h"
 #include "setup/ui/ui.h"
 
@@ -21,6 +24,7 @@ constexpr int kAreaX2 = 68;
 struct AccountList {
   console::Screen& screen;
   AccountStore store;
+  AccountLedger ledger;
   int32_t count = 0;
   int32_t top = 0;
   int32_t current = 0;
@@ -34,6 +38,11 @@ struct AccountList {
                 Format("VELDCHIT.USR could not be %s: %s", what,
                        OpenFailureReason(store.path(), code).c_str()),
                 store.path());
+  }
+
+  // The account is on disk; its ledger entry is not.
+  void LedgerFailed(const std::string& error) {
+    ShowFailure(screen, "Account saved, but no ledger entry was added for it:", error);
   }
 
   void DrawLine(int32_t index, bool highlighted) {
@@ -105,19 +114,34 @@ void Leave(AccountList& list) {
   if (!list.marksChanged) return;
   const bool drop =
       ui::AskYesNo(list.screen, 10, 3, 70, 21, "Would you like to save the changes?") == 1;
-  CompactResult result = list.store.Compact(drop);
+  CompactResult result;
+  std::string error;
+  bool recorded = true;
+  {
+    // The removals' entries follow the new file before a hang-up may end the program.
+    platform::EndSignalsDeferred signals;
+    result = list.store.Compact(drop);
+    if (result.error == 0 && !result.removed.empty())
+      recorded = list.ledger.RecordRemoved(result.removed, &error);
+  }
   if (result.error != 0)
     ShowFailure(list.screen,
                 Format("Accounts not rewritten, VELDCHIT.USR is unchanged: %s",
                        OpenFailureReason(result.failedFile, result.error).c_str()),
                 result.failedFile);
+  else if (!recorded)
+    ShowFailure(list.screen,
+                Format("%d accounts removed, but the ledger has no entries for them:",
+                       static_cast<int>(result.removed.size())),
+                error);
 }
 
 }  // namespace
 
 void RunAccountList(SetupSession& session) {
   console::Screen& screen = session.screen;
-  ui::ShowHelpLine(screen, "[ESC] Exit   [Enter] Edit    [DEL] Delete   [INS] Add New");
+  ui::ShowHelpLine(screen,
+                   "[ESC] Exit   [Enter] Edit    [DEL] Delete   [INS] Add New   [L] Ledger");
   ui::DrawWindow(screen, ui::kDoubleFrame, 10, 3, 70, 21, 1, ui::kWindowColours.fg,
                  ui::kWindowColours.bg, "User Records");
   ui::PutTextAt(screen, 12, 4, console::kYellow, console::kBlack,
@@ -126,7 +150,8 @@ void RunAccountList(SetupSession& session) {
       screen, 12, 5, console::kYellow, console::kBlack,
       std::string(40, '\xC4') + '\xC1' + std::string(7, '\xC4') + '\xC1' + std::string(7, '\xC4'));
 
-  AccountList list{screen, AccountStore(session.DoorFilePath("VELDCHIT.USR"))};
+  AccountList list{screen, AccountStore(session.DoorFilePath("VELDCHIT.USR")),
+                   AccountLedger(session.DoorFilePath("VELDCHIT.LED"))};
   if (int rc = list.store.Count(&list.count); rc != 0) {
     list.Failed("opened", rc);
     return;
@@ -181,23 +206,45 @@ void RunAccountList(SetupSession& session) {
         continue;
       }
       AccountRecord after = RunUserRecordEditor(screen, before);
-      AccountRecord stored;
-      if (int rc = list.store.Update(list.current, before, after, &stored); rc != 0) {
+      AccountRecord previous, stored;
+      std::string error;
+      bool recorded = true;
+      int rc = 0;
+      {
+        platform::EndSignalsDeferred signals;  // the entry follows the record
+        rc = list.store.Update(list.current, before, after, &previous, &stored);
+        if (rc == 0) recorded = list.ledger.RecordEdit(previous, stored, &error);
+      }
+      if (rc != 0) {
         list.Failed("written", rc);
         continue;
       }
       list.Store(list.current, stored);
+      if (!recorded) list.LedgerFailed(error);
     } else if (IsExtended(key, scan::kIns)) {
       AccountRecord fresh = RunUserRecordEditor(screen, AccountRecord{});
       if (fresh.name.empty()) continue;
       fresh.deleteMark = 0;
       int32_t index = 0;
-      if (int rc = list.store.Append(fresh, &index, &list.count); rc != 0) {
+      std::string error;
+      bool recorded = true;
+      int rc = 0;
+      {
+        platform::EndSignalsDeferred signals;  // the entry follows the record
+        rc = list.store.Append(fresh, &index, &list.count);
+        if (rc == 0) recorded = list.ledger.RecordAdded(fresh, &error);
+      }
+      if (rc != 0) {
         list.Failed("extended", rc);
         continue;
       }
+      if (!recorded) list.LedgerFailed(error);
       list.top = std::max<int32_t>(0, list.count - kPage);
       list.current = index;
+      list.DrawPage();
+    } else if ((IsChar(key, 'L') || IsChar(key, 'l')) && list.count > 0) {
+      list.DrawLine(list.current, false);
+      RunLedgerWindow(screen, list.ledger, list.store, list.current);
       list.DrawPage();
     }
     if (screen.InputEnded()) break;

@@ -111,12 +111,13 @@ int AccountStore::Read(int32_t index, AccountRecord* record) {
 }
 
 int AccountStore::Update(int32_t index, const AccountRecord& before, const AccountRecord& after,
-                         AccountRecord* stored) {
+                         AccountRecord* previous, AccountRecord* stored) {
   File file;
   int rc = OpenHeld(&file, platform::Create::kNo);
   AccountRecord now;
   if (rc == 0) rc = ReadAt(file, index, &now);
   if (rc != 0) return rc;
+  *previous = now;
   if (after.name != before.name) now.name = after.name;
   if (after.balance != before.balance) now.balance = after.balance;
   if (after.total != before.total) now.total = after.total;
@@ -182,6 +183,7 @@ CompactResult AccountStore::Compact(bool dropMarked) {
   for (AccountRecord& r : records) {
     if (r.deleteMark != 0 && dropMarked) {
       ++result.dropped;
+      result.removed.push_back(r);
       continue;
     }
     r.deleteMark = 0;
@@ -208,6 +210,7 @@ CompactResult AccountStore::Compact(bool dropMarked) {
     platform::RemoveFile(tempPath_);
     result.error = rc;
     result.kept = result.dropped = 0;
+    result.removed.clear();
   }
   return result;
 }

@@ -19,10 +19,11 @@ constexpr std::string_view kAccountFileName = "VELDCHIT.USR";
 constexpr std::string_view kAccountTempName = "USER.TMP";
 
 struct CompactResult {
-  int error = 0;           // 0, or the DOS code of the failed step
-  std::string failedFile;  // the file that failed (VELDCHIT.USR or USER.TMP)
-  int32_t kept = 0;        // records in the new file
-  int32_t dropped = 0;     // marked records left out
+  int error = 0;                               // 0, or the DOS code of the failed step
+  std::string failedFile;                      // the file that failed (VELDCHIT.USR or USER.TMP)
+  int32_t kept = 0;                            // records in the new file
+  int32_t dropped = 0;                         // marked records left out
+  std::vector<shared::AccountRecord> removed;  // those records, as they were
 };
 
 class AccountStore {
@@ -43,10 +44,10 @@ class AccountStore {
   int Read(int32_t index, shared::AccountRecord* record);
   // The sysop's edit of record `index`: read again under the hold, and only the fields
   // that differ between `before` and `after` are changed, so that a balance a door
-  // wrote meanwhile stays unless the sysop changed the balance too. *stored is the
-  // record as written.
+  // wrote meanwhile stays unless the sysop changed the balance too. *previous is the
+  // record as it was on disk, *stored the record as written.
   int Update(int32_t index, const shared::AccountRecord& before, const shared::AccountRecord& after,
-             shared::AccountRecord* stored);
+             shared::AccountRecord* previous, shared::AccountRecord* stored);
   // Inverts the delete mark of record `index`; *stored is the record as written.
   int ToggleMark(int32_t index, shared::AccountRecord* stored);
   // Adds the record after the last whole one; *index is where it went, *count the new

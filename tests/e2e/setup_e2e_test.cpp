@@ -346,5 +346,76 @@ TEST_F(SetupAndDoor, CompactingWhileACallerIsInTheDoorLosesNoBalance) {
   EXPECT_EQ(WaitForEnd(), 0) << Screen();
 }
 
+// The books after the sysop's changes: the door's redemption, then an edit and a
+// removal in the account editor, each with its entry, and the report agreeing throughout.
+TEST_F(SetupAndDoor, TheBooksAgreeAfterTheAccountEditorsChanges) {
+  if (!Exists(BinPath("vdcutil"))) GTEST_SKIP() << "vdcutil is not built";
+  auto report = [this] {
+    ProcessOptions o;
+    o.setEnv["VELDC"] = dir.str();
+    return RunProcess({BinPath("vdcutil"), "-report", "-csv"}, "", o);
+  };
+  shared::AccessOption option;
+  option.Description = "Level 35 for a year";
+  option.Cost = 25;
+  auto image = option.Encode();
+  WriteFile(dir / "ACCESS.DAT",
+            std::string(reinterpret_cast<const char*>(image.data()), image.size()));
+  Start();
+  auto door = StartDoor();
+  Redeem(*door, "1000001");
+  ASSERT_TRUE(door->WaitFor("Please Select", kPatience)) << door->output();
+  door->Send("Q");
+  ASSERT_EQ(door->Wait(kPatience), 0) << door->output() << door->errors();
+  ProcessResult books = report();
+  ASSERT_EQ(books.exitStatus, 0) << books.output << books.errors;
+
+  Send({"Left", "Left"});
+  ASSERT_TRUE(Shows("User Editor")) << Screen();
+  Send({"Down", "Enter"});
+  ASSERT_TRUE(Shows("Jane Sample")) << Screen();
+  Send({"Enter"});
+  ASSERT_TRUE(Shows("User Record Editor")) << Screen();
+  Send({"Down", "Down", "Enter"});
+  Type("25");
+  Send({"Enter", "Escape"});
+  ASSERT_TRUE(Gone("User Record Editor")) << Screen();
+  ASSERT_EQ(ReadAccounts(dir / "VELDCHIT.USR").at(0).balance, 25);
+  books = report();
+  EXPECT_EQ(books.exitStatus, 0) << books.output << books.errors;
+  EXPECT_NE(books.output.find("caller,Jane Sample,yes,25,10,10,0,0,15,25,2,yes,\r\n"),
+            std::string::npos)
+      << books.output;
+
+  Type("L");
+  ASSERT_TRUE(Shows("Ledger of Jane Sample")) << Screen();
+  const std::string window = Screen();
+  EXPECT_NE(window.find("  1 redeem          1000001                $10.00    $10.00"),
+            std::string::npos)
+      << window;
+  EXPECT_NE(window.find("  0 sysop edit      by the sysop           $15.00    $25.00"),
+            std::string::npos)
+      << window;
+  EXPECT_NE(window.find("Account $25.00 (total $10.00)   agree"), std::string::npos) << window;
+  Send({"Escape"});
+  ASSERT_TRUE(Gone("Ledger of")) << Screen();
+
+  Send({"Delete", "Escape"});
+  ASSERT_TRUE(Shows("Would you like to save the changes?")) << Screen();
+  Send({"y"});
+  ASSERT_TRUE(WaitFor([&] { return ReadAccounts(dir / "VELDCHIT.USR").empty(); }));
+  ASSERT_TRUE(Gone("Del User Name")) << Screen();
+  books = report();
+  EXPECT_EQ(books.exitStatus, 0) << books.output << books.errors;
+  EXPECT_NE(books.output.find("caller,Jane Sample,no,0,0,10,0,0,-10,0,3,yes,\r\n"),
+            std::string::npos)
+      << books.output;
+
+  Send({"Escape"});
+  ASSERT_TRUE(Shows("Exit w/o Save")) << Screen();
+  Send({"Down", "Enter"});
+  EXPECT_EQ(WaitForEnd(), 0) << Screen();
+}
+
 }  // namespace
 }  // namespace veldc

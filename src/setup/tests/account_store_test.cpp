@@ -91,12 +91,15 @@ TEST(AccountStoreTest, EditKeepsWhatADoorWroteMeanwhile) {
   std::vector<AccountRecord> meanwhile = Six();
   meanwhile[2].balance = 55;
   WriteFile(dir / "VELDCHIT.USR", Records(meanwhile));
-  AccountRecord stored;
-  ASSERT_EQ(store.Update(2, before, after, &stored), 0);
+  AccountRecord previous, stored;
+  ASSERT_EQ(store.Update(2, before, after, &previous, &stored), 0);
+  EXPECT_EQ(previous.balance, 55);  // what the door left is what the edit changed
   EXPECT_EQ(stored.name, "Caller Three");
   EXPECT_EQ(stored.balance, 55);
   after.balance = 7;  // a balance the sysop typed wins
-  ASSERT_EQ(store.Update(2, before, after, &stored), 0);
+  ASSERT_EQ(store.Update(2, before, after, &previous, &stored), 0);
+  EXPECT_EQ(previous.name, "Caller Three");
+  EXPECT_EQ(previous.balance, 55);
   EXPECT_EQ(stored.balance, 7);
 
   int32_t index = 0, count = 0;
