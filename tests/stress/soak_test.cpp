@@ -252,6 +252,10 @@ class SoakTest : public testing::VeldchitTest {
         }
       } else {
         f.refused.push_back(tag);
+        const std::string& out = c.output();
+        std::ofstream(dir / "notes.txt", std::ios::app)
+            << "poster " << node << ": " << tag << " refused: ..."
+            << out.substr(out.size() > 300 ? out.size() - 300 : 0) << "\n";
       }
       fs::remove(file);
       std::this_thread::sleep_for(pause);
@@ -445,7 +449,7 @@ TEST_F(SoakTest, SixteenNodesWithRandomKillsLoseNothing) {
   // was refused a busy file, say), for the record.
   const std::string notes =
       veldc::testing::Exists(dir / "notes.txt") ? ReadFile(dir / "notes.txt") : "";
-  if (!notes.empty()) std::printf("calls that went wrong:\n%s", notes.substr(0, 3000).c_str());
+  if (!notes.empty()) std::printf("runs that went wrong:\n%s", notes.substr(0, 3000).c_str());
   const double minutes = std::chrono::duration<double>(Clock::now() - started).count() / 60.0;
   std::printf(
       "soak: %d processes at once for %.1f minutes; %d door calls (%d killed, %d failed), "
