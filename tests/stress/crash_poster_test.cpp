@@ -1,6 +1,6 @@
-// The poster killed (or hung up) at every file write of a Hudson save, in turn: the
-// next save cuts back what the kill left, and the board stays whole, every number used
-// once and every text its own.
+// The poster killed (or hung up) at every file write of a save, in turn, for each kind
+// of message base: the next save cuts back what the kill left, and the base stays
+// whole, every number used once and every text its own.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 
+#include "base_kinds.h"
 #include "stress_support.h"
 #include "test_support.h"
 
@@ -15,7 +16,9 @@ namespace veldc::poster {
 namespace {
 
 namespace fs = std::filesystem;
+using stress::BaseKind;
 using stress::FileCall;
+using stress::StoredMessage;
 using veldc::testing::BinPath;
 using veldc::testing::Exists;
 using veldc::testing::ProcessResult;
@@ -31,7 +34,7 @@ std::string Text(const std::string& tag) {
   return text;
 }
 
-class PosterCrashTest : public ::testing::Test {
+class PosterCrashTest : public ::testing::TestWithParam<BaseKind> {
  protected:
   void SetUp() override {
     if (!Exists(BinPath("vdcimprt"))) GTEST_SKIP() << "vdcimprt is not built";
@@ -39,7 +42,7 @@ class PosterCrashTest : public ::testing::Test {
   }
 
   std::string Base() const { return dir / "msg"; }
-  std::string Location() const { return "001" + Base() + "/"; }
+  const BaseKind& Kind() const { return GetParam(); }
 
   // The poster's command for one message file holding `tag`'s text.
   std::vector<std::string> Post(const std::string& tag) {
@@ -47,22 +50,35 @@ class PosterCrashTest : public ::testing::Test {
     std::string bytes = "%TSomeone_Else\r\n";
     for (char c : Text(tag)) bytes += c == '\r' ? std::string("\r\n") : std::string(1, c);
     WriteFile(file, bytes);
-    return {BinPath("vdcimprt"), file, "-AH" + Location(), "-SCrash_test"};
+    return {BinPath("vdcimprt"), file, Kind().AreaWord(Base()), "-SCrash_test", "-E"};
   }
 
   // A fresh base holding two messages.
   void Reset() {
     fs::remove_all(Base());
-    fs::create_directories(Base());
+    ASSERT_TRUE(Kind().Create(Base()));
     for (const char* tag : {"first", "second"})
       ASSERT_EQ(RunProcess(Post(tag), "").exitStatus, 0) << tag;
   }
 
+  // The run that may be cut short: its signal, and whether its text file was kept.
+  struct Cut {
+    int signal = 0;
+    bool textKept = false;
+  };
+  Cut RunCut(const veldc::testing::Fault& fault) {
+    Cut cut;
+    cut.signal = RunProcess(veldc::testing::WithFault(fault, Post("killed")), "").signal;
+    cut.textKept = Exists(dir / "killed.TXT");
+    return cut;
+  }
+
   // The board after a run that may have been cut short and one that ran to the end:
-  // whole, the two messages from before, the killed one whole or not there, the last.
-  void CheckBoard(bool killedOneMustBeThere) {
-    std::vector<HudsonMessage> messages;
-    ASSERT_TRUE(stress::HudsonBoardIsWhole(Location(), &messages));
+  // whole, the two messages from before, the killed one whole or not there (and then
+  // its text file kept), the last.
+  void CheckBoard(bool killedOneMustBeThere, bool textKept) {
+    std::vector<StoredMessage> messages;
+    ASSERT_TRUE(Kind().IsWhole(Base(), &messages));
     ASSERT_GE(messages.size(), 3u);
     ASSERT_LE(messages.size(), 4u);
     EXPECT_EQ(messages[0].text, Text("first"));
@@ -73,20 +89,19 @@ class PosterCrashTest : public ::testing::Test {
     if (killedOneMustBeThere) {
       EXPECT_EQ(messages.size(), 4u);
     }
+    if (messages.size() == 3) {
+      EXPECT_TRUE(textKept) << "the cut message is neither posted nor kept";
+    }
     EXPECT_EQ(messages.back().text, Text("after"));
     // Nothing but the base's own files is left in its directory.
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Base()))
-      names.insert(entry.path().filename().string());
-    for (const std::string& name : names)
-      EXPECT_TRUE(name == "msghdr.bbs" || name == "msgtxt.bbs" || name == "msgidx.bbs" ||
-                  name == "msgtoidx.bbs" || name == "msginfo.bbs" || name == "echomail.bbs")
-          << name;
+    EXPECT_EQ(Kind().StrayFiles(Base()), std::vector<std::string>{});
+    EXPECT_LE(Kind().Leftovers(Base()).size(), 1u);
   }
 
   // Where a save into the base writes: a run recorded without a kill.
   std::vector<FileCall> SaveCalls() {
     Reset();
+    if (::testing::Test::HasFatalFailure()) return {};
     const std::string trace = dir / "trace.txt";
     EXPECT_EQ(RunProcess(stress::Traced(trace, Post("killed")), "").exitStatus, 0);
     return stress::FileCallsIn(trace, stress::RealPath(Base()));
@@ -95,23 +110,25 @@ class PosterCrashTest : public ::testing::Test {
   TempDir dir;
 };
 
-TEST_F(PosterCrashTest, AKillAtAnyWriteOfASaveLeavesNothingTheNextSaveCannotCutBack) {
+TEST_P(PosterCrashTest, AKillAtAnyWriteOfASaveLeavesNothingTheNextSaveCannotCutBack) {
   const std::vector<FileCall> calls = SaveCalls();
-  // Text, header, both indexes, the counters.
-  ASSERT_GE(calls.size(), 5u);
+  // Hudson: text, header, both indexes, the counters; any kind: the message and its sync.
+  ASSERT_GE(calls.size(), Kind().letter == 'H' ? 5u : 2u);
   for (const FileCall& call : calls) {
     SCOPED_TRACE(call.syscall + " #" + std::to_string(call.nth) + " on " + call.path);
     Reset();
-    ProcessResult killed =
-        RunProcess(veldc::testing::WithFault({call.syscall, call.nth}, Post("killed")), "");
+    const Cut killed = RunCut({call.syscall, call.nth});
     ASSERT_EQ(killed.signal, SIGKILL) << "the save did not reach this write";
     ProcessResult after = RunProcess(Post("after"), "");
     ASSERT_EQ(after.exitStatus, 0) << after.output;
-    CheckBoard(false);
+    CheckBoard(false, killed.textKept);
   }
 }
 
-TEST_F(PosterCrashTest, TheCountersAreWrittenOnlyOnceTheMessageIsOnDisk) {
+// The order of a Hudson save's writes.
+class HudsonCrashTest : public PosterCrashTest {};
+
+TEST_P(HudsonCrashTest, TheCountersAreWrittenOnlyOnceTheMessageIsOnDisk) {
   const std::vector<FileCall> calls = SaveCalls();
   auto at = [&](const std::string& syscall, const std::string& name) {
     for (size_t i = 0; i < calls.size(); ++i)
@@ -126,21 +143,32 @@ TEST_F(PosterCrashTest, TheCountersAreWrittenOnlyOnceTheMessageIsOnDisk) {
   }
 }
 
-TEST_F(PosterCrashTest, AHangUpDuringASaveEndsThePosterOnlyOnceTheMessageIsSaved) {
+TEST_P(PosterCrashTest, AHangUpDuringASaveEndsThePosterOnlyOnceTheMessageIsSaved) {
   const std::vector<FileCall> calls = SaveCalls();
-  ASSERT_GE(calls.size(), 5u);
+  ASSERT_GE(calls.size(), Kind().letter == 'H' ? 5u : 2u);
   for (const FileCall& call : calls) {
     SCOPED_TRACE(call.syscall + " #" + std::to_string(call.nth) + " on " + call.path);
     Reset();
     veldc::testing::Fault hangUp{call.syscall, call.nth};
     hangUp.signal = "HUP";
-    ProcessResult hungUp = RunProcess(veldc::testing::WithFault(hangUp, Post("killed")), "");
+    const Cut hungUp = RunCut(hangUp);
     EXPECT_EQ(hungUp.signal, SIGHUP);
     ProcessResult after = RunProcess(Post("after"), "");
     ASSERT_EQ(after.exitStatus, 0) << after.output;
-    CheckBoard(true);
+    // A *.MSG message is composed in a file of its own before the save: a hang-up then
+    // ends the poster with nothing in the base and the text file kept.
+    CheckBoard(Kind().letter != 'F', hungUp.textKept);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachBaseKind, PosterCrashTest, ::testing::ValuesIn(stress::AllBaseKinds()),
+                         [](const ::testing::TestParamInfo<BaseKind>& param) {
+                           return std::string(param.param.name);
+                         });
+INSTANTIATE_TEST_SUITE_P(Hudson, HudsonCrashTest, ::testing::Values(stress::AllBaseKinds()[0]),
+                         [](const ::testing::TestParamInfo<BaseKind>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace veldc::poster

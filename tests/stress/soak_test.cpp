@@ -1,8 +1,9 @@
 // Sixteen nodes at once on one door directory for a while: doors redeeming from one
-// pool of IDs and buying, posters writing into one Hudson base, the importer bringing
-// new lists, and every kind of process killed now and then at random. Afterwards every
-// ID marked used is credited once, the accounts add up, the base is whole and nothing
-// stray is left. VELDC_SOAK_SECONDS sets how long the load runs (15 by default).
+// pool of IDs and buying, posters writing into one base of each kind, the importer
+// bringing new lists, and every kind of process killed now and then at random.
+// Afterwards every ID marked used is credited once, the accounts add up, every base is
+// whole, every killed poster's text is posted or still there, and nothing stray is left.
+// VELDC_SOAK_SECONDS sets how long the load runs (15 by default).
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,8 +19,8 @@
 #include <sstream>
 #include <thread>
 
+#include "base_kinds.h"
 #include "platform/path.h"
-#include "poster/bases/hudson_snapshot.h"
 #include "shared/ledger_file.h"
 #include "shared/stock_record.h"
 #include "stress_support.h"
@@ -40,13 +41,12 @@ using veldc::testing::ReadFile;
 using veldc::testing::WriteFile;
 
 constexpr int kNodes = 16;
-constexpr int kPoolSize = 1000;     // IDs of each value
-constexpr int kFirstStocked = 400;  // of each value in the stock files at the start
-constexpr int kChunk = 50;          // new IDs of each value per imported list
-constexpr int kOptionCost = 15;     // the one option there is to buy
-constexpr int kKillOneIn = 6;
-constexpr int kMessagesAtMost = 15000;  // of two text blocks each, in any soak       // about one
-                                        // process in this many is killed
+constexpr int kPoolSize = 1000;         // IDs of each value
+constexpr int kFirstStocked = 400;      // of each value in the stock files at the start
+constexpr int kChunk = 50;              // new IDs of each value per imported list
+constexpr int kOptionCost = 15;         // the one option there is to buy
+constexpr int kKillOneIn = 6;           // about one process in this many is killed
+constexpr int kMessagesAtMost = 15000;  // in one Hudson base (two text blocks each), in any soak
 
 int32_t Pool10(int i) {
   return 1000000 + i;
@@ -64,12 +64,14 @@ int SoakSeconds() {
 // What one worker did, written to a file of its own and added up at the end.
 struct Figures {
   int runs = 0, kills = 0, failures = 0, purchases = 0;
-  std::vector<std::string> saved, killed, refused;  // messages by their tag
+  // Messages by their tag; a killed poster's text file was kept or erased.
+  std::vector<std::string> saved, killed, kept, refused;
 
   void Write(const std::string& path) const {
     std::ofstream out(path);
     out << runs << " " << kills << " " << failures << " " << purchases << "\n";
-    for (const auto& [mark, list] : {std::pair{'S', &saved}, {'K', &killed}, {'R', &refused}})
+    for (const auto& [mark, list] :
+         {std::pair{'S', &saved}, {'K', &killed}, {'T', &kept}, {'R', &refused}})
       for (const std::string& tag : *list) out << mark << " " << tag << "\n";
   }
   void Add(const std::string& path) {
@@ -81,7 +83,7 @@ struct Figures {
     failures += f.failures;
     purchases += f.purchases;
     for (std::string mark, tag; in >> mark >> tag;)
-      (mark == "S" ? saved : mark == "K" ? killed : refused).push_back(tag);
+      (mark == "S" ? saved : mark == "K" ? killed : mark == "T" ? kept : refused).push_back(tag);
   }
 };
 
@@ -123,10 +125,18 @@ class SoakTest : public testing::VeldchitTest {
       Call(n, caller);
       fs::create_directories(dir / ("post" + std::to_string(n)));
     }
-    fs::create_directories(dir / "msg");
+    for (const stress::BaseKind& kind : stress::AllBaseKinds())
+      ASSERT_TRUE(kind.Create(BaseDir(kind))) << kind.name;
   }
 
-  std::string Base() const { return "001" + (dir / "msg") + "/"; }
+  // Each node's poster writes into one base kind; the nodes take the kinds in turn.
+  static const stress::BaseKind& KindOfNode(int node) {
+    const auto& kinds = stress::AllBaseKinds();
+    return kinds[static_cast<size_t>(node - 1) % kinds.size()];
+  }
+  std::string BaseDir(const stress::BaseKind& kind) const {
+    return dir / ("msg/" + std::string(kind.name));
+  }
 
   // One caller after another on the node: some IDs of the pool (shared with the other
   // nodes, some not imported yet), now and then a purchase, then leaving.
@@ -212,9 +222,9 @@ class SoakTest : public testing::VeldchitTest {
     return f;
   }
 
-  // Messages one after another from the node, each its own text, paced so that the
-  // base (at most 65535 messages and 65280 text blocks) does not fill however long the
-  // soak runs.
+  // Messages one after another from the node into its base, each its own text, paced
+  // so that a Hudson base (at most 65535 messages and 65280 text blocks) does not fill
+  // however long the soak runs. The poster erases a text file it posted.
   Figures PostsFromNode(int node, Clock::time_point end) {
     Figures f;
     const auto pause = std::chrono::milliseconds(SoakSeconds() * 1000 * kNodes / kMessagesAtMost);
@@ -227,14 +237,25 @@ class SoakTest : public testing::VeldchitTest {
       for (char ch : MessageText(tag))
         bytes += ch == '\r' ? std::string("\r\n") : std::string(1, ch);
       WriteFile(file, bytes);
-      Conversation c({BinPath("vdcimprt"), file, "-AH" + Base(), "-SSoak"});
+      Conversation c({BinPath("vdcimprt"), file,
+                      KindOfNode(node).AreaWord(BaseDir(KindOfNode(node))), "-SSoak", "-E"});
       if (KillNow(rng, c, 20000)) {
         ++f.kills;
         f.killed.push_back(tag);
+        if (Exists(file)) f.kept.push_back(tag);
       } else if (c.Wait(kPatience) == 0) {
         f.saved.push_back(tag);
+        if (Exists(file)) {
+          ++f.failures;
+          std::ofstream(dir / "notes.txt", std::ios::app)
+              << "poster " << node << ": " << tag << " posted, its file not erased\n";
+        }
       } else {
         f.refused.push_back(tag);
+        const std::string& out = c.output();
+        std::ofstream(dir / "notes.txt", std::ios::app)
+            << "poster " << node << ": " << tag << " refused: ..."
+            << out.substr(out.size() > 300 ? out.size() - 300 : 0) << "\n";
       }
       fs::remove(file);
       std::this_thread::sleep_for(pause);
@@ -311,15 +332,14 @@ TEST_F(SoakTest, SixteenNodesWithRandomKillsLoseNothing) {
     c.Send("Q");
     ASSERT_EQ(c.Wait(kPatience), 0) << c.output();
   }
-  ASSERT_EQ(veldc::testing::RunProcess({BinPath("vdcimprt"), "-AH" + Base()}, "").exitStatus, 0)
-      << "the poster with nothing to post";
-  std::vector<poster::HudsonMessage> messages;
-  {
+  for (const stress::BaseKind& kind : stress::AllBaseKinds()) {
+    const std::string area = kind.AreaWord(BaseDir(kind));
+    ASSERT_EQ(veldc::testing::RunProcess({BinPath("vdcimprt"), area}, "").exitStatus, 0)
+        << kind.name << ": the poster with nothing to post";
     const std::string file = dir / "post1/LAST.TXT";
     WriteFile(file, "%TSysop\r\nThe last one\r\n");
-    auto last =
-        veldc::testing::RunProcess({BinPath("vdcimprt"), file, "-AH" + Base(), "-SLast"}, "");
-    ASSERT_EQ(last.exitStatus, 0) << last.output;
+    auto last = veldc::testing::RunProcess({BinPath("vdcimprt"), file, area, "-SLast"}, "");
+    ASSERT_EQ(last.exitStatus, 0) << kind.name << ": " << last.output;
     fs::remove(file);
   }
 
@@ -376,20 +396,44 @@ TEST_F(SoakTest, SixteenNodesWithRandomKillsLoseNothing) {
   const int64_t bought = (totals - balances) / kOptionCost;
   EXPECT_LE(bought, doors.purchases);
 
-  // The base is whole: every saved message there once, a killed one at most once, a
-  // refused one never, each with its own text.
-  ASSERT_TRUE(stress::HudsonBoardIsWhole(Base(), &messages));
+  // Every base is whole: every saved message there once, a killed one at most once
+  // (and its text file still there if it is not), a refused one never, each with its
+  // own text, and the last one after them.
   std::map<std::string, int> found;
-  for (const poster::HudsonMessage& m : messages) {
-    const std::string tag = m.text.substr(0, m.text.find('\r'));
-    if (tag == "The last one") continue;
-    EXPECT_EQ(m.text, MessageText(tag)) << "message " << m.number;
-    ++found[tag];
+  std::map<std::string, std::string> baseOf;  // tag -> the base it was found in
+  std::string inBases;
+  size_t stored = 0, leftovers = 0;
+  for (const stress::BaseKind& kind : stress::AllBaseKinds()) {
+    std::vector<stress::StoredMessage> messages;
+    ASSERT_TRUE(kind.IsWhole(BaseDir(kind), &messages)) << kind.name;
+    ASSERT_FALSE(messages.empty()) << kind.name;
+    EXPECT_EQ(messages.back().text, "The last one\r") << kind.name;
+    for (size_t i = 0; i + 1 < messages.size(); ++i) {
+      const stress::StoredMessage& m = messages[i];
+      const std::string tag = m.text.substr(0, m.text.find('\r'));
+      EXPECT_EQ(m.text, MessageText(tag)) << kind.name << " message " << m.number;
+      ++found[tag];
+      baseOf[tag] = kind.name;
+    }
+    stored += messages.size() - 1;
+    inBases += " " + std::to_string(messages.size()) + " " + kind.name;
+    EXPECT_EQ(kind.StrayFiles(BaseDir(kind)), std::vector<std::string>{}) << kind.name;
+    leftovers += kind.Leftovers(BaseDir(kind)).size();
   }
-  EXPECT_EQ(found.size() + 1, messages.size()) << "a message nobody posted";
+  EXPECT_EQ(found.size(), stored) << "a message stored twice, or one nobody posted";
+  for (const auto& [tag, base] : baseOf) {
+    const int node = std::atoi(tag.c_str() + 1);
+    EXPECT_EQ(base, KindOfNode(node).name) << tag << " in another node's base";
+  }
+  const std::set<std::string> kept(posters.kept.begin(), posters.kept.end());
   for (const std::string& tag : posters.saved) EXPECT_EQ(found[tag], 1) << tag;
-  for (const std::string& tag : posters.killed) EXPECT_LE(found[tag], 1) << tag;
+  for (const std::string& tag : posters.killed) {
+    EXPECT_LE(found[tag], 1) << tag;
+    EXPECT_TRUE(found[tag] == 1 || kept.count(tag) == 1) << tag << ": neither posted nor kept";
+  }
   for (const std::string& tag : posters.refused) EXPECT_EQ(found[tag], 0) << tag;
+  EXPECT_EQ(posters.failures, 0) << "a poster that saved its message left its file";
+  EXPECT_LE(leftovers, posters.killed.size());
 
   // Nothing stray: no journal, no temporary or unposted file, no list left.
   std::set<std::string> doorFiles = {"VDCSETUP.CFG", "ACCESS.DAT",  "ACTIVE10.DAT",
@@ -400,27 +444,23 @@ TEST_F(SoakTest, SixteenNodesWithRandomKillsLoseNothing) {
     if (platform::MatchesWildcard("VDC0??.LOG", name)) continue;
     EXPECT_EQ(doorFiles.count(name), 1u) << "stray " << name;
   }
-  for (const auto& entry : fs::directory_iterator(dir / "msg")) {
-    const std::string name = entry.path().filename().string();
-    EXPECT_TRUE(name == "msghdr.bbs" || name == "msgtxt.bbs" || name == "msgidx.bbs" ||
-                name == "msgtoidx.bbs" || name == "msginfo.bbs" || name == "echomail.bbs")
-        << "stray " << name;
-  }
 
   // What went wrong in calls that did not end as they should (not a loss: a call that
   // was refused a busy file, say), for the record.
   const std::string notes =
       veldc::testing::Exists(dir / "notes.txt") ? ReadFile(dir / "notes.txt") : "";
-  if (!notes.empty()) std::printf("calls that went wrong:\n%s", notes.substr(0, 3000).c_str());
+  if (!notes.empty()) std::printf("runs that went wrong:\n%s", notes.substr(0, 3000).c_str());
   const double minutes = std::chrono::duration<double>(Clock::now() - started).count() / 60.0;
   std::printf(
       "soak: %d processes at once for %.1f minutes; %d door calls (%d killed, %d failed), "
       "%d IDs spent for $%lld, %lld purchases; %d messages posted (%zu saved, %zu killed, "
-      "%zu refused), %zu in the base; %d import runs (%d killed); losses: %lld\n",
+      "%zu refused, %zu killed ones kept),%s in the bases, %zu composer files of killed "
+      "posters left; %d import runs (%d killed); losses: %lld\n",
       workers, minutes, doors.runs, doors.kills, doors.failures, spent,
       static_cast<long long>(spentValue), static_cast<long long>(bought), posters.runs,
-      posters.saved.size(), posters.killed.size(), posters.refused.size(), messages.size(),
-      importer.runs, importer.kills, static_cast<long long>(totals - spentValue));
+      posters.saved.size(), posters.killed.size(), posters.refused.size(), posters.kept.size(),
+      inBases.c_str(), leftovers, importer.runs, importer.kills,
+      static_cast<long long>(totals - spentValue));
 }
 
 }  // namespace

@@ -36,7 +36,19 @@ std::vector<FileCall> FileCallsIn(const std::string& traceFile, const std::strin
     int nth = ++counts[name];
     // write(3</dir/FILE>, ...) names the file of the descriptor; unlink("/dir/FILE").
     std::string path;
-    if (line[open + 1] == '"') {
+    if (name.compare(0, 6, "rename") == 0) {
+      // renameat2(AT_FDCWD</cwd>, "old", ...) or rename("old", ...): the file renamed.
+      size_t quote = line.find('"', open);
+      if (quote == std::string::npos) continue;
+      path = line.substr(quote + 1, line.find('"', quote + 1) - quote - 1);
+      if (!path.empty() && path[0] != '/') {
+        size_t lt = line.find('<', open);
+        path = lt != std::string::npos && lt < quote
+                   ? line.substr(lt + 1, line.find('>', lt) - lt - 1) + "/" + path
+                   : prefix + path;
+      }
+      path = fs::path(path).lexically_normal().string();
+    } else if (line[open + 1] == '"') {
       size_t end = line.find('"', open + 2);
       path = fs::path(line.substr(open + 2, end - open - 2)).lexically_normal().string();
       // The door works in its own directory and names its journal without one.

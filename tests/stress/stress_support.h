@@ -21,7 +21,8 @@ struct FileCall {
 };
 
 // The system calls a kill is tried at.
-inline const std::vector<std::string> kWriteCalls = {"write", "ftruncate", "fsync", "unlink"};
+inline const std::vector<std::string> kWriteCalls = {"write",  "ftruncate", "fsync",
+                                                     "unlink", "rename",    "renameat2"};
 
 // argv wrapped so that every call of kWriteCalls is recorded in traceFile.
 std::vector<std::string> Traced(const std::string& traceFile, const std::vector<std::string>& argv);
