@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   control.SecurityLevel = static_cast<uint16_t>(control.SecurityLevel + 1);
   control.CallerFlags[0] ^= 0x81;
   control.NetmailCredit += 7;
-  control.CallerGroup = static_cast<int16_t>(control.CallerGroup + 1);
+  control.CallerGroup = static_cast<uint16_t>(control.CallerGroup + 1);
   control.SubscriptionDate = "12-31-99";
   kit::WriteBackDropFile(source, control, noRetry);
   if (kFiles.second && std::filesystem::file_size(second, ec) != before) std::abort();
