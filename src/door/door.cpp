@@ -8,6 +8,7 @@
 #include "door/main_menu.h"
 #include "door/option_file.h"
 #include "door/personality.h"
+#include "door/redeem.h"
 #include "door/screens.h"
 #include "door/text_format.h"
 #include "platform/dos_error.h"
@@ -59,8 +60,23 @@ ExitRequest Door::Run(const std::vector<std::string>& args) {
   io.SetPersonality(PersonalityFor(control.DropFileKind));
 
   control.LogPath = LogFileNameFor(ctx_.setup.LogFileName, control.NodeNumber);
+  const StockFiles stock = StockFilesOf(ctx_);
+  std::string logProblem = LogPathProblem(
+      control.LogPath,
+      {"VDCSETUP.CFG", control.ConfigFileName, DoorFile(ctx_, kAccountFileName),
+       DoorFile(ctx_, kOptionFileName), stock.active10, stock.active25, stock.usedIds});
+  std::string refusedLog;
+  if (!logProblem.empty()) {
+    // Log text must never land in a data file, nor wait on a directory at every line.
+    refusedLog = Format("The log file %s of VDCSETUP.CFG is not used (%s); logging to %s",
+                        control.LogPath.c_str(), logProblem.c_str(),
+                        LogFileNameFor("", control.NodeNumber).c_str());
+    io.LocalPrint("\n\r \xFE " + refusedLog + "\n\r");
+    control.LogPath = LogFileNameFor("", control.NodeNumber);
+  }
   control.UseLog = true;
   io.OpenLog();  // the kit tells the sysop when it cannot
+  if (!refusedLog.empty()) io.Log(refusedLog);
   control.BeforeExitHook = [this] { Leave(); };
 
   if (HasIntroScreen(ctx_.filesDir)) {

@@ -217,5 +217,47 @@ TEST_F(StartupTest, ABlankCallerNameEndsTheVisitWithOneAndAddsNoAccount) {
   }
 }
 
+// A log path that names a directory or one of the door's own files is refused at start:
+// the log goes to its default name and the sysop is told why.
+TEST_F(StartupTest, ALogPathOnADirectoryOrADataFileIsRefused) {
+  struct Case {
+    std::string configured;
+    std::string used;
+    const char* reason;
+  } cases[] = {
+      {"VDC%.LOG", "VDC003.LOG", nullptr},
+      {"VELDCHIT.USR", "VELDF3.LOG", "it names the door's file VELDCHIT.USR"},
+      {"veldchit.usr", "VELDF3.LOG", "it names the door's file VELDCHIT.USR"},
+      {dir / "ACCESS.DAT", "VELDF3.LOG", "it names the door's file ACCESS.DAT"},
+      {"USED.ID", "VELDF3.LOG", "it names the door's file USED.ID"},
+      {dir.str(), "VELDF3.LOG", "it names a directory"},
+      {dir / "LOGS/", "VELDF3.LOG", "it names a directory"},
+  };
+  std::filesystem::create_directory(dir / "LOGS");
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.configured);
+    Install();
+    shared::SetupRecord setup = shared::NewSetupRecord(dir.str());
+    setup.LogFileName = k.configured;
+    ASSERT_EQ(shared::WriteSetupFile(dir / "VDCSETUP.CFG", setup), 0);
+    io.log.clear();
+    io.local.clear();
+    io.Type({"q"});
+    ExitRequest exit = Run({"-D" + dir.str()});
+    EXPECT_EQ(exit.errorlevel, 0);
+    EXPECT_EQ(control.LogPath, k.used);
+    if (k.reason == nullptr) {
+      EXPECT_EQ(io.local.find("is not used"), std::string::npos) << io.local;
+    } else {
+      std::string line = "The log file " + k.configured + " of VDCSETUP.CFG is not used (" +
+                         k.reason + "); logging to VELDF3.LOG";
+      EXPECT_NE(io.local.find(line), std::string::npos) << io.local;
+      ASSERT_FALSE(io.log.empty());
+      EXPECT_EQ(io.log[0], line);
+    }
+    platform::ChangeDirectory(startDir_);
+  }
+}
+
 }  // namespace
 }  // namespace veldc::door
