@@ -142,6 +142,7 @@ ExitRequest Door::WithoutSetup(const std::string& reason) {
   control.UseLog = true;
   io.OpenLog();
   io.Log("No Configuraton File found, terminate program");
+  io.Log(reason);
   io.LocalPrint(Format("\n\r \xFE %s\n\r", reason.c_str()));
   io.ClearScreen();
   io.Print("\n\r`bright red`WARNING: `bright white`NO SETUP found, please notify sysop");

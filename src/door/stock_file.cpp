@@ -28,8 +28,13 @@ bool LineHoldsId(const char* line, size_t length, std::string_view id) {
   return length == id.size() && std::memcmp(line, id.data(), id.size()) == 0;
 }
 
-std::string Problem(const std::string& path, const char* what, int code) {
-  return Format("%s: %s (%s)", path.c_str(), what, platform::DosErrorText(code));
+// The host's own refusal (a missing permission, a read-only disk) names itself.
+std::string Problem(const std::string& path, const char* what, int code,
+                    platform::Denial denial = platform::Denial::kNone) {
+  const char* reason = denial == platform::Denial::kNone || denial == platform::Denial::kSharing
+                           ? platform::DosErrorText(code)
+                           : platform::DenialText(denial);
+  return Format("%s: %s (%s)", path.c_str(), what, reason);
 }
 
 }  // namespace
@@ -91,7 +96,8 @@ IdCheck CheckChitId(const FileOpener& opener, const StockFiles& files, std::stri
   File used;
   int rc = opener.Open(files.usedIds, kUsedMode, &used);
   if (rc != 0) {
-    result.problems.push_back(Problem(files.usedIds, "cannot be opened, ID not redeemed", rc));
+    result.problems.push_back(
+        Problem(files.usedIds, "cannot be opened, ID not redeemed", rc, used.LastDenial()));
     return result;
   }
   struct Denomination {
@@ -105,7 +111,7 @@ IdCheck CheckChitId(const FileOpener& opener, const StockFiles& files, std::stri
     }
     // A missing $10 file does not keep a $25 ID from being redeemed.
     if (stockRc != 0) {
-      result.problems.push_back(Problem(*d.path, "cannot be opened", stockRc));
+      result.problems.push_back(Problem(*d.path, "cannot be opened", stockRc, stock.LastDenial()));
       continue;
     }
     int64_t offset = -1;
@@ -126,11 +132,12 @@ IdCheck CheckChitId(const FileOpener& opener, const StockFiles& files, std::stri
     rc = used.Write(entry.data(), entry.size());
     if (rc != 0) {
       int restored = RestoreId(stock, offset, id);
-      result.problems.push_back(Problem(
-          files.usedIds,
-          restored == 0 ? "cannot be written, ID not redeemed"
-                        : Format("not updated with redeemed ID %s", std::string(id).c_str()).c_str(),
-          rc));
+      result.problems.push_back(
+          Problem(files.usedIds,
+                  restored == 0
+                      ? "cannot be written, ID not redeemed"
+                      : Format("not updated with redeemed ID %s", std::string(id).c_str()).c_str(),
+                  rc));
       if (restored == 0) return result;
     }
     result.value = d.value;

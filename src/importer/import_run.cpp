@@ -95,9 +95,13 @@ class ListImport {
   }
 
  private:
-  bool Fail(const char* what, const std::string& path, int rc) {
+  bool Fail(const char* what, const std::string& path, int rc,
+            platform::Denial denial = platform::Denial::kNone) {
+    std::string reason = denial != platform::Denial::kNone && denial != platform::Denial::kSharing
+                             ? platform::DenialText(denial)
+                             : Reason(path, rc);
     console_.Printf("\n\r \xFE Unable to %s %s (%s), %s kept", what,
-                    platform::NamePart(path).c_str(), Reason(path, rc).c_str(), d_.list);
+                    platform::NamePart(path).c_str(), reason.c_str(), d_.list);
     console_.Flush();
     outcome_.counts.added = 0;
     return false;
@@ -119,7 +123,8 @@ class ListImport {
                       platform::NamePart(requests[i].path).c_str());
       console_.Flush();
     });
-    if (opened.error != 0) return Fail("open", requests[opened.failed].path, opened.error);
+    if (opened.error != 0)
+      return Fail("open", requests[opened.failed].path, opened.error, opened.denial);
     File& stock = files[0];
     File& other = files[1];
     File& used = files[2];

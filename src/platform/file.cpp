@@ -128,7 +128,10 @@ File::~File() {
 }
 
 File::File(File&& other) noexcept
-    : fd_(other.fd_), hostPath_(std::move(other.hostPath_)), locks_(std::move(other.locks_)) {
+    : fd_(other.fd_),
+      denial_(other.denial_),
+      hostPath_(std::move(other.hostPath_)),
+      locks_(std::move(other.locks_)) {
   other.fd_ = -1;
 }
 
@@ -136,6 +139,7 @@ File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = other.fd_;
+    denial_ = other.denial_;
     hostPath_ = std::move(other.hostPath_);
     locks_ = std::move(other.locks_);
     other.fd_ = -1;
@@ -143,8 +147,44 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
+const char* DenialText(Denial denial) {
+  switch (denial) {
+    case Denial::kSharing:
+      return "in use by another program";
+    case Denial::kPermission:
+      return "permission denied";
+    case Denial::kReadOnlyDisk:
+      return "read-only file system";
+    case Denial::kDirectory:
+      return "is a directory";
+    case Denial::kNone:
+      break;
+  }
+  return "";
+}
+
+namespace {
+
+Denial DenialOf(int err) {
+  switch (err) {
+    case EACCES:
+    case EPERM:
+      return Denial::kPermission;
+    case EROFS:
+      return Denial::kReadOnlyDisk;
+    case EISDIR:
+      return Denial::kDirectory;
+    default:
+      // A busy file (ETXTBSY, EBUSY) may come free, as a sharing conflict does.
+      return Denial::kSharing;
+  }
+}
+
+}  // namespace
+
 int File::Open(std::string_view dosPath, OpenMode mode) {
   Close();
+  denial_ = Denial::kNone;
   ResolvedPath resolved = ResolvePath(dosPath);
   if (resolved.error != 0) return resolved.error;
 
@@ -176,14 +216,18 @@ int File::Open(std::string_view dosPath, OpenMode mode) {
       if (!dir.empty() && stat(dir.c_str(), &st) != 0) return kDosPathNotFound;
       return kDosFileNotFound;
     }
-    return DosErrorFromErrno(err);
+    int rc = DosErrorFromErrno(err);
+    if (rc == kDosAccessDenied) denial_ = DenialOf(err);
+    return rc;
   }
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
+    denial_ = Denial::kDirectory;
     return kDosAccessDenied;
   }
   int rc = ApplySharing(fd, mode.access, mode.share);
+  if (rc == kDosAccessDenied) denial_ = Denial::kSharing;
   if (rc == 0 && mode.create == Create::kTruncate && ftruncate(fd, 0) != 0)
     rc = DosErrorFromErrno(errno);
   if (rc != 0) {

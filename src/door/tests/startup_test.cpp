@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "door/door.h"
 #include "door_files.h"
@@ -105,6 +106,30 @@ TEST_F(StartupTest, WithoutSetupTheDoorEndsWithThirteen) {
       std::string::npos);
   EXPECT_NE(io.local.find("VDCSETUP.CFG"), std::string::npos);
   EXPECT_FALSE(control.BeforeExitHook);
+}
+
+// The log names the setup file and why it could not be read, not only that it is missing.
+TEST_F(StartupTest, TheLogNamesTheSetupFileAndTheReason) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* reason;
+  } cases[] = {
+      {"missing", [] {}, "file not found"},
+      {"a directory", [this] { std::filesystem::create_directory(dir / "VDCSETUP.CFG"); },
+       "access denied"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::filesystem::remove_all(dir / "VDCSETUP.CFG");
+    k.make();
+    io.log.clear();
+    io.Type({"\r"});
+    EXPECT_EQ(Run({"-D" + dir.str()}).errorlevel, 13);
+    ASSERT_EQ(io.log.size(), 2u);
+    EXPECT_EQ(io.log[1], "VDCSETUP.CFG in " + dir.str() + ": " + k.reason);
+    platform::ChangeDirectory(startDir_);
+  }
 }
 
 TEST_F(StartupTest, WithoutOptionsTheDoorEndsWith255AndLeavesTheAccountsAlone) {

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <csignal>
-
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -163,6 +164,20 @@ TEST_F(CheckChitIdTest, AStockFileHeldElsewhereIsWaitedForThenReported) {
   EXPECT_NE(check.problems[0].find("access denied"), std::string::npos);
   holder.Close();
   EXPECT_EQ(CheckChitId(opener, files, "1111111").value, 10);
+}
+
+// A stock file the host refuses is reported at once with its reason, and the other
+// stock file still serves.
+TEST_F(CheckChitIdTest, AStockFileTheHostRefusesIsReportedAtOnce) {
+  std::filesystem::create_directory(files.active10);
+  WriteFile(files.active25, StockLines({"4444444"}));
+  FileOpener patient{RetryPolicy{nullptr, 60000, 1}};
+  auto start = std::chrono::steady_clock::now();
+  IdCheck check = CheckChitId(patient, files, "4444444");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(check.value, 25);
+  ASSERT_EQ(check.problems.size(), 1u);
+  EXPECT_EQ(check.problems[0], files.active10 + ": cannot be opened (is a directory)");
 }
 
 TEST_F(CheckChitIdTest, NoOtherOpenGetsTheStockFileWhileAnIdIsChecked) {

@@ -237,6 +237,23 @@ TEST_F(VdcutilTest, AListWhoseSkippedLinesCannotBeKeptStays) {
   EXPECT_EQ(Get("ACTIVE10.DAT"), "1000001\r\n");
 }
 
+// A stock file the host refuses is no other program's hold: it is reported at once
+// with its reason, not waited on.
+TEST_F(VdcutilTest, AStockFileTheHostRefusesIsReportedAtOnce) {
+  std::filesystem::create_directory(dir / "ACTIVE10.DAT");
+  Put("CHIT10.TXT", "1000001\r\n");
+  auto start = std::chrono::steady_clock::now();
+  ProcessResult r = Run();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(r.output.find("in use by another program"), std::string::npos) << r.output;
+  EXPECT_NE(
+      r.output.find("\n\r \xFE Unable to open ACTIVE10.DAT (is a directory), CHIT10.TXT kept"),
+      std::string::npos)
+      << r.output;
+  EXPECT_EQ(Get("CHIT10.TXT"), "1000001\r\n");
+}
+
 TEST_F(VdcutilTest, NoListMeansNoWorkDone) {
   Put("ACTIVE10.DAT", "1000001\r\n");
   ProcessResult r = Run();
