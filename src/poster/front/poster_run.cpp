@@ -67,6 +67,8 @@ bool PostFile(const std::string& path, PostingSettings& s, std::ostream& console
   code = area->Save();
   if (code != 0)
     console << " \xFE Error saving message\n   " << AreaErrorText(code, letter) << "\n";
+  else if (area->TextWasCut())
+    console << " \xFE Message text longer than the base holds, saved cut short: " << path << "\n";
   CloseArea(area);
   return code == 0;
 }
