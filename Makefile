@@ -1,8 +1,10 @@
 # Thin wrapper around the CMake presets, for the commands in the README.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-# FUZZ_RUNS: inputs a target in fuzz-smoke; FUZZ_SECONDS: time a target in fuzz.
+# FUZZ_RUNS: inputs a target in fuzz-smoke, stopped after FUZZ_SMOKE_SECONDS for the
+# slower targets (the ID set and the message bases); FUZZ_SECONDS: time a target in fuzz.
 FUZZ_RUNS ?= 20000
+FUZZ_SMOKE_SECONDS ?= 12
 FUZZ_SECONDS ?= 600
 
 .PHONY: all deps build test asan-test bench fuzz-build fuzz-smoke fuzz demo clean
@@ -34,7 +36,7 @@ fuzz-build: deps
 	cmake --build --preset fuzz -j $(JOBS)
 
 fuzz-smoke: fuzz-build
-	scripts/run-fuzz.sh build/fuzz -runs=$(FUZZ_RUNS)
+	scripts/run-fuzz.sh build/fuzz "-runs=$(FUZZ_RUNS) -max_total_time=$(FUZZ_SMOKE_SECONDS)"
 
 fuzz: fuzz-build
 	scripts/run-fuzz.sh build/fuzz -max_total_time=$(FUZZ_SECONDS)

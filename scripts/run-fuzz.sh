@@ -5,6 +5,7 @@
 #   scripts/run-fuzz.sh build/fuzz -runs=20000           (a short fixed run, as CI does)
 #   scripts/run-fuzz.sh build/fuzz -max_total_time=600   (ten minutes a target)
 #   scripts/run-fuzz.sh build/fuzz -runs=1000 telnet     (only the named targets)
+#   scripts/run-fuzz.sh build/fuzz "-runs=20000 -max_total_time=12"  (whichever comes first)
 # New corpus entries go to <build dir>/fuzz-corpus/<target>, findings to
 # <build dir>/fuzz-artifacts/. Exits non-zero when any target finds a fault.
 set -eu
@@ -35,7 +36,8 @@ for t in "${targets[@]}"; do
       continue
     fi
   fi
-  if ! "$bin" "$limit" -timeout=10 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
+  # shellcheck disable=SC2086  # the limit may be several libFuzzer flags
+  if ! "$bin" $limit -timeout=10 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
       -artifact_prefix="$build/fuzz-artifacts/$t-" "$work" "${seeds[@]}" \
       >"$build/fuzz-artifacts/$t.log" 2>&1; then
     tail -40 "$build/fuzz-artifacts/$t.log" >&2
