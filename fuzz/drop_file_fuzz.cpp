@@ -2,6 +2,8 @@
 // then written back with changed caller data. A binary file keeps its length.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!kit::ReadDropFile(fuzz::ScratchDir(), &control, &source, &error, noRetry)) return 0;
 
   std::error_code ec;
+#if defined(VELDC_DROP_KIND_exitinfo)
+  // A visit that changes nothing writes the exit file back exactly as it was: every
+  // field the kit reads keeps its full range.
+  {
+    std::string original(parts[1]);
+    kit::WriteBackDropFile(source, control, noRetry);
+    std::ifstream in(second, std::ios::binary);
+    std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (source.path == second && now != original) std::abort();
+  }
+#endif
   auto before = kFiles.second ? std::filesystem::file_size(second, ec) : 0;
   control.SecurityLevel = static_cast<uint16_t>(control.SecurityLevel + 1);
   control.CallerFlags[0] ^= 0x81;
