@@ -121,6 +121,17 @@ IdCheck CheckChitId(const FileOpener& opener, const StockFiles& files, std::stri
       continue;
     }
     if (offset < 0) continue;
+    // An ID that stands twice in the stock (a hand-edited or damaged file) was spent
+    // by its first copy; USED.ID says so.
+    int64_t spentAt = -1;
+    rc = FindAvailableId(used, id, &spentAt);
+    if (rc != 0 || spentAt >= 0) {
+      result.problems.push_back(rc != 0
+                                    ? Problem(files.usedIds, "cannot be read, ID not redeemed", rc)
+                                    : Format("%s: %s again, already redeemed (USED.ID)",
+                                             d.path->c_str(), std::string(id).c_str()));
+      return result;
+    }
     rc = MarkIdUsed(stock, offset);
     if (rc != 0) {
       result.problems.push_back(Problem(*d.path, "cannot be written, ID not redeemed", rc));

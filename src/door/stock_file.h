@@ -39,7 +39,8 @@ struct IdCheck {
 
 // Looks the ID up in the $10 file, then the $25 file; a match is marked used, added
 // to USED.ID and worth its file's value. When USED.ID cannot be opened nothing is
-// marked and the ID stays available.
+// marked and the ID stays available; when it already holds the ID (a second copy in
+// the stock) nothing is credited.
 IdCheck CheckChitId(const FileOpener& opener, const StockFiles& files, std::string_view id);
 
 }  // namespace veldc::door

@@ -180,6 +180,34 @@ TEST_F(CheckChitIdTest, AStockFileTheHostRefusesIsReportedAtOnce) {
   EXPECT_EQ(check.problems[0], files.active10 + ": cannot be opened (is a directory)");
 }
 
+// A stock that holds one ID twice (in both files, or twice in one) credits it once:
+// the first copy's redemption is in USED.ID.
+TEST_F(CheckChitIdTest, AnIdStandingTwiceInTheStockIsCreditedOnce) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> tens, twentyFives;
+    int firstValue;
+  } cases[] = {
+      {"in both files", {"4444444"}, {"4444444"}, 10},
+      {"twice in one file", {"1111111", "4444444", "4444444"}, {}, 10},
+      {"twice in the $25 file", {}, {"4444444", "4444444"}, 25},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    WriteFile(files.active10, StockLines(k.tens));
+    WriteFile(files.active25, StockLines(k.twentyFives));
+    std::filesystem::remove(files.usedIds);
+    EXPECT_EQ(CheckChitId(opener, files, "4444444").value, k.firstValue);
+    IdCheck second = CheckChitId(opener, files, "4444444");
+    EXPECT_EQ(second.value, 0);
+    ASSERT_EQ(second.problems.size(), 1u);
+    EXPECT_NE(second.problems[0].find("4444444 again, already redeemed (USED.ID)"),
+              std::string::npos)
+        << second.problems[0];
+    EXPECT_EQ(ReadFile(files.usedIds), "4444444\r\n");
+  }
+}
+
 TEST_F(CheckChitIdTest, NoOtherOpenGetsTheStockFileWhileAnIdIsChecked) {
   WriteFile(files.active10, StockLines({"1111111"}));
   WriteFile(files.active25, "");
