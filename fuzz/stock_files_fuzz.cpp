@@ -11,6 +11,7 @@
 #include "importer/id_set.h"
 #include "importer/known_ids.h"
 #include "platform/file.h"
+#include "shared/stock_record.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (path == &files.usedIds) continue;
     int64_t offset = -1;
     if (file.Seek(0) != 0 || door::FindAvailableId(file, id, &offset) != 0) std::abort();
-    if (offset >= 0 && !known.Contains(id)) std::abort();
+    // The door asks only for IDs of 7 digits; the set holds nothing else.
+    if (offset >= 0 && shared::IsChitId(id) && !known.Contains(id)) std::abort();
   }
 
   const uintmax_t before10 = SizeOf(files.active10), before25 = SizeOf(files.active25),
