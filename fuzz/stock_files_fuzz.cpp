@@ -61,7 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   door::IdCheck check = door::CheckChitId(opener, files, id);
   if (check.value != 0 && check.value != 10 && check.value != 25) std::abort();
   if (SizeOf(files.active10) != before10 || SizeOf(files.active25) != before25) std::abort();
-  if (SizeOf(files.usedIds) != beforeUsed + (check.value > 0 ? 9 : 0)) std::abort();
+  // A redeemed ID is a line of its own at the end of USED.ID.
+  const uintmax_t grown = SizeOf(files.usedIds) - beforeUsed;
+  if (check.value == 0 ? grown != 0 : grown < 9 || grown > 11) std::abort();
+  if (check.value > 0) {
+    File used;
+    if (used.Open(files.usedIds, {Access::kRead, Share::kDenyNone}) != 0) std::abort();
+    int64_t at = -1;
+    if (door::FindAvailableId(used, id, &at) != 0 || at < 0) std::abort();
+  }
   // The same ID never counts twice.
   if (check.value > 0 && door::CheckChitId(opener, files, id).value != 0) std::abort();
   return 0;

@@ -28,6 +28,17 @@ bool LineHoldsId(const char* line, size_t length, std::string_view id) {
   return length == id.size() && std::memcmp(line, id.data(), id.size()) == 0;
 }
 
+// What the file's last line lacks of a CR LF. A last line cut short (a writer killed
+// mid-line, an editor) would otherwise swallow the next ID, and no reader would know it.
+std::string MissingLineEnd(File& file) {
+  int64_t size = 0;
+  if (file.Size(&size) != 0 || size == 0 || file.Seek(size - 1) != 0) return {};
+  char last = 0;
+  size_t got = 0;
+  if (file.Read(&last, 1, &got) != 0 || got != 1) return {};
+  return last == '\n' ? "" : last == '\r' ? "\n" : "\r\n";
+}
+
 // The host's own refusal (a missing permission, a read-only disk) names itself.
 std::string Problem(const std::string& path, const char* what, int code,
                     platform::Denial denial = platform::Denial::kNone) {
@@ -139,7 +150,7 @@ IdCheck CheckChitId(const FileOpener& opener, const StockFiles& files, std::stri
     }
     // USED.ID is what keeps the importer from bringing the ID back: when it cannot
     // take the ID, the mark is undone and the ID stays available, as if never typed.
-    std::string entry = std::string(id) + "\r\n";
+    std::string entry = MissingLineEnd(used) + std::string(id) + "\r\n";
     rc = used.Write(entry.data(), entry.size());
     if (rc != 0) {
       int restored = RestoreId(stock, offset, id);

@@ -208,6 +208,28 @@ TEST_F(CheckChitIdTest, AnIdStandingTwiceInTheStockIsCreditedOnce) {
   }
 }
 
+// A USED.ID whose last line lacks its end (a writer killed mid-line, an editor) must
+// not swallow the next ID: it goes on a line of its own, where the importer finds it.
+TEST_F(CheckChitIdTest, ARedeemedIdStartsALineOfItsOwnInUsedId) {
+  struct Case {
+    std::string before, after;
+  } cases[] = {
+      {"", "2222222\r\n"},
+      {"1111111\r\n", "1111111\r\n2222222\r\n"},
+      {"1111111\n", "1111111\n2222222\r\n"},
+      {"1111111\r", "1111111\r\n2222222\r\n"},
+      {"11111", "11111\r\n2222222\r\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::PrintToString(k.before));
+    WriteFile(files.active10, StockLines({"2222222"}));
+    WriteFile(files.active25, "");
+    WriteFile(files.usedIds, k.before);
+    EXPECT_EQ(CheckChitId(opener, files, "2222222").value, 10);
+    EXPECT_EQ(ReadFile(files.usedIds), k.after);
+  }
+}
+
 TEST_F(CheckChitIdTest, NoOtherOpenGetsTheStockFileWhileAnIdIsChecked) {
   WriteFile(files.active10, StockLines({"1111111"}));
   WriteFile(files.active25, "");
