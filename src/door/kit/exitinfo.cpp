@@ -171,6 +171,8 @@ void PatchExitInfo(DropFileKind kind, const KitControl& c, std::vector<uint8_t>*
     if (img[l.subDate] != 0 && !current.empty()) PutPString(image, l.subDate, 8, "");
     return;
   }
+  // An expiry the visit did not change keeps the file's own spelling of it.
+  if (current == c.SubscriptionDate) return;
   std::string stored;
   int fullYear = 0;
   if (!StoredDate(c.SubscriptionDate, &stored, &fullYear)) return;  // unreadable: keep the file's

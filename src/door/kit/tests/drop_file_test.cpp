@@ -470,6 +470,28 @@ TEST(DropFileWriteBackTest, WideGroupKeepsItsFullUnsignedRange) {
   }
 }
 
+// An expiry the visit leaves alone keeps the file's own spelling, however it is written.
+TEST(DropFileWriteBackTest, AnUnchangedExpiryKeepsItsSpelling) {
+  for (std::string date : {std::string("\x06"
+                                       "2-3-94"),
+                           std::string("\x31"
+                                       "2-31-994")}) {
+    SCOPED_TRACE(date);
+    TempDir dir;
+    WriteFile(dir / "DORINFO1.DEF", Lines(fixtures::Dorinfo()));
+    std::string original = Bytes(fixtures::ExitInfo(1493));
+    original.replace(1089, date.size(), date);
+    WriteFile(dir / "EXITINFO.BBS", original);
+    DropSource s;
+    KitControl c = Read(dir, &s);
+    EXPECT_FALSE(c.SubscriptionDate.empty());
+    WriteBackResult r = WriteBackDropFile(s, c, nullptr);
+    EXPECT_TRUE(r.ok) << r.message;
+    std::string now = veldc::testing::ReadFile(dir / "EXITINFO.BBS");
+    EXPECT_EQ(now.substr(1089, 9), original.substr(1089, 9));
+  }
+}
+
 TEST(DropFileWriteBackTest, TextFilesChangeOnlyTheNamedLinesAndKeepTheirEnds) {
   struct Case {
     const char* name;
