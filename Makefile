@@ -2,7 +2,13 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all deps build test asan-test soak bench demo install package clean
+# FUZZ_RUNS: inputs a target in fuzz-smoke, stopped after FUZZ_SMOKE_SECONDS for the
+# slower targets (the ID set and the message bases); FUZZ_SECONDS: time a target in fuzz.
+FUZZ_RUNS ?= 20000
+FUZZ_SMOKE_SECONDS ?= 12
+FUZZ_SECONDS ?= 600
+
+.PHONY: all deps build test asan-test soak bench fuzz-build fuzz-smoke fuzz demo install package clean
 
 all: build
 
@@ -30,6 +36,16 @@ bench: deps
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	@for b in build/bench/bench/*; do if [ -f "$$b" ] && [ -x "$$b" ]; then echo "== $$b"; "$$b" || exit 1; fi; done
+
+fuzz-build: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+
+fuzz-smoke: fuzz-build
+	scripts/run-fuzz.sh build/fuzz "-runs=$(FUZZ_RUNS) -max_total_time=$(FUZZ_SMOKE_SECONDS)"
+
+fuzz: fuzz-build
+	scripts/run-fuzz.sh build/fuzz -max_total_time=$(FUZZ_SECONDS)
 
 demo: build
 	demo/run-demo.sh build/default

@@ -9,11 +9,13 @@
 #include "door/option_file.h"
 #include "door/personality.h"
 #include "door/redeem_recovery.h"
+#include "door/redeem.h"
 #include "door/screens.h"
 #include "door/text_format.h"
 #include "platform/dos_error.h"
 #include "platform/environment.h"
 #include "platform/path.h"
+#include "shared/caller_name.h"
 
 namespace veldc::door {
 namespace {
@@ -59,8 +61,23 @@ ExitRequest Door::Run(const std::vector<std::string>& args) {
   io.SetPersonality(PersonalityFor(control.DropFileKind));
 
   control.LogPath = LogFileNameFor(ctx_.setup.LogFileName, control.NodeNumber);
+  const StockFiles stock = StockFilesOf(ctx_);
+  std::string logProblem = LogPathProblem(
+      control.LogPath,
+      {"VDCSETUP.CFG", control.ConfigFileName, DoorFile(ctx_, kAccountFileName),
+       DoorFile(ctx_, kOptionFileName), stock.active10, stock.active25, stock.usedIds});
+  std::string refusedLog;
+  if (!logProblem.empty()) {
+    // Log text must never land in a data file, nor wait on a directory at every line.
+    refusedLog = Format("The log file %s of VDCSETUP.CFG is not used (%s); logging to %s",
+                        control.LogPath.c_str(), logProblem.c_str(),
+                        LogFileNameFor("", control.NodeNumber).c_str());
+    io.LocalPrint("\n\r \xFE " + refusedLog + "\n\r");
+    control.LogPath = LogFileNameFor("", control.NodeNumber);
+  }
   control.UseLog = true;
   io.OpenLog();  // the kit tells the sysop when it cannot
+  if (!refusedLog.empty()) io.Log(refusedLog);
   control.BeforeExitHook = [this] { Leave(); };
   // The caller's lock first, then what killed doors left (under it, nothing else moves
   // this caller's account), and only then the account is read.
@@ -79,7 +96,11 @@ ExitRequest Door::Run(const std::vector<std::string>& args) {
   }
 
   int dosError = 0;
-  ctx_.options = LoadOptions(ctx_.opener, DoorFile(ctx_, kOptionFileName), &dosError);
+  std::vector<std::string> refused;
+  ctx_.options = LoadOptions(ctx_.opener, DoorFile(ctx_, kOptionFileName), &dosError, &refused);
+  for (const std::string& description : refused)
+    io.Log(Format("Access option \"%s\" in %s has a negative cost and is not offered",
+                  description.c_str(), std::string(kOptionFileName).c_str()));
   if (ctx_.options.empty()) {
     io.Log(Format("No access upgrade option in %s (%s)", std::string(kOptionFileName).c_str(),
                   dosError != 0 ? platform::DosErrorText(dosError) : "no used slot"));
@@ -90,6 +111,15 @@ ExitRequest Door::Run(const std::vector<std::string>& args) {
     return {kErrorlevelNoOption, false};
   }
 
+  if (shared::IsBlankCallerName(control.CallerName)) {
+    // Every nameless caller would share one account.
+    io.Log("The drop file names no caller; no account can be kept without a name");
+    io.Print(
+        "\n\r \xFE `bright red`WARNING: `bright white` The BBS gave no name for you, please "
+        "notify sysop!");
+    PressEnter(io);
+    return {kErrorlevelNoAccount, false};
+  }
   AccountStatus status = FindOrCreateAccount(ctx_.opener, DoorFile(ctx_, kAccountFileName),
                                              control.CallerName, &ctx_.account, &dosError);
   if (status != AccountStatus::kFound && status != AccountStatus::kAdded) {
@@ -122,6 +152,7 @@ ExitRequest Door::WithoutSetup(const std::string& reason) {
   control.UseLog = true;
   io.OpenLog();
   io.Log("No Configuraton File found, terminate program");
+  io.Log(reason);
   io.LocalPrint(Format("\n\r \xFE %s\n\r", reason.c_str()));
   io.ClearScreen();
   io.Print("\n\r`bright red`WARNING: `bright white`NO SETUP found, please notify sysop");

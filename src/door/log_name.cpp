@@ -1,6 +1,10 @@
 #include "door/log_name.h"
 
 #include "door/text_format.h"
+#include "platform/file.h"
+#include "platform/file_identity.h"
+#include "platform/path.h"
+#include "shared/ascii.h"
 
 namespace veldc::door {
 
@@ -15,6 +19,18 @@ std::string LogFileNameFor(std::string_view configured, uint16_t node) {
       out += c;
   }
   return out;
+}
+
+std::string LogPathProblem(std::string_view path, const std::vector<std::string>& dataFiles) {
+  if (path.empty()) return "no name";
+  const std::string name = platform::NamePart(path);
+  if (name.empty() || platform::StatFile(path).directory) return "it names a directory";
+  for (const std::string& data : dataFiles) {
+    if (shared::EqualsIgnoringCase(name, platform::NamePart(data)) ||
+        platform::NameSameFile(path, data))
+      return "it names the door's file " + platform::NamePart(data);
+  }
+  return {};
 }
 
 }  // namespace veldc::door

@@ -12,6 +12,14 @@ int OpenWithRetry(std::string_view path, platform::OpenMode mode, platform::File
   const int64_t start = platform::MonotonicMs();
   for (int tries = 1;; ++tries) {
     int rc = file->Open(path, mode);
+    if (rc == platform::kDosAccessDenied && file->LastDenial() != platform::Denial::kSharing) {
+      // No other node holds it: waiting would not change a missing permission.
+      if (policy.note)
+        policy.note(Format("%.*s cannot be opened (%s), not waited on",
+                           static_cast<int>(path.size()), path.data(),
+                           platform::DenialText(file->LastDenial())));
+      return rc;
+    }
     if (rc != platform::kDosAccessDenied) {
       if (tries > 1 && policy.note)
         policy.note(Format("%.*s opened after %d tries (%s)", static_cast<int>(path.size()),

@@ -21,8 +21,9 @@ struct RetryPolicy {
   std::function<void(std::string_view)> note;
 };
 
-// Opens the file; 0, or the code of the last try. Only "access denied" (5) is tried
-// again; any other failure returns at once.
+// Opens the file; 0, or the code of the last try. Only a sharing conflict (5 with
+// Denial::kSharing) is tried again; any other failure, a permission the host refuses
+// included, returns at once.
 int OpenWithRetry(std::string_view path, platform::OpenMode mode, platform::File* file,
                   const RetryPolicy& policy);
 

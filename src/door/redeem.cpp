@@ -1,11 +1,13 @@
 #include "door/redeem.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "door/ledger.h"
 #include "door/screens.h"
 #include "door/text_format.h"
+#include "platform/dos_error.h"
 #include "platform/path.h"
 #include "platform/process.h"
 #include "shared/stock_record.h"
@@ -58,6 +60,11 @@ std::vector<std::string> AskForIds(DoorIo& io) {
 
 }  // namespace
 
+bool CanTakeCredit(const shared::AccountRecord& account) {
+  constexpr int32_t kLimit = std::numeric_limits<int32_t>::max() - kLargestIdValue;
+  return account.balance <= kLimit && account.total <= kLimit;
+}
+
 StockFiles StockFilesOf(const DoorContext& ctx) {
   std::string usedDir = ctx.setup.DoorDir.empty() ? ctx.filesDir : ctx.setup.DoorDir;
   return {ctx.setup.Active10Path, ctx.setup.Active25Path,
@@ -78,13 +85,19 @@ void RedeemIds(DoorContext& ctx) {
   int runningTotal = 0;
   shared::AccountRecord& account = ctx.account.record;
   AccountStatus saved = AccountStatus::kFound;
+  // IDs not spent because the account could take no more credit.
+  std::vector<bool> atLimit(ids.size(), false);
   // The IDs are looked up together; each is then spent, credited and shown in turn.
   auto stepsFor = [&](size_t i) {
     const std::string& id = ids[i];
     // The journal holds the ID before it is spent, so that a door killed before the
     // account holds the credit is settled by the next door that starts.
     RedeemSteps steps;
-    steps.found = [&ctx, &account, id](int value) {
+    steps.found = [&ctx, &account, &atLimit, i, id](int value) -> int {
+      if (!CanTakeCredit(account)) {
+        atLimit[i] = true;
+        return platform::kDosAccessDenied;  // not spent; told as the limit, not as this
+      }
       return ctx.journal.Note(ctx.opener, ctx.filesDir,
                               {id, false, value, ctx.account.number, account.total, account.name});
     };
@@ -95,6 +108,13 @@ void RedeemIds(DoorContext& ctx) {
   auto checked = [&](size_t i, const IdCheck& check) {
     const std::string& id = ids[i];
     io.Print(Format("`bright white`        %s        ****           ", id.c_str()));
+    if (atLimit[i]) {
+      // Refused before the ID was spent: it stays available.
+      io.Print("`bright red` NO`bright white`  (your account holds all the credit it can)\n\r");
+      io.Log(Format("[ Not used ] %s: the account of %s is at its credit limit", id.c_str(),
+                    account.name.c_str()));
+      return;
+    }
     if (check.value > 0) {
       // Credited in memory at once: a call that ends on the next line still saves it.
       runningTotal += check.value;

@@ -94,7 +94,17 @@ class Recovery {
         int64_t offset = -1;
         rc = FindAvailableId(stock, e.id, &offset);
         if (rc != 0) return Fail(stockPath, rc);
-        if (offset >= 0) return true;  // still available: nothing was spent
+        if (offset >= 0) {
+          // Killed between USED.ID and the mark. USED.ID already counts the ID as spent
+          // (no door redeems it again), so the spending is finished: marked, then
+          // credited below.
+          rc = MarkIdUsed(stock, offset);
+          if (rc == 0) rc = stock.Commit();
+          if (rc != 0) {
+            RestoreId(stock, offset, e.id);
+            return Fail(stockPath, rc);
+          }
+        }
       }
       if (!inUsed) {
         std::string entry = e.id + "\r\n";

@@ -9,7 +9,9 @@
 // lock (caller_lock.h) another door holds: the total is only a sound witness while no
 // door of that caller runs, so a caller's own door settles that caller's journals
 // before it reads the account. For each ID a journal names:
-// - still available in its stock file: nothing was spent, the note is dropped;
+// - not in USED.ID: nothing was spent, the note is dropped;
+// - in USED.ID but still available in its stock file (killed before the mark): it is
+//   marked now, as every door already takes it for spent, and credited as below;
 // - marked: the ID is made sure to be in USED.ID, and when the account's total is
 //   still the total before the credit, the value is added to balance and total
 //   ("Credited <id> to <name> after an interrupted call"); a total that already holds

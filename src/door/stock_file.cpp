@@ -39,8 +39,30 @@ uint64_t FilterBit(uint64_t key) {
   return uint64_t{1} << ((key * 0x9E3779B97F4A7C15u) >> 58);
 }
 
-std::string Problem(const std::string& path, const char* what, int code) {
-  return Format("%s: %s (%s)", path.c_str(), what, platform::DosErrorText(code));
+// What the file's last line lacks of a CR LF. A last line cut short (a writer killed
+// mid-line, an editor) would otherwise swallow the next ID, and no reader would know it.
+std::string MissingLineEnd(File& file) {
+  int64_t size = 0;
+  if (file.Size(&size) != 0 || size == 0 || file.Seek(size - 1) != 0) return {};
+  char last = 0;
+  size_t got = 0;
+  if (file.Read(&last, 1, &got) != 0 || got != 1) return {};
+  return last == '\n' ? "" : last == '\r' ? "\n" : "\r\n";
+}
+
+// The host's own refusal (a missing permission, a read-only disk) names itself.
+std::string Problem(const std::string& path, const char* what, int code,
+                    platform::Denial denial = platform::Denial::kNone) {
+  const char* reason = denial == platform::Denial::kNone || denial == platform::Denial::kSharing
+                           ? platform::DosErrorText(code)
+                           : platform::DenialText(denial);
+  return Format("%s: %s (%s)", path.c_str(), what, reason);
+}
+
+// An ID USED.ID already holds that the stock offers again.
+std::string AlreadyRedeemed(const std::string& stockPath, std::string_view id) {
+  return Format("%s: %s again, already redeemed (USED.ID)", stockPath.c_str(),
+                std::string(id).c_str());
 }
 
 }  // namespace
@@ -108,7 +130,8 @@ IdCheck CheckChitId(const FileOpener& opener, const StockFiles& files, std::stri
   File used;
   int rc = opener.Open(files.usedIds, kUsedMode, &used);
   if (rc != 0) {
-    result.problems.push_back(Problem(files.usedIds, "cannot be opened, ID not redeemed", rc));
+    result.problems.push_back(
+        Problem(files.usedIds, "cannot be opened, ID not redeemed", rc, used.LastDenial()));
     return result;
   }
   struct Denomination {
@@ -122,7 +145,7 @@ IdCheck CheckChitId(const FileOpener& opener, const StockFiles& files, std::stri
     }
     // A missing $10 file does not keep a $25 ID from being redeemed.
     if (stockRc != 0) {
-      result.problems.push_back(Problem(*d.path, "cannot be opened", stockRc));
+      result.problems.push_back(Problem(*d.path, "cannot be opened", stockRc, stock.LastDenial()));
       continue;
     }
     int64_t offset = -1;
@@ -132,6 +155,15 @@ IdCheck CheckChitId(const FileOpener& opener, const StockFiles& files, std::stri
       continue;
     }
     if (offset < 0) continue;
+    // An ID that stands twice in the stock (a hand-edited or damaged file) was spent
+    // by its first copy; USED.ID says so.
+    int64_t spentAt = -1;
+    rc = FindAvailableId(used, id, &spentAt);
+    if (rc != 0 || spentAt >= 0) {
+      result.problems.push_back(rc != 0 ? Problem(files.usedIds, "cannot be read, ID not redeemed", rc)
+                                        : AlreadyRedeemed(*d.path, id));
+      return result;
+    }
     if (steps.found) {
       rc = steps.found(d.value);
       if (rc != 0) {
@@ -144,7 +176,7 @@ IdCheck CheckChitId(const FileOpener& opener, const StockFiles& files, std::stri
       if (steps.undone) steps.undone();
     };
     // Each step is on disk before the next, so that a power cut keeps their order.
-    std::string entry = std::string(id) + "\r\n";
+    std::string entry = MissingLineEnd(used) + std::string(id) + "\r\n";
     rc = used.Write(entry.data(), entry.size());
     if (rc == 0) rc = used.Commit();
     if (rc != 0) {
@@ -155,11 +187,11 @@ IdCheck CheckChitId(const FileOpener& opener, const StockFiles& files, std::stri
     rc = MarkIdUsed(stock, offset);
     if (rc == 0) rc = stock.Commit();
     if (rc != 0) {
-      // A half-written mark is put back; USED.ID keeping the ID does no harm.
+      // USED.ID, already on disk, is what makes the ID spent: no door takes it again,
+      // so it is credited. A half-written mark is put back to keep the record whole.
       RestoreId(stock, offset, id);
-      undo();
-      result.problems.push_back(Problem(*d.path, "cannot be written, ID not redeemed", rc));
-      return result;
+      result.problems.push_back(
+          Problem(*d.path, "cannot be written, the ID is redeemed through USED.ID", rc));
     }
     if (steps.marked) steps.marked();
     result.value = d.value;
@@ -216,6 +248,30 @@ void CheckChitIds(const FileOpener& opener, const StockFiles& files,
     }
   }
 
+  // The IDs USED.ID already holds: a record the stock offers again (an ID that stands
+  // twice, hand-edited or damaged) was spent by its first copy. Read once, for the IDs
+  // found available only.
+  std::vector<bool> spent(distinct.size(), false);
+  int usedRc = 0;
+  if (group[2].rc == 0) {
+    std::vector<std::string> offered;
+    std::vector<size_t> slotOfOffered;
+    for (size_t k = 0; k < distinct.size(); ++k) {
+      bool any = false;
+      for (int d = 0; d < 2; ++d) any = any || (!queues[d].empty() && !queues[d][k].empty());
+      if (!any) continue;
+      offered.push_back(distinct[k]);
+      slotOfOffered.push_back(k);
+    }
+    if (!offered.empty()) {
+      std::vector<std::vector<int64_t>> inUsed;
+      usedRc = FindAvailableIds(used, offered, std::vector<size_t>(offered.size(), 1), &inUsed);
+      if (usedRc == 0)
+        for (size_t j = 0; j < offered.size(); ++j)
+          if (!inUsed[j].empty()) spent[slotOfOffered[j]] = true;
+    }
+  }
+
   for (size_t i = 0; i < ids.size(); ++i) {
     const std::string& id = ids[i];
     const size_t k = slotOf[i];
@@ -223,13 +279,15 @@ void CheckChitIds(const FileOpener& opener, const StockFiles& files,
     IdCheck result;
     if (group[2].rc != 0) {
       result.problems.push_back(
-          Problem(files.usedIds, "cannot be opened, ID not redeemed", group[2].rc));
+          Problem(files.usedIds, "cannot be opened, ID not redeemed", group[2].rc,
+                  used.LastDenial()));
       checked(i, result);
       continue;
     }
     for (int d = 0; d < 2; ++d) {
       if (group[d].rc != 0) {
-        result.problems.push_back(Problem(*paths[d], "cannot be opened", group[d].rc));
+        result.problems.push_back(
+            Problem(*paths[d], "cannot be opened", group[d].rc, stocks[d].LastDenial()));
         continue;
       }
       if (readRc[d] != 0) {
@@ -237,6 +295,15 @@ void CheckChitIds(const FileOpener& opener, const StockFiles& files,
         continue;
       }
       if (taken[d][k] == queues[d][k].size()) continue;
+      if (usedRc != 0) {
+        result.problems.push_back(
+            Problem(files.usedIds, "cannot be read, ID not redeemed", usedRc));
+        break;
+      }
+      if (spent[k]) {
+        result.problems.push_back(AlreadyRedeemed(*paths[d], id));
+        break;
+      }
       const int64_t offset = queues[d][k][taken[d][k]];
       if (steps.found) {
         int rc = steps.found(values[d]);
@@ -250,7 +317,7 @@ void CheckChitIds(const FileOpener& opener, const StockFiles& files,
         if (steps.undone) steps.undone();
       };
       // Each step is on disk before the next, so that a power cut keeps their order.
-      std::string entry = id + "\r\n";
+      std::string entry = MissingLineEnd(used) + id + "\r\n";
       int rc = used.Write(entry.data(), entry.size());
       if (rc == 0) rc = used.Commit();
       if (rc != 0) {
@@ -262,13 +329,14 @@ void CheckChitIds(const FileOpener& opener, const StockFiles& files,
       rc = MarkIdUsed(stocks[d], offset);
       if (rc == 0) rc = stocks[d].Commit();
       if (rc != 0) {
-        // A half-written mark is put back; USED.ID keeping the ID does no harm.
+        // USED.ID, already on disk, is what makes the ID spent: no door takes it again,
+        // so it is credited. A half-written mark is put back to keep the record whole.
         RestoreId(stocks[d], offset, id);
-        undo();
-        result.problems.push_back(Problem(*paths[d], "cannot be written, ID not redeemed", rc));
-        break;
+        result.problems.push_back(
+            Problem(*paths[d], "cannot be written, the ID is redeemed through USED.ID", rc));
       }
       ++taken[d][k];
+      spent[k] = true;
       if (steps.marked) steps.marked();
       result.value = values[d];
       break;

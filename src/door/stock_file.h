@@ -55,10 +55,13 @@ struct RedeemSteps {
 };
 
 // Looks the ID up in the $10 file, then the $25 file; a match is added to USED.ID,
-// then marked used, and is worth its file's value. In that order a kill can leave an
-// ID in USED.ID that is still available (harmless: it can be redeemed once), never one
-// that is marked but missing from USED.ID, which an import would bring back. When
-// USED.ID cannot be opened or written nothing is marked and the ID stays available.
+// then marked used, and is worth its file's value. USED.ID is what makes an ID spent:
+// an ID it already holds is never credited again (a second copy in the stock), and
+// one it took is credited even when the mark cannot be written. In that order a kill
+// can leave an ID in USED.ID that is still available (the next door's recovery marks
+// and credits it), never one that is marked but missing from USED.ID, which an import
+// would bring back. When USED.ID cannot be opened or written nothing is marked and the
+// ID stays available.
 IdCheck CheckChitId(const FileOpener& opener, const StockFiles& files, std::string_view id,
                     const RedeemSteps& steps = {});
 

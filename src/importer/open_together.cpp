@@ -39,6 +39,9 @@ OpenOutcome OpenTogether(const std::vector<OpenRequest>& requests,
   for (;;) {
     OpenOutcome outcome = TryOnce(requests, files);
     if (outcome.error != platform::kDosAccessDenied) return outcome;
+    outcome.denial = (*files)[outcome.failed].LastDenial();
+    // Only another program's hold can end by waiting.
+    if (outcome.denial != platform::Denial::kSharing) return outcome;
     if (platform::MonotonicMs() - start >= waitLimitMs) return outcome;
     if (!waited && onFirstWait) onFirstWait(outcome.failed);
     waited = true;

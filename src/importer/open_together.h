@@ -23,8 +23,9 @@ struct OpenRequest {
 };
 
 struct OpenOutcome {
-  int error = 0;      // 0, or the DOS code of the open that failed
-  size_t failed = 0;  // which request failed
+  int error = 0;                                      // 0, or the DOS code of the open that failed
+  size_t failed = 0;                                  // which request failed
+  platform::Denial denial = platform::Denial::kNone;  // why, when error is 5
 };
 
 // Opens files[i] for requests[i]. While an open is refused with code 5 and less than

@@ -144,6 +144,7 @@ File::~File() {
 File::File(File&& other) noexcept
     : fd_(other.fd_),
       readOnly_(other.readOnly_),
+      denial_(other.denial_),
       hostPath_(std::move(other.hostPath_)),
       locks_(std::move(other.locks_)) {
   other.fd_ = -1;
@@ -154,6 +155,7 @@ File& File::operator=(File&& other) noexcept {
     Close();
     fd_ = other.fd_;
     readOnly_ = other.readOnly_;
+    denial_ = other.denial_;
     hostPath_ = std::move(other.hostPath_);
     locks_ = std::move(other.locks_);
     other.fd_ = -1;
@@ -161,8 +163,44 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
+const char* DenialText(Denial denial) {
+  switch (denial) {
+    case Denial::kSharing:
+      return "in use by another program";
+    case Denial::kPermission:
+      return "permission denied";
+    case Denial::kReadOnlyDisk:
+      return "read-only file system";
+    case Denial::kDirectory:
+      return "is a directory";
+    case Denial::kNone:
+      break;
+  }
+  return "";
+}
+
+namespace {
+
+Denial DenialOf(int err) {
+  switch (err) {
+    case EACCES:
+    case EPERM:
+      return Denial::kPermission;
+    case EROFS:
+      return Denial::kReadOnlyDisk;
+    case EISDIR:
+      return Denial::kDirectory;
+    default:
+      // A busy file (ETXTBSY, EBUSY) may come free, as a sharing conflict does.
+      return Denial::kSharing;
+  }
+}
+
+}  // namespace
+
 int File::Open(std::string_view dosPath, OpenMode mode) {
   Close();
+  denial_ = Denial::kNone;
   // A file that opens under its name as written is the one the lookup would find; only
   // a name that does not (or one that may create a file) is looked up.
   const bool creates = mode.create != Create::kNo;
@@ -203,16 +241,20 @@ int File::Open(std::string_view dosPath, OpenMode mode) {
       if (!dir.empty() && stat(dir.c_str(), &st) != 0) return kDosPathNotFound;
       return kDosFileNotFound;
     }
-    return DosErrorFromErrno(err);
+    int rc = DosErrorFromErrno(err);
+    if (rc == kDosAccessDenied) denial_ = DenialOf(err);
+    return rc;
   }
   // A directory cannot be opened for writing at all; one opened for reading is refused
   // here.
   struct stat st;
   if ((flags & O_ACCMODE) == O_RDONLY && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
+    denial_ = Denial::kDirectory;
     return kDosAccessDenied;
   }
   int rc = ApplySharing(fd, mode.access, mode.share);
+  if (rc == kDosAccessDenied) denial_ = Denial::kSharing;
   if (rc == 0 && mode.create == Create::kTruncate && ftruncate(fd, 0) != 0)
     rc = DosErrorFromErrno(errno);
   if (rc != 0) {

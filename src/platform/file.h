@@ -25,6 +25,14 @@ enum class Create {
   kExclusive,  // create it; 80 when it exists
 };
 
+// Why an open was refused with code 5. Only a sharing conflict can end by waiting; the
+// host's refusals (no permission, a read-only disk, a directory) stay until a sysop acts.
+enum class Denial { kNone, kSharing, kPermission, kReadOnlyDisk, kDirectory };
+
+// "in use by another program", "permission denied", "read-only file system", "is a
+// directory"; "" for kNone.
+const char* DenialText(Denial denial);
+
 struct OpenMode {
   Access access = Access::kRead;
   Share share = Share::kCompatibility;
@@ -49,6 +57,8 @@ class File {
   // another open (in any process) or by the host, other codes for other errors.
   int Open(std::string_view dosPath, OpenMode mode);
   bool IsOpen() const { return fd_ >= 0; }
+  // Why the last Open returned 5 (kNone after any other outcome); kept by Close.
+  Denial LastDenial() const { return denial_; }
   // Closes the file and drops its share and region locks; 0 when it was not open.
   int Close();
 
@@ -78,6 +88,7 @@ class File {
  private:
   int fd_ = -1;
   bool readOnly_ = false;  // opened for reading only: its region locks are shared
+  Denial denial_ = Denial::kNone;
   std::string hostPath_;
   std::vector<std::pair<uint32_t, uint32_t>> locks_;
 };

@@ -15,4 +15,7 @@ namespace veldc::platform {
 // names another file (one created after the open file was deleted) or `file` is closed.
 bool NamesOpenFile(const File& file, std::string_view dosPath);
 
+// True when both names lead to one existing file (through links or other spellings).
+bool NameSameFile(std::string_view dosPathA, std::string_view dosPathB);
+
 }  // namespace veldc::platform

@@ -122,8 +122,13 @@ class MessageArea {
   virtual int32_t GetTextPosition() = 0;               // 86
   virtual void SetTextPosition(int32_t position) = 0;  // 87
 
+  // True when text written since BeginMessage did not fit the driver's limit and
+  // the rest was dropped, so that the caller can say the saved message is cut.
+  bool TextWasCut() const { return textCut_; }
+
  protected:
   bool lastLineWrapped_ = false;  // the field LastLineWrapped reports
+  bool textCut_ = false;          // the field TextWasCut reports
 };
 
 }  // namespace veldc::poster

@@ -76,7 +76,7 @@ std::array<uint8_t, LedgerEntry::kSize> LedgerEntry::Encode() const {
   PutText(b + 60, kReferenceSlot, reference);
   PutU16(b + 102, securityLevel);
   PutText(b + 104, kExpirySlot, expiry);
-  PutI16(b + 114, group);
+  PutU16(b + 114, group);
   std::copy(flags.begin(), flags.end(), b + 116);
   PutI32(b + 120, netmailCredit);
   PutU32(b + kCheckAt, LedgerCrc(std::span<const uint8_t>(b, kCheckAt)));
@@ -105,7 +105,7 @@ LedgerEntry::DecodeResult LedgerEntry::Decode(std::span<const uint8_t> bytes, Le
   e->reference = GetText(b + 60, kReferenceSlot);
   e->securityLevel = GetU16(b + 102);
   e->expiry = GetText(b + 104, kExpirySlot);
-  e->group = GetI16(b + 114);
+  e->group = GetU16(b + 114);
   std::copy_n(b + 116, 4, e->flags.begin());
   e->netmailCredit = GetI32(b + 120);
   return DecodeResult::kOk;

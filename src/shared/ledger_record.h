@@ -70,7 +70,7 @@ struct LedgerEntry {
   std::string reference;
   uint16_t securityLevel = 0;
   std::string expiry;
-  int16_t group = 0;
+  uint16_t group = 0;
   std::array<uint8_t, 4> flags{};
   int32_t netmailCredit = 0;
 

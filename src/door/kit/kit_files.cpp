@@ -10,7 +10,9 @@ int OpenWithRetries(platform::File* file, std::string_view dosPath, platform::Op
   int64_t start = platform::MonotonicMs();
   for (int attempt = 1;; ++attempt) {
     int rc = file->Open(dosPath, mode);
-    if (rc != platform::kDosAccessDenied || platform::MonotonicMs() - start >= kFileRetryMs)
+    // Only another program's hold can end by waiting; the host's refusal stays.
+    if (rc != platform::kDosAccessDenied || file->LastDenial() != platform::Denial::kSharing ||
+        platform::MonotonicMs() - start >= kFileRetryMs)
       return rc;
     if (onRetry) onRetry("Retry " + std::to_string(attempt) + " opening " + std::string(dosPath));
     platform::SleepMs(100);

@@ -16,7 +16,8 @@ using RetryNote = std::function<void(const std::string& what)>;
 // How long the kit waits for a file another program holds.
 constexpr int kFileRetryMs = 5000;
 
-// Opens with retries while the open is denied (code 5); 0 or the last DOS code.
+// Opens with retries while another open's sharing denies it (code 5 with
+// Denial::kSharing); 0 or the last DOS code. A refusal of the host returns at once.
 int OpenWithRetries(platform::File* file, std::string_view dosPath, platform::OpenMode mode,
                     const RetryNote& onRetry);
 

@@ -16,7 +16,7 @@ namespace veldc::kit {
 struct WriteBackFields {
   uint16_t securityLevel = 0;
   std::string subscriptionDate;
-  int16_t group = 0;
+  uint16_t group = 0;
   std::array<uint8_t, 4> flags{};
   int32_t netmailCredit = 0;
 };

@@ -1,6 +1,12 @@
 #include "door/open_retry.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/dos_error.h"
 #include "test_support.h"
@@ -85,6 +91,45 @@ TEST(OpenWithRetryTest, OtherFailuresReturnAtOnce) {
                           {[&] { ++yields; }, 60000, 0}),
             platform::kDosPathNotFound);
   EXPECT_EQ(yields, 0);
+}
+
+// What the host refuses (no permission, a directory in the file's place) is no other
+// node's hold: no wait can change it, so it is reported at once.
+TEST(OpenWithRetryTest, AHostRefusalIsNotWaitedOn) {
+  struct Case {
+    const char* name;
+    bool needsNonRoot;  // root passes every permission check
+    std::function<void(const std::string&)> make;
+    platform::Denial denial;
+  } cases[] = {
+      {"a directory", false, [](const std::string& p) { std::filesystem::create_directory(p); },
+       platform::Denial::kDirectory},
+      {"a read-only file", true,
+       [](const std::string& p) {
+         veldc::testing::WriteFile(p, "1111111\r\n");
+         std::filesystem::permissions(p, std::filesystem::perms::owner_read);
+       },
+       platform::Denial::kPermission},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    if (k.needsNonRoot && geteuid() == 0) continue;
+    veldc::testing::TempDir dir;
+    const std::string path = dir / "ACTIVE10.DAT";
+    k.make(path);
+    int yields = 0;
+    std::vector<std::string> notes;
+    RetryPolicy policy{[&] { ++yields; }, 60000, 1,
+                       [&](std::string_view note) { notes.emplace_back(note); }};
+    File file;
+    EXPECT_EQ(OpenWithRetry(path, kExclusive, &file, policy), platform::kDosAccessDenied);
+    EXPECT_EQ(file.LastDenial(), k.denial);
+    EXPECT_EQ(yields, 0);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find(std::string("(") + platform::DenialText(k.denial) + "), not waited on"),
+              std::string::npos)
+        << notes[0];
+  }
 }
 
 }  // namespace

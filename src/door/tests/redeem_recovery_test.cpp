@@ -60,9 +60,13 @@ TEST_P(KillLeftoverTest, CreditsEveryMarkedIdOnceAndRemovesTheJournal) {
   EXPECT_EQ(AccountOnDisk().total, c.expected);
   EXPECT_EQ(AccountOnDisk().balance, c.expected);
   EXPECT_FALSE(Exists(File("R0000001.JNL")));
-  // Every marked ID is in USED.ID.
-  if (c.marked) {
-    EXPECT_NE(ReadFile(File("USED.ID")).find("1111111\r\n"), std::string::npos);
+  // An ID USED.ID holds is spent for good: marked, and in USED.ID once.
+  const bool spent = c.marked || c.inUsed;
+  EXPECT_EQ(ReadFile(File("ACTIVE10.DAT")).substr(0, 9), spent ? " *USED*\r\n" : "1111111\r\n");
+  if (spent) {
+    const std::string used = ReadFile(File("USED.ID"));
+    EXPECT_NE(used.find("1111111\r\n"), std::string::npos);
+    EXPECT_EQ(used.find("1111111\r\n"), used.rfind("1111111\r\n"));
   }
   if (c.expected != c.total) {
     ASSERT_EQ(io.log.size(), 1u);
@@ -74,8 +78,8 @@ TEST_P(KillLeftoverTest, CreditsEveryMarkedIdOnceAndRemovesTheJournal) {
   // A spent ID has its one ledger entry, whether this recovery or the killed door
   // credited the account.
   const std::vector<shared::NumberedLedgerEntry> entries = LedgerOf("Jane Sample");
-  ASSERT_EQ(entries.size(), c.marked ? 1u : 0u);
-  if (c.marked) {
+  ASSERT_EQ(entries.size(), spent ? 1u : 0u);
+  if (spent) {
     EXPECT_EQ(entries[0].entry.kind, shared::LedgerKind::kRedeem);
     EXPECT_EQ(entries[0].entry.reference, "1111111");
     EXPECT_EQ(entries[0].entry.amount, 10);
@@ -132,7 +136,7 @@ TEST_F(RecoveryTest, ADoorNeverWritesIntoAJournalLeftUnderItsName) {
 INSTANTIATE_TEST_SUITE_P(
     KilledAt, KillLeftoverTest,
     ::testing::Values(Leftover{"BeforeUsedId", kNote, false, false, 5, 5},
-                      Leftover{"BeforeTheMark", kNote, false, true, 5, 5},
+                      Leftover{"BeforeTheMark", kNote, false, true, 5, 15},
                       Leftover{"AfterTheMark", kNote, true, true, 5, 15},
                       Leftover{"AfterTheMarkWasNoted",
                                "+1111111 10 1 5 Jane Sample\r\n*1111111\r\n", true, true, 5, 15},
@@ -141,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Leftover{"MarkedButUsedIdLost", "+1111111 10 1 5 Jane Sample\r\n*1111111\r\n",
                                true, false, 5, 15},
                       Leftover{"NotMarkedAfterAll", "+1111111 10 1 5 Jane Sample\r\n-1111111\r\n",
-                               false, true, 5, 5},
+                               false, false, 5, 5},
                       Leftover{"WhileNoting", "+1111111 10 1 5 Jane Sam", false, false, 5, 5},
                       Leftover{"EmptyJournal", "", false, false, 5, 5}),
     [](const auto& p) { return std::string(p.param.name); });

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
 #include "door/door.h"
 #include "door_files.h"
 #include "fake_door_io.h"
@@ -104,6 +108,30 @@ TEST_F(StartupTest, WithoutSetupTheDoorEndsWithThirteen) {
   EXPECT_FALSE(control.BeforeExitHook);
 }
 
+// The log names the setup file and why it could not be read, not only that it is missing.
+TEST_F(StartupTest, TheLogNamesTheSetupFileAndTheReason) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* reason;
+  } cases[] = {
+      {"missing", [] {}, "file not found"},
+      {"a directory", [this] { std::filesystem::create_directory(dir / "VDCSETUP.CFG"); },
+       "access denied"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::filesystem::remove_all(dir / "VDCSETUP.CFG");
+    k.make();
+    io.log.clear();
+    io.Type({"\r"});
+    EXPECT_EQ(Run({"-D" + dir.str()}).errorlevel, 13);
+    ASSERT_EQ(io.log.size(), 2u);
+    EXPECT_EQ(io.log[1], "VDCSETUP.CFG in " + dir.str() + ": " + k.reason);
+    platform::ChangeDirectory(startDir_);
+  }
+}
+
 TEST_F(StartupTest, WithoutOptionsTheDoorEndsWith255AndLeavesTheAccountsAlone) {
   Install();
   testing::WriteOptions(dir / "ACCESS.DAT", {Option("", 0), Option("", 0)});
@@ -190,6 +218,70 @@ TEST_F(StartupTest, TheIntroAndTheTitleOfACustomMenuComeOnce) {
   EXPECT_EQ(io.screen.find("VELDFreq", title + 1), std::string::npos);
   EXPECT_EQ(io.screen.find("Velda(TM)"), std::string::npos);
   EXPECT_TRUE(io.input.empty());
+}
+
+// A caller without a name would share one account with every other nameless caller.
+TEST_F(StartupTest, ABlankCallerNameEndsTheVisitWithOneAndAddsNoAccount) {
+  for (const char* name : {"", "   ", "\t"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(name)));
+    Install();
+    std::filesystem::remove(dir / "VELDCHIT.USR");
+    control.CallerName = name;
+    io.screen.clear();
+    io.log.clear();
+    io.Type({"\r"});
+    ExitRequest exit = Run({"-D" + dir.str()});
+    EXPECT_EQ(exit.errorlevel, 1);
+    EXPECT_NE(io.screen.find("The BBS gave no name for you, please notify sysop!"),
+              std::string::npos);
+    EXPECT_NE(std::find(io.log.begin(), io.log.end(),
+                        "The drop file names no caller; no account can be kept without a name"),
+              io.log.end());
+    EXPECT_TRUE(ReadAccounts(dir / "VELDCHIT.USR").empty());
+    platform::ChangeDirectory(startDir_);
+  }
+}
+
+// A log path that names a directory or one of the door's own files is refused at start:
+// the log goes to its default name and the sysop is told why.
+TEST_F(StartupTest, ALogPathOnADirectoryOrADataFileIsRefused) {
+  struct Case {
+    std::string configured;
+    std::string used;
+    const char* reason;
+  } cases[] = {
+      {"VDC%.LOG", "VDC003.LOG", nullptr},
+      {"VELDCHIT.USR", "VELDF3.LOG", "it names the door's file VELDCHIT.USR"},
+      {"veldchit.usr", "VELDF3.LOG", "it names the door's file VELDCHIT.USR"},
+      {dir / "ACCESS.DAT", "VELDF3.LOG", "it names the door's file ACCESS.DAT"},
+      {"USED.ID", "VELDF3.LOG", "it names the door's file USED.ID"},
+      {dir.str(), "VELDF3.LOG", "it names a directory"},
+      {dir / "LOGS/", "VELDF3.LOG", "it names a directory"},
+  };
+  std::filesystem::create_directory(dir / "LOGS");
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.configured);
+    Install();
+    shared::SetupRecord setup = shared::NewSetupRecord(dir.str());
+    setup.LogFileName = k.configured;
+    ASSERT_EQ(shared::WriteSetupFile(dir / "VDCSETUP.CFG", setup), 0);
+    io.log.clear();
+    io.local.clear();
+    io.Type({"q"});
+    ExitRequest exit = Run({"-D" + dir.str()});
+    EXPECT_EQ(exit.errorlevel, 0);
+    EXPECT_EQ(control.LogPath, k.used);
+    if (k.reason == nullptr) {
+      EXPECT_EQ(io.local.find("is not used"), std::string::npos) << io.local;
+    } else {
+      std::string line = "The log file " + k.configured + " of VDCSETUP.CFG is not used (" +
+                         k.reason + "); logging to VELDF3.LOG";
+      EXPECT_NE(io.local.find(line), std::string::npos) << io.local;
+      ASSERT_FALSE(io.log.empty());
+      EXPECT_EQ(io.log[0], line);
+    }
+    platform::ChangeDirectory(startDir_);
+  }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -162,6 +164,70 @@ TEST_F(CheckChitIdTest, AStockFileHeldElsewhereIsWaitedForThenReported) {
   EXPECT_NE(check.problems[0].find("access denied"), std::string::npos);
   holder.Close();
   EXPECT_EQ(CheckChitId(opener, files, "1111111").value, 10);
+}
+
+// A stock file the host refuses is reported at once with its reason, and the other
+// stock file still serves.
+TEST_F(CheckChitIdTest, AStockFileTheHostRefusesIsReportedAtOnce) {
+  std::filesystem::create_directory(files.active10);
+  WriteFile(files.active25, StockLines({"4444444"}));
+  FileOpener patient{RetryPolicy{nullptr, 60000, 1}};
+  auto start = std::chrono::steady_clock::now();
+  IdCheck check = CheckChitId(patient, files, "4444444");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(check.value, 25);
+  ASSERT_EQ(check.problems.size(), 1u);
+  EXPECT_EQ(check.problems[0], files.active10 + ": cannot be opened (is a directory)");
+}
+
+// A stock that holds one ID twice (in both files, or twice in one) credits it once:
+// the first copy's redemption is in USED.ID.
+TEST_F(CheckChitIdTest, AnIdStandingTwiceInTheStockIsCreditedOnce) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> tens, twentyFives;
+    int firstValue;
+  } cases[] = {
+      {"in both files", {"4444444"}, {"4444444"}, 10},
+      {"twice in one file", {"1111111", "4444444", "4444444"}, {}, 10},
+      {"twice in the $25 file", {}, {"4444444", "4444444"}, 25},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    WriteFile(files.active10, StockLines(k.tens));
+    WriteFile(files.active25, StockLines(k.twentyFives));
+    std::filesystem::remove(files.usedIds);
+    EXPECT_EQ(CheckChitId(opener, files, "4444444").value, k.firstValue);
+    IdCheck second = CheckChitId(opener, files, "4444444");
+    EXPECT_EQ(second.value, 0);
+    ASSERT_EQ(second.problems.size(), 1u);
+    EXPECT_NE(second.problems[0].find("4444444 again, already redeemed (USED.ID)"),
+              std::string::npos)
+        << second.problems[0];
+    EXPECT_EQ(ReadFile(files.usedIds), "4444444\r\n");
+  }
+}
+
+// A USED.ID whose last line lacks its end (a writer killed mid-line, an editor) must
+// not swallow the next ID: it goes on a line of its own, where the importer finds it.
+TEST_F(CheckChitIdTest, ARedeemedIdStartsALineOfItsOwnInUsedId) {
+  struct Case {
+    std::string before, after;
+  } cases[] = {
+      {"", "2222222\r\n"},
+      {"1111111\r\n", "1111111\r\n2222222\r\n"},
+      {"1111111\n", "1111111\n2222222\r\n"},
+      {"1111111\r", "1111111\r\n2222222\r\n"},
+      {"11111", "11111\r\n2222222\r\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::PrintToString(k.before));
+    WriteFile(files.active10, StockLines({"2222222"}));
+    WriteFile(files.active25, "");
+    WriteFile(files.usedIds, k.before);
+    EXPECT_EQ(CheckChitId(opener, files, "2222222").value, 10);
+    EXPECT_EQ(ReadFile(files.usedIds), k.after);
+  }
 }
 
 TEST_F(CheckChitIdTest, NoOtherOpenGetsTheStockFileWhileAnIdIsChecked) {

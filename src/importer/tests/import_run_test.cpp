@@ -55,7 +55,7 @@ TEST(ImportRunTest, AStockFileThatCannotBeOpenedKeepsBothLists) {
        "access denied"},
       {"name taken by a directory",
        [](const TempDir& d, File*) { std::filesystem::create_directory(d / "ACTIVE10.DAT"); },
-       "access denied"},
+       "is a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -37,6 +37,7 @@ void HudsonArea::BeginMessage() {
   PutLengthPrefixed(hdr_ + kHdrFrom, kNameMax, "* Blank *");
   PutLengthPrefixed(hdr_ + kHdrSubject, kSubjectMax, "* Blank *");
   endsWithReturn_ = true;
+  textCut_ = false;
   origPoint_ = 0;
   destPoint_ = 0;
   loadedBlocks_ = 0;
@@ -140,7 +141,10 @@ void HudsonArea::SetMailType(MailType type) {
 
 void HudsonArea::WriteChar(uint8_t c) {
   if (blockChars_ == static_cast<int>(kBlockChars)) {
-    if (block_ == kTextBlocks) return;  // the buffer is full: the rest is dropped
+    if (block_ == kTextBlocks) {  // the buffer is full: the rest is dropped
+      textCut_ = true;
+      return;
+    }
     Block(block_)[0] = static_cast<uint8_t>(kBlockChars);
     ++block_;
     blockChars_ = 0;

@@ -65,15 +65,19 @@ bool PostFile(const std::string& path, PostingSettings& s, std::ostream& console
   area->SetEcho(true);
   area->SetOrigAddress(s.OrigAddress);
   area->SetDestAddress(s.DestAddress);
+  bool cut = false;
   {
     // A hang-up or interrupt ends the poster only once the message is saved and the
     // base released, never between the writes of one save.
     platform::EndSignalsDeferred wholeSave;
     code = area->Save();
+    cut = area->TextWasCut();
     CloseArea(area);
   }
   if (code != 0)
     console << " \xFE Error saving message\n   " << AreaErrorText(code, letter) << "\n";
+  else if (cut)
+    console << " \xFE Message text longer than the base holds, saved cut short: " << path << "\n";
   return code == 0;
 }
 

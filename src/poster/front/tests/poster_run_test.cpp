@@ -44,5 +44,30 @@ TEST(RunPosterTest, ExitStatusTellsWhetherEveryFileWasPosted) {
   EXPECT_TRUE(testing::Exists(dir / "TWO.TMP"));
 }
 
+// A message longer than the base holds is saved cut short, and the console says so.
+TEST(PostFileTest, ATextCutAtTheBaseLimitIsTold) {
+  PosterSettings quick;
+  quick.commitAfterSave = false;
+  ScopedPosterSettings scoped(quick);
+  struct Case {
+    size_t lines;  // of 79 characters and CR LF
+    bool cut;
+  } cases[] = {{10, false}, {150, false}, {300, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.lines);
+    TempDir dir;
+    std::string text;
+    for (size_t i = 0; i < k.lines; ++i) text += std::string(79, 'x') + "\r\n";
+    testing::WriteFile(dir / "LONG.TMP", text);
+    PostingSettings s;
+    s.AreaText = "H001" + dir.str() + "/";
+    std::ostringstream console;
+    EXPECT_TRUE(PostFile(dir / "LONG.TMP", s, console));
+    EXPECT_EQ(console.str().find("saved cut short: " + (dir / "LONG.TMP")) != std::string::npos,
+              k.cut)
+        << console.str();
+  }
+}
+
 }  // namespace
 }  // namespace veldc::poster
