@@ -2,7 +2,11 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all deps build test asan-test bench demo install package clean
+# FUZZ_RUNS: inputs a target in fuzz-smoke; FUZZ_SECONDS: time a target in fuzz.
+FUZZ_RUNS ?= 20000
+FUZZ_SECONDS ?= 600
+
+.PHONY: all deps build test asan-test bench fuzz-build fuzz-smoke fuzz demo install package clean
 
 all: build
 
@@ -25,6 +29,16 @@ bench: deps
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	@for b in build/bench/bench/*; do if [ -f "$$b" ] && [ -x "$$b" ]; then echo "== $$b"; "$$b" || exit 1; fi; done
+
+fuzz-build: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+
+fuzz-smoke: fuzz-build
+	scripts/run-fuzz.sh build/fuzz -runs=$(FUZZ_RUNS)
+
+fuzz: fuzz-build
+	scripts/run-fuzz.sh build/fuzz -max_total_time=$(FUZZ_SECONDS)
 
 demo: build
 	demo/run-demo.sh build/default

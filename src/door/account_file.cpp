@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "shared/caller_name.h"
 
 namespace veldc::door {
 namespace {
@@ -85,7 +86,8 @@ AccountStatus FindOrCreateAccount(const FileOpener& opener, std::string_view pat
   if (dosError == nullptr) dosError = &ignored;
   File file;
   if (!OpenHeld(opener, path, &file, dosError)) return AccountStatus::kCannotOpen;
-  Search s = FindByName(file, callerName);
+  const std::string name = shared::CallerName(callerName);
+  Search s = FindByName(file, name);
   if (s.error != 0) {
     *dosError = s.error;
     return AccountStatus::kCannotOpen;
@@ -96,7 +98,7 @@ AccountStatus FindOrCreateAccount(const FileOpener& opener, std::string_view pat
     return AccountStatus::kFound;
   }
   AccountRecord fresh;
-  fresh.name = std::string(callerName);
+  fresh.name = name;
   int32_t number = -1;
   AccountStatus status = Append(file, s.wholeRecords, fresh, &number, dosError);
   if (status == AccountStatus::kAdded) {

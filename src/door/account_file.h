@@ -28,7 +28,8 @@ enum class AccountStatus {
   kWriteFailed,  // the record could not be written
 };
 
-// Finds the first record named exactly `callerName`, or appends a new one (balance 0,
+// Finds the first record named exactly `callerName` (in its stored form, see
+// shared/caller_name.h), or appends a new one (balance 0,
 // total 0) after the last whole record. *dosError receives the failing code.
 AccountStatus FindOrCreateAccount(const FileOpener& opener, std::string_view path,
                                   std::string_view callerName, Account* account,

@@ -13,6 +13,7 @@
 #include "platform/dos_error.h"
 #include "platform/environment.h"
 #include "platform/path.h"
+#include "shared/caller_name.h"
 
 namespace veldc::door {
 namespace {
@@ -69,7 +70,11 @@ ExitRequest Door::Run(const std::vector<std::string>& args) {
   }
 
   int dosError = 0;
-  ctx_.options = LoadOptions(ctx_.opener, DoorFile(ctx_, kOptionFileName), &dosError);
+  std::vector<std::string> refused;
+  ctx_.options = LoadOptions(ctx_.opener, DoorFile(ctx_, kOptionFileName), &dosError, &refused);
+  for (const std::string& description : refused)
+    io.Log(Format("Access option \"%s\" in %s has a negative cost and is not offered",
+                  description.c_str(), std::string(kOptionFileName).c_str()));
   if (ctx_.options.empty()) {
     io.Log(Format("No access upgrade option in %s (%s)", std::string(kOptionFileName).c_str(),
                   dosError != 0 ? platform::DosErrorText(dosError) : "no used slot"));
@@ -80,6 +85,15 @@ ExitRequest Door::Run(const std::vector<std::string>& args) {
     return {kErrorlevelNoOption, false};
   }
 
+  if (shared::IsBlankCallerName(control.CallerName)) {
+    // Every nameless caller would share one account.
+    io.Log("The drop file names no caller; no account can be kept without a name");
+    io.Print(
+        "\n\r \xFE `bright red`WARNING: `bright white` The BBS gave no name for you, please "
+        "notify sysop!");
+    PressEnter(io);
+    return {kErrorlevelNoAccount, false};
+  }
   AccountStatus status = FindOrCreateAccount(ctx_.opener, DoorFile(ctx_, kAccountFileName),
                                              control.CallerName, &ctx_.account, &dosError);
   if (status != AccountStatus::kFound && status != AccountStatus::kAdded) {

@@ -44,7 +44,7 @@ std::optional<std::string> CodeValue(char code, const kit::KitControl& c) {
     case 'O':
       return Format("%u", static_cast<unsigned>(c.SecurityLevel));
     case 'P':
-      return Format("%d", static_cast<int>(c.CallerGroup));
+      return Format("%u", static_cast<unsigned>(c.CallerGroup));
     default:
       return std::nullopt;
   }

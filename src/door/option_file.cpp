@@ -5,7 +5,7 @@
 namespace veldc::door {
 
 std::vector<shared::AccessOption> LoadOptions(const FileOpener& opener, std::string_view path,
-                                              int* dosError) {
+                                              int* dosError, std::vector<std::string>* refused) {
   int ignored = 0;
   if (dosError == nullptr) dosError = &ignored;
   std::vector<shared::AccessOption> options;
@@ -19,7 +19,13 @@ std::vector<shared::AccessOption> LoadOptions(const FileOpener& opener, std::str
     *dosError = file.Read(bytes.data(), bytes.size(), &got);
     if (*dosError != 0 || got < bytes.size()) break;
     shared::AccessOption option = shared::AccessOption::Decode(bytes);
-    if (option.Used()) options.push_back(std::move(option));
+    if (!option.Used()) continue;
+    if (option.Cost < 0) {
+      // Buying it would add money to the account.
+      if (refused != nullptr) refused->push_back(option.Description);
+      continue;
+    }
+    options.push_back(std::move(option));
   }
   return options;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,8 +15,10 @@ constexpr std::string_view kOptionFileName = "ACCESS.DAT";
 constexpr size_t kMaxOptions = 10;
 
 // The used slots in file order, at most ten; none when the file cannot be read. A
-// torn record at the end is ignored.
+// torn record at the end is ignored. A slot with a negative cost is not offered; its
+// description goes to *refused.
 std::vector<shared::AccessOption> LoadOptions(const FileOpener& opener, std::string_view path,
-                                              int* dosError = nullptr);
+                                              int* dosError = nullptr,
+                                              std::vector<std::string>* refused = nullptr);
 
 }  // namespace veldc::door

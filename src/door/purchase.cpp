@@ -54,9 +54,10 @@ std::vector<ChangeNote> ApplyOption(DoorContext& ctx, const shared::AccessOption
       notes.push_back({"\n\r Updating Current Security Level expiratoin data",
                        Format("Updating User's Sub date to %s", c.SubscriptionDate.c_str())});
       if (option.Group != 0) {
-        c.CallerGroup = static_cast<int16_t>(option.Group);
-        notes.push_back({"\n\r Updating User's Group Code",
-                         Format("Updating User's to Group #%d", c.CallerGroup)});
+        c.CallerGroup = static_cast<uint16_t>(option.Group);
+        notes.push_back(
+            {"\n\r Updating User's Group Code",
+             Format("Updating User's to Group #%u", static_cast<unsigned>(c.CallerGroup))});
       }
       c.CallerFlags = option.FlagSettings;
     }
@@ -96,6 +97,14 @@ void BuyOption(DoorContext& ctx, int n) {
   DoorIo& io = ctx.io;
   const shared::AccessOption& option = ctx.options.at(static_cast<size_t>(n - 1));
   shared::AccountRecord& account = ctx.account.record;
+  if (option.Cost < 0) {
+    // A negative price would add money to the account.
+    io.Log(Format("Access option %d (%s) has a negative cost and cannot be bought", n,
+                  option.Description.c_str()));
+    io.Print("\n\r This option cannot be bought now, please notify sysop\n\r");
+    PressEnter(io);
+    return;
+  }
   if (option.Cost > account.balance) {
     NotEnoughCredit(io, account.balance);
     return;

@@ -1,5 +1,6 @@
 #include "door/redeem.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,11 @@ std::vector<std::string> AskForIds(DoorIo& io) {
 
 }  // namespace
 
+bool CanTakeCredit(const shared::AccountRecord& account) {
+  constexpr int32_t kLimit = std::numeric_limits<int32_t>::max() - kLargestIdValue;
+  return account.balance <= kLimit && account.total <= kLimit;
+}
+
 StockFiles StockFilesOf(const DoorContext& ctx) {
   std::string usedDir = ctx.setup.DoorDir.empty() ? ctx.filesDir : ctx.setup.DoorDir;
   return {ctx.setup.Active10Path, ctx.setup.Active25Path,
@@ -77,6 +83,13 @@ void RedeemIds(DoorContext& ctx) {
   shared::AccountRecord& account = ctx.account.record;
   for (const std::string& id : ids) {
     io.Print(Format("`bright white`        %s        ****           ", id.c_str()));
+    if (!CanTakeCredit(account)) {
+      // Checked before the ID is looked up, so that it is never spent for nothing.
+      io.Print("`bright red` NO`bright white`  (your account holds all the credit it can)\n\r");
+      io.Log(Format("[ Not used ] %s: the account of %s is at its credit limit", id.c_str(),
+                    account.name.c_str()));
+      continue;
+    }
     IdCheck check = CheckChitId(ctx.opener, files, id);
     if (check.value > 0) {
       // Credited in memory at once: a call that ends on the next line still saves it.

@@ -9,6 +9,11 @@
 namespace veldc::door {
 
 constexpr int kMaxIdsPerVisit = 10;
+constexpr int32_t kLargestIdValue = 25;
+
+// False when the balance or the total could not take the largest ID's value without
+// passing the top of its range: the caller's IDs are then left unspent.
+bool CanTakeCredit(const shared::AccountRecord& account);
 
 // The stock files and USED.ID named by the setup record.
 StockFiles StockFilesOf(const DoorContext& ctx);

@@ -70,7 +70,8 @@ class ListImport {
         otherPath_(dir + d.otherStock),
         usedPath_(dir + kUsedName),
         settings_(settings),
-        console_(console) {}
+        console_(console),
+        badPath_(dir + badName_) {}
 
   ListOutcome Run() {
     bool ambiguous = Ambiguous(listPath_);
@@ -83,9 +84,12 @@ class ListImport {
     console_.Print(platform::FileExists(stockPath_) ? d_.openText : d_.createText);
     console_.Flush();
     if (!Merge()) outcome_.failed = true;
-    if (outcome_.counts.skipped > 0)
+    if (outcome_.counts.skipped > 0) {
       console_.Printf("\n\r \xFE Skipped %d line(s) of %s that hold no 7-digit ID",
                       outcome_.counts.skipped, d_.list);
+      if (!outcome_.failed)
+        console_.Printf("\n\r \xFE The skipped lines are kept in %s", badName_.c_str());
+    }
     console_.Flush();
     return outcome_;
   }
@@ -133,8 +137,9 @@ class ListImport {
     if (rc != 0) return Fail("read", listPath_, rc);
     std::string records;
     console_.StartCount(d_.processLabel);
-    rc = MergeList(list, &known, &records, &outcome_.counts,
-                   [this](int count) { console_.Count(count); });
+    rc = MergeList(
+        list, &known, &records, &outcome_.counts, [this](int count) { console_.Count(count); },
+        &rejected_);
     console_.FinishCount(outcome_.counts.read);
     if (rc != 0) return Fail("read", listPath_, rc);
 
@@ -144,6 +149,15 @@ class ListImport {
     stock.Close();
     other.Close();
 
+    // The list goes only once every line it held is in the stock or in the BAD file.
+    if (!rejected_.empty()) {
+      rc = KeepRejected();
+      if (rc != 0) {
+        console_.Printf("\n\r \xFE Unable to write %s (%s), %s kept", badName_.c_str(),
+                        Reason(badPath_, rc).c_str(), d_.list);
+        return false;
+      }
+    }
     rc = platform::RemoveFile(listPath_);
     if (rc != 0) {
       console_.Printf("\n\r \xFE Unable to delete %s (%s)", d_.list, Reason(listPath_, rc).c_str());
@@ -152,11 +166,28 @@ class ListImport {
     return true;
   }
 
+  // Appends the skipped lines to the list's BAD file (CHIT10.BAD beside CHIT10.TXT).
+  int KeepRejected() {
+    File bad;
+    int rc = bad.Open(badPath_, {Access::kWrite, Share::kDenyWrite, Create::kIfMissing, true});
+    if (rc == 0) rc = bad.Write(rejected_.data(), rejected_.size());
+    if (rc == 0) rc = bad.Commit();
+    int closed = bad.Close();
+    return rc != 0 ? rc : closed;
+  }
+
+  static std::string BadName(std::string_view list) {
+    return std::string(list.substr(0, list.rfind('.'))) + ".BAD";
+  }
+
   const Denomination& d_;
   std::string listPath_, stockPath_, otherPath_, usedPath_;
   const ImportSettings& settings_;
   Console& console_;
   ListOutcome outcome_;
+  std::string badName_ = BadName(d_.list);
+  std::string badPath_;
+  std::string rejected_;  // the skipped lines, for the BAD file
 };
 
 }  // namespace

@@ -69,6 +69,11 @@ DescriptorKind KindOfDescriptor(int fd) {
   return DescriptorKind::kOther;
 }
 
+bool ReadsAndWrites(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_ACCMODE) == O_RDWR;
+}
+
 bool SameFile(int a, int b) {
   struct stat sa, sb;
   if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;

@@ -33,6 +33,10 @@ enum class DescriptorKind { kClosed, kTerminal, kSocket, kPipe, kFile, kOther };
 // What the descriptor refers to; kClosed when it is not an open descriptor.
 DescriptorKind KindOfDescriptor(int fd);
 
+// True when the descriptor is open for both reading and writing, as a caller's line
+// must be (a socket always is; standard output alone or a write-only handle is not).
+bool ReadsAndWrites(int fd);
+
 // True when both descriptors are open on the same file, pipe, socket or device.
 bool SameFile(int a, int b);
 

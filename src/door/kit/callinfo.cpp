@@ -2,6 +2,7 @@
 
 #include "door/kit/drop_formats.h"
 #include "shared/ascii.h"
+#include "shared/caller_name.h"
 
 namespace veldc::kit {
 namespace {
@@ -18,7 +19,7 @@ bool ParseCallInfo(const TextDropFile& f, KitControl* c) {
   if (f.LineCount() < 6) return false;
   auto line = [&](size_t n) { return TrimmedValue(f.Line(n)); };
 
-  c->CallerName = CutText(line(1), kNameLength);
+  c->CallerName = shared::CallerName(line(1));
   c->CallerLocation = CutText(line(3), kLocationLength);
   c->SecurityLevel = ClampU16(NumberValue(line(4)));
   c->MinutesLeft = ClampI16(NumberValue(line(5)));

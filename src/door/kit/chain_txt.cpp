@@ -1,6 +1,7 @@
 #include <cctype>
 
 #include "door/kit/drop_formats.h"
+#include "shared/caller_name.h"
 
 namespace veldc::kit {
 namespace {
@@ -23,7 +24,7 @@ bool ParseChainTxt(const TextDropFile& f, KitControl* c) {
   auto line = [&](size_t n) { return TrimmedValue(f.Line(n)); };
 
   c->CallerHandle = CutText(line(2), kNameLength);
-  c->CallerName = CutText(line(3).empty() ? line(2) : line(3), kNameLength);
+  c->CallerName = shared::CallerName(line(3).empty() ? line(2) : line(3));
   c->SecurityLevel = ClampU16(NumberValue(line(11)));
   c->AnsiCapable = NumberValue(line(14)) != 0;
   c->MinutesLeft = ClampI16(NumberValue(line(16)) / 60);

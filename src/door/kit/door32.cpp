@@ -1,4 +1,5 @@
 #include "door/kit/drop_formats.h"
+#include "shared/caller_name.h"
 
 namespace veldc::kit {
 
@@ -18,7 +19,7 @@ bool ParseDoor32(const TextDropFile& f, KitControl* c) {
   c->Baud = NumberValue(line(1)) == 0 ? 0
             : speed > 0               ? static_cast<uint32_t>(speed)
                                       : kUnknownRemoteBaud;
-  c->CallerName = CutText(line(6).empty() ? line(7) : line(6), kNameLength);
+  c->CallerName = shared::CallerName(line(6).empty() ? line(7) : line(6));
   c->CallerHandle = CutText(line(7), kNameLength);
   c->SecurityLevel = ClampU16(NumberValue(line(8)));
   long minutes = NumberValue(line(9));

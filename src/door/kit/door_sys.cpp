@@ -2,6 +2,7 @@
 
 #include "door/kit/drop_formats.h"
 #include "shared/ascii.h"
+#include "shared/caller_name.h"
 
 namespace veldc::kit {
 namespace {
@@ -33,7 +34,7 @@ bool ParseDoorSys(const TextDropFile& f, KitControl* c) {
   c->Baud = local ? 0 : speed > 0 ? static_cast<uint32_t>(speed) : kUnknownRemoteBaud;
   long node = NumberValue(line(4));
   c->NodeNumber = static_cast<uint16_t>(node > 0 && node < 65536 ? node : 1);
-  c->CallerName = CutText(line(10), kNameLength);
+  c->CallerName = shared::CallerName(line(10));
   c->CallerLocation = CutText(line(11), kLocationLength);
   c->VoicePhone = CutText(line(12), kPhoneLength);
   c->DataPhone = CutText(line(13), kPhoneLength);

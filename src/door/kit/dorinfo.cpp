@@ -1,6 +1,7 @@
 #include <cctype>
 
 #include "door/kit/drop_formats.h"
+#include "shared/caller_name.h"
 
 namespace veldc::kit {
 namespace {
@@ -34,7 +35,7 @@ bool ParseDorinfo(const TextDropFile& f, int node, bool partialOk, KitControl* c
     name += ' ';
     name += line(8);
   }
-  c->CallerName = CutText(name, kNameLength);
+  c->CallerName = shared::CallerName(name);
   c->CallerLocation = CutText(line(9), kLocationLength);
 
   long port = PortNumber(line(4));

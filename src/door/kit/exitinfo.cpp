@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "door/kit/drop_formats.h"
+#include "shared/caller_name.h"
 #include "shared/record_bytes.h"
 
 namespace veldc::kit {
@@ -104,7 +105,7 @@ void ParseExitInfo(const std::vector<uint8_t>& image, DropFileKind kind, const D
                    KitControl* c) {
   Layout l = LayoutFor(kind);
   std::string name = PString(image, l.name, 35);
-  if (!name.empty()) c->CallerName = CutText(name, kNameLength);
+  if (!name.empty()) c->CallerName = shared::CallerName(name);
   std::string location = PString(image, l.location, 25);
   if (!location.empty()) c->CallerLocation = CutText(location, kLocationLength);
   c->DataPhone = PString(image, l.dataPhone, l.dataPhoneLength);
@@ -122,7 +123,7 @@ void ParseExitInfo(const std::vector<uint8_t>& image, DropFileKind kind, const D
     c->NetmailCredit = GetU16(&image[l.credit]);
   c->CallerGroup = 0;
   if (GroupInForm(kind) && Fits(image, l.group, 2))
-    c->CallerGroup = l.wideGroup ? static_cast<int16_t>(GetU16(&image[l.group])) : image[l.group];
+    c->CallerGroup = l.wideGroup ? GetU16(&image[l.group]) : image[l.group];
 
   if (gaps.baud && image.size() >= 2) c->Baud = GetU16(&image[0]);
   if (gaps.ansi && Fits(image, l.attribute, 1)) c->AnsiCapable = (image[l.attribute] & 0x08) != 0;
@@ -159,11 +160,9 @@ void PatchExitInfo(DropFileKind kind, const KitControl& c, std::vector<uint8_t>*
 
   if (GroupInForm(kind) && Fits(img, l.group, 2)) {
     if (l.wideGroup)
-      PutU16(&img[l.group], static_cast<uint16_t>(c.CallerGroup < 0 ? 0 : c.CallerGroup));
+      PutU16(&img[l.group], c.CallerGroup);
     else
-      img[l.group] = static_cast<uint8_t>(c.CallerGroup < 0     ? 0
-                                          : c.CallerGroup > 255 ? 255
-                                                                : c.CallerGroup);
+      img[l.group] = static_cast<uint8_t>(c.CallerGroup > 255 ? 255 : c.CallerGroup);
   }
 
   if (!Fits(img, l.subDate, 9)) return;

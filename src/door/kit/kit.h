@@ -62,7 +62,7 @@ struct KitControl {
   uint16_t SecurityLevel = 0;
   std::array<uint8_t, 4> CallerFlags{};  // flag sets A to D; bit 0 is flag 1
   int32_t NetmailCredit = 0;
-  int16_t CallerGroup = 0;
+  uint16_t CallerGroup = 0;      // unsigned: groups above 32767 exist
   std::string SubscriptionDate;  // "MM-DD-YY" or empty
   ::veldc::kit::DropFileKind DropFileKind = ::veldc::kit::DropFileKind::kLocal;
   uint16_t NodeNumber = 1;
@@ -81,6 +81,9 @@ KitControl& Control();
 // logs and ends the program with kNoDropFileErrorlevel.
 void KitStart();
 constexpr int kNoDropFileErrorlevel = 110;
+// The drop file names a connection that cannot be both read and written: the door could
+// never hear the caller, so it ends at once as it does without a drop file.
+constexpr int kNoLineErrorlevel = kNoDropFileErrorlevel;
 
 // Errorlevels of the ends the kit decides itself (each logged with its own text).
 constexpr int kCarrierLostErrorlevel = 111;  // end of input, broken line, SIGHUP or SIGTERM

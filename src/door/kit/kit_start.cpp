@@ -56,13 +56,19 @@ std::string DropDirectory() {
   return platform::WithTrailingSeparator(platform::CurrentDirectory()) + r.path;
 }
 
-void OpenLine(KitState& s) {
+// Opens the caller's line; returns the reason when the connection the drop file names
+// can never carry the call, or "" when the line is usable.
+std::string OpenLine(KitState& s) {
   KitControl& c = Control();
   bool opened = false;
+  std::string unusable;
   if (s.drop.hasLine && (s.drop.line.commType == 1 || s.drop.line.commType == 2)) {
     int fd = s.drop.line.handle;
     platform::DescriptorKind kind = platform::KindOfDescriptor(fd);
-    if (kind == platform::DescriptorKind::kClosed) {
+    if (kind != platform::DescriptorKind::kClosed && !platform::ReadsAndWrites(fd)) {
+      unusable = "DOOR32.SYS names connection " + std::to_string(fd) +
+                 ", which cannot be both read and written; the door cannot hear the caller";
+    } else if (kind == platform::DescriptorKind::kClosed) {
       s.console.Show("\n\r \xFE DOOR32.SYS names connection " + std::to_string(fd) +
                      ", which is not open; using standard input and output.\n\r");
       DebugLog("DOOR32.SYS handle " + std::to_string(fd) +
@@ -92,6 +98,7 @@ void OpenLine(KitState& s) {
   if (s.console.IsLine()) s.console.SetUtf8(utf8);
   s.consoleChosen = true;
   if (utf8) DebugLog("Character set: UTF-8");
+  return unusable;
 }
 
 // The log file the kit writes before the door has named one.
@@ -102,7 +109,7 @@ std::string DefaultLogName() {
   return word + ".LOG";
 }
 
-[[noreturn]] void NoDropFile(KitState& s, const std::string& error) {
+[[noreturn]] void EndAtStart(KitState& s, const std::string& error, int errorlevel) {
   KitControl& c = Control();
   s.started = true;
   s.starting = false;
@@ -116,7 +123,7 @@ std::string DefaultLogName() {
     s.pendingDebug.clear();
   }
   WriteLogLine(error);
-  KitExit(kNoDropFileErrorlevel, false);
+  KitExit(errorlevel, false);
 }
 
 const char* EmulationName(Emulation e) {
@@ -172,11 +179,12 @@ void KitStart() {
     if (c.BbsName.empty()) c.BbsName = c.SystemName;
     s.localMode = c.Baud == 0;
     DebugLog("Drop file " + s.drop.path + " read: " + DropFileKindName(s.drop.kind));
-    OpenLine(s);
+    std::string unusable = OpenLine(s);
+    if (!unusable.empty()) EndAtStart(s, unusable, kNoLineErrorlevel);
   } else {
     s.localMode = false;
     OpenLine(s);
-    NoDropFile(s, error);
+    EndAtStart(s, error, kNoDropFileErrorlevel);
   }
   DebugLog(std::string("Terminal emulation: ") + EmulationName(CallerEmulation()) +
            (c.RipCapable ? " (RIP)" : "") + (s.localMode ? ", local caller" : ", remote caller"));

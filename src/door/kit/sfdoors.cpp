@@ -1,4 +1,5 @@
 #include "door/kit/drop_formats.h"
+#include "shared/caller_name.h"
 
 namespace veldc::kit {
 
@@ -7,7 +8,7 @@ bool ParseSfDoors(const TextDropFile& f, KitControl* c) {
   if (f.LineCount() < 11) return false;
   auto line = [&](size_t n) { return TrimmedValue(f.Line(n)); };
 
-  c->CallerName = CutText(line(2), kNameLength);
+  c->CallerName = shared::CallerName(line(2));
   long speed = NumberValue(line(5));
   c->Baud = speed > 0 ? static_cast<uint32_t>(speed) : 0;
   c->MinutesLeft = ClampI16(NumberValue(line(7)));

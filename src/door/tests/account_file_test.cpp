@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "door_files.h"
 #include "platform/dos_error.h"
 #include "test_support.h"
@@ -177,6 +179,35 @@ TEST_F(AccountFileTest, NewCallersOnSeveralNodesAtOnceGetARecordEach) {
       }
       EXPECT_EQ(found, 1) << name;
     }
+  }
+}
+
+// The name is searched for in the form in which it is stored, so a name the record
+// cannot hold as it stands (a NUL in it, longer than the slot) still finds its
+// account on the next visit instead of adding one more.
+TEST_F(AccountFileTest, ANameIsSearchedForAsItIsStored) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* name;
+    std::string caller;
+    std::string stored;
+  } cases[] = {
+      {"NUL inside", "Jane\0Sample"s, "Jane"},
+      {"NUL at the end", "Jane Sample\0"s, "Jane Sample"},
+      {"longer than the slot", std::string(40, 'x'), std::string(35, 'x')},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::filesystem::remove(path);
+    Account first;
+    ASSERT_EQ(FindOrCreateAccount(opener, path, k.caller, &first), AccountStatus::kAdded);
+    EXPECT_EQ(first.record.name, k.stored);
+    first.record.balance = 10;
+    ASSERT_EQ(RewriteAccount(opener, path, &first), AccountStatus::kFound);
+    Account again;
+    EXPECT_EQ(FindOrCreateAccount(opener, path, k.caller, &again), AccountStatus::kFound);
+    EXPECT_EQ(again.record.balance, 10);
+    EXPECT_EQ(ReadAccounts(path).size(), 1u);
   }
 }
 

@@ -18,7 +18,7 @@ kit::KitControl Caller() {
   c.SecurityLevel = 30;
   c.CallerFlags = {0x81, 0x00, 0xFF, 0x02};
   c.NetmailCredit = 70000;
-  c.CallerGroup = -3;
+  c.CallerGroup = 40000;  // above the signed range
   return c;
 }
 
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Janey|01-02-95|03-04-70|06-15-27|Jane Sample|Harbourtown|555-0100|555-0199"},
         ExpandCase{"Flags", "^FH ^FI ^FJ ^FK", "X------X -------- XXXXXXXX -X------"},
         // The whole credit, beyond 16 bits; the group is signed.
-        ExpandCase{"Numbers", "^FL/^FO/^FP", "70000/30/-3"},
+        ExpandCase{"Numbers", "^FL/^FO/^FP", "70000/30/40000"},
         ExpandCase{"UnknownCode", "a^FZb^Fo", "a^FZb^Fo"},
         ExpandCase{"CodeAtTheEnd", "end^F", "end^F"},
         ExpandCase{"FFEndsTheCopy", "kept\xFFlost ^FO", "kept"},

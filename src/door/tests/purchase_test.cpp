@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "door/option_file.h"
 #include "door_fixture.h"
 
@@ -193,6 +195,33 @@ TEST_F(OptionFileTest, ATornRecordOrAMissingFileLoadsNothingMore) {
   int dosError = 0;
   EXPECT_TRUE(LoadOptions(ctx.opener, File("NONE.DAT"), &dosError).empty());
   EXPECT_EQ(dosError, 2);
+}
+
+// A negative price would add money: such an option is not offered when loaded and
+// cannot be bought when it reaches the menu another way.
+TEST_F(OptionFileTest, ANegativeCostIsNeverOfferedNorBought) {
+  for (int32_t cost : {-1, -25, std::numeric_limits<int32_t>::min()}) {
+    SCOPED_TRACE(cost);
+    WriteOptions(File("ACCESS.DAT"), {Option("Free money", cost), Option("Real", 5)});
+    std::vector<std::string> refused;
+    auto loaded = LoadOptions(ctx.opener, File("ACCESS.DAT"), nullptr, &refused);
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].Description, "Real");
+    EXPECT_EQ(refused, std::vector<std::string>{"Free money"});
+
+    LoadAccount(35, 60);
+    ctx.options = {Option("Free money", cost)};
+    io.screen.clear();
+    io.log.clear();
+    io.input.clear();
+    io.Type({"\r"});
+    BuyOption(ctx, 1);
+    EXPECT_EQ(ctx.account.record.balance, 35);
+    EXPECT_EQ(AccountOnDisk().balance, 35);
+    EXPECT_NE(io.screen.find("This option cannot be bought now"), std::string::npos);
+    ASSERT_EQ(io.log.size(), 1u);
+    EXPECT_NE(io.log[0].find("negative cost"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <limits>
+
 #include "door_fixture.h"
 
 namespace veldc::door {
@@ -145,6 +148,45 @@ TEST_F(RedeemTest, AnsiCallersGetFramedHeaders) {
   EXPECT_NE(io.screen.find("<CLS>\n\r`bright blue`        \xC9"), std::string::npos);
   EXPECT_EQ(Count(io.screen, "\xC9"), 2);
   EXPECT_EQ(Count(io.screen, "\xBC"), 2);
+}
+
+// An account near the top of its range never wraps: the ID is left unspent for a later
+// visit and the caller is told why.
+TEST_F(RedeemTest, CreditThatWouldPassTheTopOfTheRangeLeavesTheIdUnspent) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  struct Case {
+    const char* name;
+    int32_t balance, total;
+    bool credited;
+  } cases[] = {
+      {"balance at the top", kMax, 5, false},
+      {"total at the top", 5, kMax, false},
+      {"balance one short of room", kMax - kLargestIdValue + 1, 0, false},
+      {"balance with just room", kMax - kLargestIdValue, 0, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    WriteFile(File("ACTIVE10.DAT"), StockLines({"1111111"}));
+    std::filesystem::remove(File("USED.ID"));
+    LoadAccount(k.balance, k.total);
+    io.screen.clear();
+    io.log.clear();
+    io.input.clear();
+    io.Type({"1111111", "", "\r"});
+    RedeemIds(ctx);
+    if (k.credited) {
+      EXPECT_EQ(AccountOnDisk().balance, k.balance + 10);
+      EXPECT_EQ(ReadFile(File("ACTIVE10.DAT")), " *USED*\r\n");
+    } else {
+      EXPECT_EQ(AccountOnDisk().balance, k.balance);
+      EXPECT_EQ(AccountOnDisk().total, k.total);
+      EXPECT_EQ(ReadFile(File("ACTIVE10.DAT")), "1111111\r\n");
+      EXPECT_FALSE(std::filesystem::exists(File("USED.ID")));
+      EXPECT_NE(io.screen.find("(your account holds all the credit it can)"), std::string::npos);
+      ASSERT_EQ(io.log.size(), 1u);
+      EXPECT_NE(io.log[0].find("[ Not used ] 1111111"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "door/door.h"
 #include "door_files.h"
 #include "fake_door_io.h"
@@ -190,6 +193,28 @@ TEST_F(StartupTest, TheIntroAndTheTitleOfACustomMenuComeOnce) {
   EXPECT_EQ(io.screen.find("VELDFreq", title + 1), std::string::npos);
   EXPECT_EQ(io.screen.find("Velda(TM)"), std::string::npos);
   EXPECT_TRUE(io.input.empty());
+}
+
+// A caller without a name would share one account with every other nameless caller.
+TEST_F(StartupTest, ABlankCallerNameEndsTheVisitWithOneAndAddsNoAccount) {
+  for (const char* name : {"", "   ", "\t"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(name)));
+    Install();
+    std::filesystem::remove(dir / "VELDCHIT.USR");
+    control.CallerName = name;
+    io.screen.clear();
+    io.log.clear();
+    io.Type({"\r"});
+    ExitRequest exit = Run({"-D" + dir.str()});
+    EXPECT_EQ(exit.errorlevel, 1);
+    EXPECT_NE(io.screen.find("The BBS gave no name for you, please notify sysop!"),
+              std::string::npos);
+    EXPECT_NE(std::find(io.log.begin(), io.log.end(),
+                        "The drop file names no caller; no account can be kept without a name"),
+              io.log.end());
+    EXPECT_TRUE(ReadAccounts(dir / "VELDCHIT.USR").empty());
+    platform::ChangeDirectory(startDir_);
+  }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ struct Merged {
   std::string records;
   ListCounts counts;
   std::vector<int> progress;
+  std::string rejected;
 };
 
 Merged Merge(const std::string& list, const std::vector<const char*>& known) {
@@ -36,7 +37,10 @@ Merged Merge(const std::string& list, const std::vector<const char*>& known) {
   IdSet set;
   for (const char* id : known) set.Insert(id);
   Merged m;
-  EXPECT_EQ(MergeList(f, &set, &m.records, &m.counts, [&](int n) { m.progress.push_back(n); }), 0);
+  EXPECT_EQ(
+      MergeList(
+          f, &set, &m.records, &m.counts, [&](int n) { m.progress.push_back(n); }, &m.rejected),
+      0);
   return m;
 }
 
@@ -79,14 +83,15 @@ TEST(ListMergeTest, LinesThatAreNoIdAreCountedAndSkipped) {
       "12345678\r\n"  // too long
       "12a4567\r\n"   // not digits
       " 1000002\r\n"  // leading blank
-      "1000002 \r\n"  // trailing blank
       " *USED*\r\n"   // a used mark copied from a stock file
       "1000003\r\n",
       {});
   EXPECT_EQ(m.records, "1000001\r\n1000003\r\n");
-  EXPECT_EQ(m.counts.read, 9);
+  EXPECT_EQ(m.counts.read, 8);
   EXPECT_EQ(m.counts.added, 2);
-  EXPECT_EQ(m.counts.skipped, 7);
+  // The blank line holds nothing; the other five are kept for the sysop.
+  EXPECT_EQ(m.counts.skipped, 5);
+  EXPECT_EQ(m.rejected, "123456\r\n12345678\r\n12a4567\r\n 1000002\r\n *USED*\r\n");
   // Every record is 9 bytes: the stock file keeps its fixed layout.
   EXPECT_EQ(m.records.size() % 9, 0u);
 }
@@ -113,6 +118,54 @@ TEST(ListMergeTest, ControlZEndsTheList) {
     EXPECT_EQ(m.records, c.records);
     EXPECT_EQ(m.counts.read, c.read);
     EXPECT_EQ(m.counts.skipped, 0);
+  }
+}
+
+// Lists written by other programs: every line end, blanks after the ID and a
+// byte-order mark still give every ID; what is no ID is kept, never lost.
+TEST(ListMergeTest, ListsFromOtherProgramsGiveEveryId) {
+  struct Case {
+    const char* name;
+    std::string list;
+    std::string records;
+    int read, skipped;
+    std::string rejected;
+  } cases[] = {
+      {"CR only", "1000001\r1000002\r1000003", "1000001\r\n1000002\r\n1000003\r\n", 3, 0, ""},
+      {"CR only, closed", "1000001\r1000002\r", "1000001\r\n1000002\r\n", 2, 0, ""},
+      {"CR, LF and CR LF mixed", "1000001\r1000002\n1000003\r\n1000004",
+       "1000001\r\n1000002\r\n1000003\r\n1000004\r\n", 4, 0, ""},
+      {"blank lines in CR form", "1000001\r\r1000002\r", "1000001\r\n1000002\r\n", 3, 0, ""},
+      {"trailing blanks and tabs", "1000001 \r\n1000002\t\r\n1000003 \t ",
+       "1000001\r\n1000002\r\n1000003\r\n", 3, 0, ""},
+      {"UTF-8 byte-order mark",
+       "\xEF\xBB\xBF"
+       "1000001\r\n1000002\r\n",
+       "1000001\r\n1000002\r\n", 2, 0, ""},
+      {"a mark after the first line is no ID",
+       "1000001\r\n\xEF\xBB\xBF"
+       "1000002\r\n",
+       "1000001\r\n", 2, 1,
+       "\xEF\xBB\xBF"
+       "1000002\r\n"},
+      {"UTF-16 is kept, not lost",
+       std::string("\xFF\xFE"
+                   "1\0"
+                   "0\0\r\0\n\0",
+                   10),
+       "", 3, 3,
+       std::string("\xFF\xFE"
+                   "1\0"
+                   "0\0\r\n\0\r\n\0\r\n",
+                   14)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Merged m = Merge(c.list, {});
+    EXPECT_EQ(m.records, c.records);
+    EXPECT_EQ(m.counts.read, c.read);
+    EXPECT_EQ(m.counts.skipped, c.skipped);
+    EXPECT_EQ(m.rejected, c.rejected);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -179,12 +180,61 @@ TEST_F(VdcutilTest, AnLfOnlyListWithMalformedLinesAddsOnlyWholeIds) {
   EXPECT_EQ(AfterEnvironmentLine(r.output),
             "\n\r \xFE Creating $10 data file"
             "\n\r \xFE Process $10 ID #007"
-            "\n\r \xFE Skipped 4 line(s) of CHIT10.TXT that hold no 7-digit ID"
+            "\n\r \xFE Skipped 3 line(s) of CHIT10.TXT that hold no 7-digit ID"
+            "\n\r \xFE The skipped lines are kept in CHIT10.BAD"
             "\n\r \xFE Updated 2 of 7 $10 Ids read"
             "\n\r \xFE Updated 0 of 0 $25 Ids read"
             "\n\r\n\r");
   EXPECT_EQ(Get("ACTIVE10.DAT"), "1000001\r\n1000002\r\n");
   EXPECT_FALSE(Has("CHIT10.TXT"));
+  EXPECT_EQ(Get("CHIT10.BAD"), "12345\r\n12345678\r\n12a4567\r\n");
+}
+
+// A list from another system loses nothing: its IDs reach the stock and what is no ID
+// is added to the BAD file, after what an earlier run kept there.
+TEST_F(VdcutilTest, ListsFromOtherSystemsLoseNoLine) {
+  struct Case {
+    const char* name;
+    std::string list;
+    std::string stock;
+    std::string bad;
+  } cases[] = {
+      {"CR only", "2000001\r2000002\r", "2000001\r\n2000002\r\n", "old\r\n"},
+      {"byte-order mark and trailing blanks",
+       "\xEF\xBB\xBF"
+       "2000001 \r\n2000002\t\n",
+       "2000001\r\n2000002\r\n", "old\r\n"},
+      {"UTF-16",
+       std::string("\xFF\xFE"
+                   "2\0\r\0\n\0",
+                   8),
+       "",
+       "old\r\n" + std::string("\xFF\xFE"
+                               "2\0\r\n\0\r\n\0\r\n",
+                               12)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir / "ACTIVE25.DAT");
+    Put("CHIT25.BAD", "old\r\n");
+    Put("CHIT25.TXT", c.list);
+    ProcessResult r = Run();
+    EXPECT_EQ(r.exitStatus, 0) << r.output;
+    EXPECT_EQ(Has("ACTIVE25.DAT") ? Get("ACTIVE25.DAT") : "", c.stock);
+    EXPECT_FALSE(Has("CHIT25.TXT"));
+    EXPECT_EQ(Get("CHIT25.BAD"), c.bad);
+  }
+}
+
+// When the BAD file cannot be written the list stays, so its lines are not lost.
+TEST_F(VdcutilTest, AListWhoseSkippedLinesCannotBeKeptStays) {
+  Put("CHIT10.TXT", "1000001\r\nbad\r\n");
+  std::filesystem::create_directory(dir / "CHIT10.BAD");
+  ProcessResult r = Run();
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_NE(r.output.find("\n\r \xFE Unable to write CHIT10.BAD ("), std::string::npos) << r.output;
+  EXPECT_EQ(Get("CHIT10.TXT"), "1000001\r\nbad\r\n");
+  EXPECT_EQ(Get("ACTIVE10.DAT"), "1000001\r\n");
 }
 
 TEST_F(VdcutilTest, NoListMeansNoWorkDone) {

@@ -203,6 +203,27 @@ TEST(DropFileReadTest, DoorSysValueReadings) {
   EXPECT_EQ(c.SubscriptionDate, "");
 }
 
+// The caller's name ends at a NUL and at the length an account can store, in every
+// text drop file alike.
+TEST(DropFileReadTest, CallerNameEndsAtANulAndAtTheStoredLength) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string written, read;
+  } cases[] = {
+      {"Jane\0Sample"s, "Jane"},
+      {"\0Jane"s, ""},
+      {std::string(50, 'J'), std::string(35, 'J')},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.read);
+    TempDir dir;
+    auto lines = fixtures::DoorSysLong();
+    lines[9] = k.written;
+    WriteFile(dir / "DOOR.SYS", Lines(lines));
+    EXPECT_EQ(Read(dir).CallerName, k.read);
+  }
+}
+
 TEST(DropFileReadTest, ChainTxtBothLayouts) {
   TempDir dir;
   WriteFile(dir / "CHAIN.TXT", Lines(fixtures::ChainTxt()));
@@ -426,6 +447,26 @@ TEST(DropFileWriteBackTest, UnchangedDataLeavesEveryFileByteIdentical) {
     EXPECT_TRUE(r.ok) << r.message;
     EXPECT_FALSE(r.changed);
     EXPECT_EQ(veldc::testing::ReadFile(dir / k.name), k.bytes);
+  }
+}
+
+// The wide group field is unsigned: a group above 32767 reads as itself and an
+// unchanged visit writes it back as it was.
+TEST(DropFileWriteBackTest, WideGroupKeepsItsFullUnsignedRange) {
+  for (uint16_t group : {uint16_t{32768}, uint16_t{40000}, uint16_t{65535}}) {
+    SCOPED_TRACE(group);
+    TempDir dir;
+    WriteFile(dir / "DORINFO1.DEF", Lines(fixtures::Dorinfo()));
+    std::string original = Bytes(fixtures::ExitInfo(2363));
+    original[726] = static_cast<char>(group & 0xFF);
+    original[727] = static_cast<char>(group >> 8);
+    WriteFile(dir / "EXITINFO.BBS", original);
+    DropSource s;
+    KitControl c = Read(dir, &s);
+    EXPECT_EQ(c.CallerGroup, group);
+    WriteBackResult r = WriteBackDropFile(s, c, nullptr);
+    EXPECT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(veldc::testing::ReadFile(dir / "EXITINFO.BBS"), original);
   }
 }
 

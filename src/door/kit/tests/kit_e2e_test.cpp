@@ -632,5 +632,30 @@ TEST(KitEndToEndTest, Door32HandleThatIsNotOpenFallsBackToStandardInputAndOutput
   EXPECT_NE(r.errors.find("not open"), std::string::npos);
 }
 
+// A handle that cannot be read (here standard output and standard error, pipes the
+// door may only write) would leave the door waiting for keys that never come.
+TEST(KitEndToEndTest, Door32HandleThatCannotBeReadEndsAtOnceWithTheNoLineErrorlevel) {
+  for (const char* handle : {"1", "2"}) {
+    SCOPED_TRACE(handle);
+    TempDir dir;
+    WriteFile(dir / "DOOR32.SYS", fixtures::Lines(fixtures::Door32("2", handle)));
+    ProcessOptions o;
+    o.workingDirectory = dir.str();
+    o.unsetEnv = {"VELDC_CONSOLE", "VELDC_DEBUG"};
+    o.timeout = 20s;
+    auto start = std::chrono::steady_clock::now();
+    auto r = RunProcess({Door(), "-S" + dir.str()}, "MQ", o);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_EQ(r.exitStatus, kNoLineErrorlevel);
+    EXPECT_EQ(r.output.find("<M:"), std::string::npos) << r.output;
+    std::string log = ReadFile(dir / "TESTDOOR.LOG");
+    EXPECT_NE(log.find("DOOR32.SYS names connection "s + handle +
+                       ", which cannot be both read and written"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Exiting door with errorlevel 110"), std::string::npos) << log;
+  }
+}
+
 }  // namespace
 }  // namespace veldc::kit
