@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base_seeds.h"
 #include "door/kit/tests/drop_fixtures.h"
 #include "shared/access_option.h"
 #include "shared/account_record.h"
@@ -89,5 +90,9 @@ int main(int argc, char** argv) {
   seeds.Add("telnet", std::string(kTelnet, sizeof kTelnet - 1));
   seeds.Add("template", "Dear \x06" "A,\r\nyour level is now \x06O.\r\n" + kSeparator +
                             "Jane Sample");
+
+  // The message bases.
+  veldc::fuzz::WriteBaseSeeds(
+      [&](const std::string& target, const std::string& bytes) { seeds.Add(target, bytes); });
   return 0;
 }

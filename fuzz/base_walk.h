@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "poster/message_area.h"
+
+// What every message base target does with a base that the input shaped: reads it the
+// way the poster, the lister and a mail reader do, then posts into it, and checks what
+// must hold whatever the files held.
+
+namespace veldc::fuzz {
+
+// How the walk is steered: a few bytes of the input pick where the searches start,
+// which user's last-read record is used and whether a message is saved.
+struct WalkChoices {
+  int32_t start = 1;
+  int32_t user = 0;
+  int32_t lastRead = 0;
+  bool save = true;
+  bool setLastRead = true;
+  uint16_t wrapAt = 79;
+};
+
+WalkChoices ChoicesFrom(std::string_view bytes);
+
+struct WalkHooks {
+  // Called after each ReadText: the driver's own text readers.
+  std::function<void()> afterText;
+};
+
+// Opens the area (already located), reads every message reachable forwards and
+// backwards, searches addressed mail, reads and writes the last-read record, saves a
+// message when told and checks that it reads back, then closes. Aborts when a search
+// stands still, the walk runs away or a saved message does not read back.
+void WalkBase(poster::MessageArea& area, const WalkChoices& choices, const WalkHooks& hooks = {});
+
+// Aborts when the scratch directory holds anything but the named files: the driver
+// wrote where its base does not live.
+void ExpectOnlyFiles(std::initializer_list<std::string_view> allowed);
+
+// Settings for the targets: nothing committed to disk, and no retrying helper ever
+// waits (nobody else holds these files, so a wait is a fault).
+void UseFuzzSettings();
+
+}  // namespace veldc::fuzz
