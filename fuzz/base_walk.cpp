@@ -80,9 +80,12 @@ void Walk(poster::MessageArea& area, const WalkChoices& choices, const WalkHooks
   int32_t last = 0;
   for (int step = 0; step < kMaxSteps && area.Found(); ++step) {
     int32_t number = area.GetPosition();
-    if (step > 0 && (forward ? number <= last : number >= last))
+    if (hooks.walkLimit) {
+      if (step > hooks.walkLimit()) Fail("the walk does not end", step);
+    } else if (step > 0 && (forward ? number <= last : number >= last)) {
       Fail(forward ? "FindNext did not move forwards" : "FindPrevious did not move backwards",
            number);
+    }
     last = number;
     ReadMessage(area, choices, hooks);
     if (forward) {
@@ -144,7 +147,11 @@ void WalkBase(poster::MessageArea& area, const WalkChoices& choices, const WalkH
   int32_t last = 0;
   for (int step = 0; step < kMaxSteps && area.AddressedFound(); ++step) {
     int32_t number = area.GetPosition();
-    if (step > 0 && number <= last) Fail("FindAddressedNext did not move forwards", number);
+    if (hooks.walkLimit) {
+      if (step > hooks.walkLimit()) Fail("the addressed search does not end", step);
+    } else if (step > 0 && number <= last) {
+      Fail("FindAddressedNext did not move forwards", number);
+    }
     last = number;
     area.ReadHeader();
     area.FindAddressedNext();

@@ -30,6 +30,10 @@ WalkChoices ChoicesFrom(std::string_view bytes);
 struct WalkHooks {
   // Called after each ReadText: the driver's own text readers.
   std::function<void()> afterText;
+  // For a base whose numbers are kept apart from the messages' places (a damaged one
+  // may hold them out of order): the messages a walk may visit before it must end.
+  // Without it, each step must move the number the walk's way.
+  std::function<int64_t()> walkLimit;
 };
 
 // Opens the area (already located), reads every message reachable forwards and

@@ -14,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   area->SetLocation(fuzz::ScratchDir() + "area");
   fuzz::WalkHooks hooks;
   hooks.afterText = [&] { (void)area->TextOf(); };
+  // The index is walked in its order, whatever numbers a damaged one holds.
+  hooks.walkLimit = [&] { return int64_t{area->IndexCount()}; };
   fuzz::WalkBase(*area, fuzz::ChoicesFrom(steering), hooks);
   area.reset();
   fuzz::ExpectOnlyFiles({"area.sqd", "area.sqi", "area.sql"});
