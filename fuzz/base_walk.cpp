@@ -25,6 +25,12 @@ constexpr std::string_view kLine = "Saved by the walk";
   std::abort();
 }
 
+// VELDC_FUZZ_TRACE=1 tells what the walk did, for looking at one input.
+void Trace(const char* what, long a, long b = 0) {
+  static const bool on = std::getenv("VELDC_FUZZ_TRACE") != nullptr;
+  if (on) std::fprintf(stderr, "walk: %s %ld %ld\n", what, a, b);
+}
+
 uint8_t At(std::string_view bytes, size_t i) {
   return i < bytes.size() ? static_cast<uint8_t>(bytes[i]) : 0;
 }
@@ -87,6 +93,7 @@ void Walk(poster::MessageArea& area, const WalkChoices& choices, const WalkHooks
            number);
     }
     last = number;
+    Trace(forward ? "forward at" : "backward at", number);
     ReadMessage(area, choices, hooks);
     if (forward) {
       area.FindNext();
@@ -96,7 +103,26 @@ void Walk(poster::MessageArea& area, const WalkChoices& choices, const WalkHooks
   }
 }
 
-void SaveAndReadBack(poster::MessageArea& area) {
+void ExpectSaved(poster::MessageArea& area, int32_t number, const char* how) {
+  area.FindFrom(number);
+  if (!area.Found() || area.GetPosition() != number) {
+    std::fprintf(stderr, "base walk: %s:\n", how);
+    Fail("the saved message is not found", number);
+  }
+  area.ReadHeader();
+  if (area.GetFrom() != kFrom || area.GetTo() != kTo || area.GetSubject() != kSubject) {
+    std::fprintf(stderr, "base walk: %s:\n", how);
+    Fail("the saved header does not read back", number);
+  }
+  area.ReadText();
+  if (ReadAllText(area).find(kLine) == std::string::npos) {
+    std::fprintf(stderr, "base walk: %s:\n", how);
+    Fail("the saved text does not read back", number);
+  }
+}
+
+// True when the message was saved; *number is its number.
+bool Save(poster::MessageArea& area, int32_t* number) {
   area.BeginMessage();
   area.WriteLine(kLine);
   area.SetFrom(kFrom);
@@ -107,16 +133,10 @@ void SaveAndReadBack(poster::MessageArea& area) {
   area.SetLocal(true);
   area.SetOrigAddress({});
   area.SetDestAddress({});
-  if (area.Save() != 0) return;
-  int32_t high = area.GetHighNumber();
-  area.FindFrom(high);
-  if (!area.Found() || area.GetPosition() != high) Fail("the saved message is not found", high);
-  area.ReadHeader();
-  if (area.GetFrom() != kFrom || area.GetTo() != kTo || area.GetSubject() != kSubject)
-    Fail("the saved header does not read back", high);
-  area.ReadText();
-  if (ReadAllText(area).find(kLine) == std::string::npos)
-    Fail("the saved text does not read back", high);
+  uint16_t rc = area.Save();
+  *number = area.GetHighNumber();
+  Trace("save", rc, *number);
+  return rc == 0;
 }
 
 }  // namespace
@@ -133,7 +153,9 @@ WalkChoices ChoicesFrom(std::string_view bytes) {
 }
 
 void WalkBase(poster::MessageArea& area, const WalkChoices& choices, const WalkHooks& hooks) {
-  if (area.Open() != 0) {
+  uint16_t opened = area.Open();
+  Trace("open", opened, area.GetHighNumber());
+  if (opened != 0) {
     area.Close();
     return;
   }
@@ -153,6 +175,7 @@ void WalkBase(poster::MessageArea& area, const WalkChoices& choices, const WalkH
       Fail("FindAddressedNext did not move forwards", number);
     }
     last = number;
+    Trace("addressed at", number);
     area.ReadHeader();
     area.FindAddressedNext();
   }
@@ -162,8 +185,16 @@ void WalkBase(poster::MessageArea& area, const WalkChoices& choices, const WalkH
     area.SetLastRead(choices.user, choices.lastRead);
     (void)area.GetLastRead(choices.user);
   }
-  if (choices.save) SaveAndReadBack(area);
+  int32_t saved = 0;
+  bool wasSaved = choices.save && Save(area, &saved);
+  if (wasSaved) ExpectSaved(area, saved, "by the area that saved it");
   area.Close();
+  if (wasSaved && hooks.fresh) {
+    auto again = hooks.fresh();
+    if (!again || again->Open() != 0) Fail("the base does not open again after a save", saved);
+    ExpectSaved(*again, saved, "by a new area");
+    again->Close();
+  }
 }
 
 void ExpectOnlyFiles(std::initializer_list<std::string_view> allowed) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,9 @@ struct WalkHooks {
   // may hold them out of order): the messages a walk may visit before it must end.
   // Without it, each step must move the number the walk's way.
   std::function<int64_t()> walkLimit;
+  // A new, located area of the same base: a saved message must also read back
+  // through it, from what the files hold.
+  std::function<std::unique_ptr<poster::MessageArea>()> fresh;
 };
 
 // Opens the area (already located), reads every message reachable forwards and

@@ -21,6 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   area->SetLocation("0007" + fuzz::ScratchDir());
   fuzz::WalkHooks hooks;
   hooks.afterText = [&] { (void)area->TextOf(); };
+  hooks.fresh = []() -> std::unique_ptr<poster::MessageArea> {
+    auto again = poster::EzycomArea::Make();
+    if (again) again->SetLocation("0007" + fuzz::ScratchDir());
+    return again;
+  };
   fuzz::WalkBase(*area, fuzz::ChoicesFrom(steering), hooks);
   area.reset();
   fuzz::ExpectOnlyFiles({"AREA1", "AREA1/msgh007.bbs", "AREA1/msgt007.bbs", "msgfast.bbs",

@@ -47,6 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)area->StoredText();
     (void)area->ControlLines();
   };
+  hooks.fresh = []() -> std::unique_ptr<poster::MessageArea> {
+    auto again = poster::JamArea::Make();
+    if (again) again->SetLocation(fuzz::ScratchDir() + "area");
+    return again;
+  };
   fuzz::WalkBase(*area, fuzz::ChoicesFrom(steering), hooks);
   area.reset();
   fuzz::ExpectOnlyFiles({"area.jhr", "area.jdt", "area.jdx", "area.jlr", "area.jsv"});

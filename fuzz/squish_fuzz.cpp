@@ -16,6 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   hooks.afterText = [&] { (void)area->TextOf(); };
   // The index is walked in its order, whatever numbers a damaged one holds.
   hooks.walkLimit = [&] { return int64_t{area->IndexCount()}; };
+  hooks.fresh = []() -> std::unique_ptr<poster::MessageArea> {
+    auto again = poster::SquishArea::Make();
+    if (again) again->SetLocation(fuzz::ScratchDir() + "area");
+    return again;
+  };
   fuzz::WalkBase(*area, fuzz::ChoicesFrom(steering), hooks);
   area.reset();
   fuzz::ExpectOnlyFiles({"area.sqd", "area.sqi", "area.sql"});
