@@ -1,5 +1,6 @@
 #include "base_walk.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -205,6 +206,13 @@ void ExpectOnlyFiles(std::initializer_list<std::string_view> allowed) {
     for (std::string_view a : allowed) known = known || name == a;
     if (!known) {
       std::fprintf(stderr, "base walk: the driver left %s\n", name.c_str());
+      std::abort();
+    }
+    // Inputs are at most 64 KiB, the last-read records of 256 users about 560 KiB.
+    constexpr uintmax_t kMaxFileSize = 4u << 20;
+    if (entry.is_regular_file(ec) && entry.file_size(ec) > kMaxFileSize) {
+      std::fprintf(stderr, "base walk: %s grew to %ju bytes\n", name.c_str(),
+                   static_cast<uintmax_t>(entry.file_size(ec)));
       std::abort();
     }
   }

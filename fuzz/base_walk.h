@@ -46,8 +46,9 @@ struct WalkHooks {
 // stands still, the walk runs away or a saved message does not read back.
 void WalkBase(poster::MessageArea& area, const WalkChoices& choices, const WalkHooks& hooks = {});
 
-// Aborts when the scratch directory holds anything but the named files: the driver
-// wrote where its base does not live.
+// Aborts when the scratch directory holds anything but the named files (the driver
+// wrote where its base does not live), or a file grew far beyond what one input and
+// one post can make (a damaged offset was written to).
 void ExpectOnlyFiles(std::initializer_list<std::string_view> allowed);
 
 // Settings for the targets: nothing committed to disk, and no retrying helper ever
