@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Lays one input out as the files of a message base in the scratch directory: the
 // input's first part steers the walk, each further part is one file's bytes in the
@@ -13,6 +15,6 @@ namespace veldc::fuzz {
 
 // Returns the steering part.
 std::string_view WriteBaseFiles(const uint8_t* data, size_t size,
-                                std::initializer_list<std::string_view> names);
+                                const std::vector<std::string>& names);
 
 }  // namespace veldc::fuzz

@@ -7,9 +7,11 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "poster/bases/ezycom_area.h"
+#include "poster/bases/ezycom_format.h"
 #include "poster/bases/jam_area.h"
 #include "poster/bases/squish_area.h"
 #include "poster/crc32.h"
@@ -47,8 +49,9 @@ class TempBase {
     out << bytes;
   }
   // The steering bytes, then the named files' bytes.
-  std::string Input(const std::vector<std::string>& names) const {
-    std::string input = kSteering;
+  std::string Input(const std::vector<std::string>& names,
+                    const std::string& steering = kSteering) const {
+    std::string input = steering;
     for (const std::string& name : names) input += kSeparator + Read(name);
     return input;
   }
@@ -189,28 +192,39 @@ void SquishSeeds(const AddSeed& add) {
   add("squish", torn.Input(files));
 }
 
+// Area 7, and area 999 (picked by the steering bytes' eighth byte).
 void EzycomSeeds(const AddSeed& add) {
-  const std::vector<std::string> files = {"AREA1/msgh007.bbs", "AREA1/msgt007.bbs",
-                                          "msgfast.bbs",       "msgexprt.bbs",
-                                          "msgcount.bbs",      "lastcomb.bbs"};
-  TempBase base;
-  fs::create_directory(base.Dir() + "AREA1");
-  auto area = poster::EzycomArea::Make();
-  area->SetLocation("0007" + base.Dir());
-  area->Open();
-  add("ezycom", base.Input(files));  // empty
-  PostAll(*area, 4);
-  area->SetLastRead(3, 2);
-  area->Close();
-  add("ezycom", base.Input(files));
-  // A torn header record at the end, and text cut short.
-  TempBase torn;
-  fs::create_directory(torn.Dir() + "AREA1");
-  for (const std::string& name : files) torn.Write(name, base.Read(name));
-  torn.Write("AREA1/msgh007.bbs", base.Read("AREA1/msgh007.bbs") + "torn");
-  std::string text = base.Read("AREA1/msgt007.bbs");
-  torn.Write("AREA1/msgt007.bbs", text.substr(0, text.size() / 2));
-  add("ezycom", torn.Input(files));
+  for (auto [number, pick] : {std::pair{7, 0}, std::pair{999, 4}}) {
+    std::string steering = kSteering;
+    steering[7] = static_cast<char>(pick);
+    const std::string dir = poster::ezycom::AreaDirName(number);
+    const std::vector<std::string> files = {dir + "/" + poster::ezycom::HeaderFileName(number),
+                                            dir + "/" + poster::ezycom::TextFileName(number),
+                                            "msgfast.bbs",
+                                            "msgexprt.bbs",
+                                            "msgcount.bbs",
+                                            "lastcomb.bbs"};
+    char prefix[8];
+    std::snprintf(prefix, sizeof prefix, "%04d", number);
+    TempBase base;
+    fs::create_directory(base.Dir() + dir);
+    auto area = poster::EzycomArea::Make();
+    area->SetLocation(prefix + base.Dir());
+    area->Open();
+    add("ezycom", base.Input(files, steering));  // empty
+    PostAll(*area, 4);
+    area->SetLastRead(3, 2);
+    area->Close();
+    add("ezycom", base.Input(files, steering));
+    // A torn header record at the end, and text cut short.
+    TempBase torn;
+    fs::create_directory(torn.Dir() + dir);
+    for (const std::string& name : files) torn.Write(name, base.Read(name));
+    torn.Write(files[0], base.Read(files[0]) + "torn");
+    std::string text = base.Read(files[1]);
+    torn.Write(files[1], text.substr(0, text.size() / 2));
+    add("ezycom", torn.Input(files, steering));
+  }
 }
 
 }  // namespace

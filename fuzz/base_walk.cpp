@@ -198,12 +198,12 @@ void WalkBase(poster::MessageArea& area, const WalkChoices& choices, const WalkH
   }
 }
 
-void ExpectOnlyFiles(std::initializer_list<std::string_view> allowed) {
+void ExpectOnlyFiles(const std::vector<std::string>& allowed) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(ScratchDir(), ec)) {
     std::string name = entry.path().string().substr(ScratchDir().size());
     bool known = false;
-    for (std::string_view a : allowed) known = known || name == a;
+    for (const std::string& a : allowed) known = known || name == a;
     if (!known) {
       std::fprintf(stderr, "base walk: the driver left %s\n", name.c_str());
       std::abort();

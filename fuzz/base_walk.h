@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "poster/message_area.h"
 
@@ -49,7 +49,7 @@ void WalkBase(poster::MessageArea& area, const WalkChoices& choices, const WalkH
 // Aborts when the scratch directory holds anything but the named files (the driver
 // wrote where its base does not live), or a file grew far beyond what one input and
 // one post can make (a damaged offset was written to).
-void ExpectOnlyFiles(std::initializer_list<std::string_view> allowed);
+void ExpectOnlyFiles(const std::vector<std::string>& allowed);
 
 // Settings for the targets: nothing committed to disk, and no retrying helper ever
 // waits (nobody else holds these files, so a wait is a fault).
