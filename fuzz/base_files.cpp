@@ -1,9 +1,9 @@
 #include "base_files.h"
 
 #include <filesystem>
-#include <vector>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "fuzz_support.h"
 

@@ -67,9 +67,10 @@ struct Letter {
 
 const std::vector<Letter> kLetters = {
     {"Sysop", {"\001MSGID: 1:2/3 12345678", "Hello there,", "", "a first message."}},
-    {"Walk Reader", {"A second one, with a line long enough to be wrapped somewhere along its "
-                     "way to the end of the screen and beyond it.",
-                     "--- tail"}},
+    {"Walk Reader",
+     {"A second one, with a line long enough to be wrapped somewhere along its "
+      "way to the end of the screen and beyond it.",
+      "--- tail"}},
     {"Jane Sample", {"Third."}},
     {"Sysop", {"\001PID: Test 1.0", "Fourth, to the sysop again."}},
 };
@@ -115,8 +116,8 @@ std::string JamJournal(const TempBase& base, uint32_t active, uint32_t modCounte
                        uint32_t number) {
   std::string bytes = "VJS1" + Le32(static_cast<uint32_t>(base.Read("area.jdt").size())) +
                       Le32(static_cast<uint32_t>(base.Read("area.jhr").size())) +
-                      Le32(static_cast<uint32_t>(base.Read("area.jdx").size() / 8)) +
-                      Le32(active) + Le32(modCounter) + Le32(number);
+                      Le32(static_cast<uint32_t>(base.Read("area.jdx").size() / 8)) + Le32(active) +
+                      Le32(modCounter) + Le32(number);
   uint32_t crc = 0xFFFFFFFF;
   for (char c : bytes) crc = poster::Crc32Update(static_cast<uint8_t>(c), crc);
   return bytes + Le32(~crc);
@@ -176,7 +177,7 @@ void SquishSeeds(const AddSeed& add) {
   area->Create(3, 0);
   area->Open();
   add("squish", base.Input(files));  // empty
-  PostAll(*area, 4);                   // the fourth purges the first
+  PostAll(*area, 4);                 // the fourth purges the first
   area->SetLastRead(3, 2);
   area->FindFrom(3);
   if (area->Found()) area->Delete();  // a free frame

@@ -49,7 +49,8 @@ void ReadWrapped(poster::MessageArea& area, uint16_t width) {
   area.SetTextPosition(0);
   for (size_t lines = 0; !area.AtTextEnd(); ++lines) {
     std::string line = area.ReadWrappedLine(width);
-    if (line.size() > width) Fail("a wrapped line is longer than asked", static_cast<long>(line.size()));
+    if (line.size() > width)
+      Fail("a wrapped line is longer than asked", static_cast<long>(line.size()));
     if (lines > kMaxTextChars) Fail("wrapped lines never end", static_cast<long>(lines));
     (void)area.LastLineWrapped();
   }
@@ -70,10 +71,9 @@ void ReadMessage(poster::MessageArea& area, const WalkChoices& choices, const Wa
   poster::FidoAddress address;
   area.GetOrigAddress(address);
   area.GetDestAddress(address);
-  (void)(area.IsLocal() + area.IsCrash() + area.IsKillSent() + area.IsSent() +
-         area.IsFileAttach() + area.IsReceiptRequest() + area.IsAuditRequest() +
-         area.IsReceipt() + area.IsFileRequest() + area.IsReceived() + area.IsPrivate() +
-         area.IsDeleted() + area.IsEcho());
+  (void)(area.IsLocal() + area.IsCrash() + area.IsKillSent() + area.IsSent() + area.IsFileAttach() +
+         area.IsReceiptRequest() + area.IsAuditRequest() + area.IsReceipt() + area.IsFileRequest() +
+         area.IsReceived() + area.IsPrivate() + area.IsDeleted() + area.IsEcho());
   area.ReadText();
   (void)ReadAllText(area);
   ReadWrapped(area, choices.wrapAt);

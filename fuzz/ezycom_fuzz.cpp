@@ -29,10 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::UseFuzzSettings();
   const int number = AreaOf(data, size);
   const std::string dir = poster::ezycom::AreaDirName(number);
-  const std::vector<std::string> files = {
-      dir + "/" + poster::ezycom::HeaderFileName(number),
-      dir + "/" + poster::ezycom::TextFileName(number),
-      "msgfast.bbs", "msgexprt.bbs", "msgcount.bbs", "lastcomb.bbs"};
+  const std::vector<std::string> files = {dir + "/" + poster::ezycom::HeaderFileName(number),
+                                          dir + "/" + poster::ezycom::TextFileName(number),
+                                          "msgfast.bbs",
+                                          "msgexprt.bbs",
+                                          "msgcount.bbs",
+                                          "lastcomb.bbs"};
   std::string_view steering = fuzz::WriteBaseFiles(data, size, files);
   std::filesystem::create_directories(fuzz::ScratchDir() + dir);
   char prefix[8];

@@ -25,7 +25,8 @@ void SealJournal(std::string_view steering) {
   }
   if (bytes.size() < 32 || bytes.compare(0, 4, "VJS1") != 0) return;
   uint32_t crc = 0xFFFFFFFF;
-  for (size_t i = 0; i < 28; ++i) crc = veldc::poster::Crc32Update(static_cast<uint8_t>(bytes[i]), crc);
+  for (size_t i = 0; i < 28; ++i)
+    crc = veldc::poster::Crc32Update(static_cast<uint8_t>(bytes[i]), crc);
   crc = ~crc;
   for (size_t i = 0; i < 4; ++i) bytes[28 + i] = static_cast<char>(crc >> (8 * i));
   veldc::fuzz::WriteScratch("area.jsv", bytes);
@@ -36,8 +37,8 @@ void SealJournal(std::string_view steering) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace veldc;
   fuzz::UseFuzzSettings();
-  std::string_view steering =
-      fuzz::WriteBaseFiles(data, size, {"area.jhr", "area.jdt", "area.jdx", "area.jlr", "area.jsv"});
+  std::string_view steering = fuzz::WriteBaseFiles(
+      data, size, {"area.jhr", "area.jdt", "area.jdx", "area.jlr", "area.jsv"});
   SealJournal(steering);
   auto area = poster::JamArea::Make();
   if (!area) return 0;

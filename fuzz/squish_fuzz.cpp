@@ -8,7 +8,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace veldc;
   fuzz::UseFuzzSettings();
-  std::string_view steering = fuzz::WriteBaseFiles(data, size, {"area.sqd", "area.sqi", "area.sql"});
+  std::string_view steering =
+      fuzz::WriteBaseFiles(data, size, {"area.sqd", "area.sqi", "area.sql"});
   auto area = poster::SquishArea::Make();
   if (!area) return 0;
   area->SetLocation(fuzz::ScratchDir() + "area");

@@ -427,8 +427,8 @@ TEST_P(JamLeftJournalTest, TheNextSaveKeepsEveryMessage) {
   const std::string jhr = Bytes(".jhr"), jdt = Bytes(".jdt");
   testing::WriteFile(Location() + ".jsv",
                      Journal(static_cast<uint32_t>(jdt.size()),
-                             j.realHeaderSize ? static_cast<uint32_t>(jhr.size()) : j.headerSize,
-                             2, 2, U32(jhr, 8), 3));
+                             j.realHeaderSize ? static_cast<uint32_t>(jhr.size()) : j.headerSize, 2,
+                             2, U32(jhr, 8), 3));
   if (j.halfSaved) {
     testing::WriteFile(Location() + ".jhr", jhr + jhr.substr(1024, 76));
     testing::WriteFile(Location() + ".jdt", jdt + "lost\r");

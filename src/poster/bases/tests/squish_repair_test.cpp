@@ -143,11 +143,11 @@ TEST_F(SquishRepairTest, AFreeChainWithAStaleBackLinkIsPutRightBeforeReuse) {
 // out as positive 32-bit numbers; a base that has none left refuses the post.
 struct Numbering {
   const char* name;
-  int messages;       // posted before the damage
-  uint32_t nextUid;   // written into the base header
-  bool dropIndex;     // the index file emptied as well
-  uint32_t lastUid;   // written into the last index entry; 0: left alone
-  uint16_t save;      // what the next post returns
+  int messages;                  // posted before the damage
+  uint32_t nextUid;              // written into the base header
+  bool dropIndex;                // the index file emptied as well
+  uint32_t lastUid;              // written into the last index entry; 0: left alone
+  uint16_t save;                 // what the next post returns
   std::vector<int32_t> numbers;  // the base's numbers after it
 };
 
