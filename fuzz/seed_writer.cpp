@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base_seeds.h"
 #include "door/kit/tests/drop_fixtures.h"
 #include "poster/bases/hudson_area.h"
 #include "poster/bases/hudson_format.h"
@@ -179,5 +180,9 @@ int main(int argc, char** argv) {
   seeds.Add("display", "`bright white flashing on red`\xC9\xCD\xBB\r\n`cyan`$35.00`");
   seeds.Add("hudson_read", HudsonBase(false));
   seeds.Add("hudson_read", HudsonBase(true));
+
+  // The message bases.
+  veldc::fuzz::WriteBaseSeeds(
+      [&](const std::string& target, const std::string& bytes) { seeds.Add(target, bytes); });
   return 0;
 }

@@ -154,8 +154,11 @@ uint16_t JamArea::Recover() {
   if (!FileExists(path)) return 0;
   uint8_t bytes[Journal::kSize];
   Journal journal;
-  // A journal that is not whole was cut short before anything was appended.
-  if (ReadBlockAt(path, bytes, sizeof bytes, 0) == 0 && journal.Decode(bytes)) {
+  // A journal that is not whole was cut short before anything was appended. One that
+  // puts the header file's end inside the information block was never written by a
+  // save (that end is always past it): cutting back to it would wipe the base.
+  if (ReadBlockAt(path, bytes, sizeof bytes, 0) == 0 && journal.Decode(bytes) &&
+      journal.headerSize >= kInfoSize) {
     uint32_t records = 0;
     if (!RecordCount(jdx_, &records)) return LastError();
     uint8_t index[kIndexSize] = {};

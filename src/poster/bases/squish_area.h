@@ -35,6 +35,7 @@ inline constexpr uint16_t kSquishCreateOpen = 176;     // Create while the base 
 inline constexpr uint16_t kSquishNoIndexMemory = 999;  // no room for the index in memory
 inline constexpr uint16_t kSquishIndexSeek = 300;      // the index could not be positioned
 inline constexpr uint16_t kSquishNoMessage = 1005;     // no current message to rewrite or delete
+inline constexpr uint16_t kSquishNoNumber = 1006;      // every message number has been given out
 
 // The text of one of the codes above; nullptr for any other code.
 const char* SquishCodeText(uint16_t code);

@@ -8,6 +8,8 @@ const char* SquishCodeText(uint16_t code) {
       return "the index file (.sqi) of the base could not be opened";
     case kSquishBadHeader:
       return "the base header has a length this program does not know";
+    case kSquishNoNumber:
+      return "the base has given out every message number it can; nothing was changed";
     case kSquishIndexFull:
       return "the index holds as many messages as it can (5200); nothing was changed";
     case kSquishDataFull:

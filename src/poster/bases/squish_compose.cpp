@@ -198,6 +198,8 @@ uint16_t SquishArea::SaveLocked() {
   if (!index_) return kSquishNoIndexMemory;
   BaseHeader& h = header_;
   if (FinalCount(h.numMsgs + 1) > kMaxIndexEntries) return kSquishIndexFull;
+  // Message numbers go out as positive 32-bit numbers.
+  if (h.nextUid == 0 || h.nextUid > uint32_t{INT32_MAX}) return kSquishNoNumber;
   uint16_t rc = GrowIndex(count_ + 1);
   if (rc != 0) return rc;
 

@@ -26,6 +26,7 @@ bool SquishArea::NeedsRepair() {
   if ((h.firstFrame == 0) != (h.lastFrame == 0) || (h.numMsgs == 0) != (h.firstFrame == 0))
     return true;
   if ((h.firstFree == 0) != (h.lastFree == 0)) return true;
+  if (h.nextUid == 0) return true;  // numbers start at 1
   if (h.endFrame < h.EffectiveLength() || h.endFrame > dataSize_) return true;
   if (h.numMsgs != 0) {
     if (index_[0].offset != h.firstFrame || index_[count_ - 1].offset != h.lastFrame) return true;
@@ -89,10 +90,12 @@ uint16_t SquishArea::RepairBase() {
 
   // The index in chain order; numbers kept where the old index knew the frame.
   std::unordered_map<uint32_t, IndexEntry> known;
-  uint32_t nextUid = h.nextUid;
+  // Numbers start at 1; one past the highest that can be had stays there, and Save
+  // then refuses the base.
+  uint64_t nextUid = std::max<uint32_t>(h.nextUid, 1);
   for (uint32_t i = 0; i < count_; ++i) {
     known.emplace(index_[i].offset, index_[i]);
-    nextUid = std::max(nextUid, index_[i].uid + 1);
+    nextUid = std::max<uint64_t>(nextUid, uint64_t{index_[i].uid} + 1);
   }
   rc = GrowIndex(static_cast<uint32_t>(chain.size()));
   if (rc != 0) return rc;
@@ -109,7 +112,7 @@ uint16_t SquishArea::RepairBase() {
       uint8_t attr[4] = {};
       if ((rc = ReadAt(chain[i] + fh + kMhAttr, attr, sizeof attr)) != 0) return rc;
       e.offset = chain[i];
-      e.uid = nextUid++;
+      e.uid = static_cast<uint32_t>(std::min<uint64_t>(nextUid++, UINT32_MAX));
       e.hash = SquishHash(CharsToString(to, kNameStored));
       if ((attr[0] & kAttrReceived) != 0) e.hash |= kHashReceived;
     }
@@ -117,7 +120,7 @@ uint16_t SquishArea::RepairBase() {
     index_[i] = e;
   }
   count_ = static_cast<uint32_t>(chain.size());
-  h.nextUid = nextUid;
+  h.nextUid = static_cast<uint32_t>(std::min<uint64_t>(nextUid, UINT32_MAX));
 
   rc = RepairFreeChain(chain);
   if (rc != 0) return rc;

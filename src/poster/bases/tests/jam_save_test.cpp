@@ -1,9 +1,12 @@
 // Composing and saving messages into a JAM base, checked in the files' bytes.
 
+#include <cctype>
 #include <filesystem>
+#include <ostream>
 
 #include "jam_fixture.h"
 #include "platform/dos_error.h"
+#include "poster/crc32.h"
 #include "poster/settings.h"
 
 namespace veldc::poster {
@@ -378,6 +381,85 @@ TEST_F(JamSaveTest, AFailedSaveIsCutBackAndTheNextOneTakesItsNumber) {
     area->Close();
   }
 }
+
+// A journal left beside a base of two messages, and what the next save makes of it.
+struct LeftJournal {
+  const char* name;
+  bool realHeaderSize;  // else the header size below
+  uint32_t headerSize;
+  bool halfSaved;  // a header and text a dead writer appended after the journal
+};
+
+void PrintTo(const LeftJournal& j, std::ostream* os) {
+  *os << j.name;
+}
+
+const LeftJournal kLeftJournals[] = {
+    // Never written by a save: the header file always ends past the information block.
+    {"header end at 0", false, 0, false},
+    {"header end inside the information block", false, 1023, false},
+    {"header end inside the information block, text appended", false, 1000, true},
+    // A writer that died before its index record: what it appended is cut back.
+    {"a save that died before its index record", true, 0, true},
+};
+
+class JamLeftJournalTest : public JamFixture, public ::testing::WithParamInterface<LeftJournal> {
+ protected:
+  // A save journal as a save writes it: the files' sizes before it, the counters and the
+  // number it gives, under a checksum.
+  static std::string Journal(uint32_t textSize, uint32_t headerSize, uint32_t indexRecords,
+                             uint32_t active, uint32_t modCounter, uint32_t number) {
+    std::string bytes = "VJS1";
+    for (uint32_t v : {textSize, headerSize, indexRecords, active, modCounter, number})
+      bytes += Le32(v);
+    uint32_t crc = 0xFFFFFFFF;
+    for (char c : bytes) crc = Crc32Update(static_cast<uint8_t>(c), crc);
+    return bytes + Le32(~crc);
+  }
+};
+
+TEST_P(JamLeftJournalTest, TheNextSaveKeepsEveryMessage) {
+  const LeftJournal& j = GetParam();
+  auto area = Created();
+  ASSERT_EQ(Post(*area, "All", {"one"}), 0);
+  ASSERT_EQ(Post(*area, "All", {"two"}), 0);
+  area->Close();
+  const std::string jhr = Bytes(".jhr"), jdt = Bytes(".jdt");
+  testing::WriteFile(Location() + ".jsv",
+                     Journal(static_cast<uint32_t>(jdt.size()),
+                             j.realHeaderSize ? static_cast<uint32_t>(jhr.size()) : j.headerSize, 2,
+                             2, U32(jhr, 8), 3));
+  if (j.halfSaved) {
+    testing::WriteFile(Location() + ".jhr", jhr + jhr.substr(1024, 76));
+    testing::WriteFile(Location() + ".jdt", jdt + "lost\r");
+  }
+
+  ASSERT_EQ(area->Open(), 0);
+  ASSERT_EQ(Post(*area, "All", {"three"}), 0) << j.name;
+  area->Close();
+  EXPECT_FALSE(testing::Exists(Location() + ".jsv")) << j.name;
+  EXPECT_EQ(Bytes(".jhr").substr(0, 4), std::string("JAM\0", 4)) << j.name;
+
+  auto reader = Area();
+  ASSERT_EQ(reader->Open(), 0);
+  std::vector<std::string> texts;
+  for (reader->FindFrom(1); reader->Found(); reader->FindNext()) {
+    reader->ReadHeader();
+    reader->ReadText();
+    EXPECT_EQ(reader->ReadError(), 0) << j.name;
+    texts.push_back(reader->StoredText());
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"one\r", "two\r", "three\r"})) << j.name;
+  EXPECT_EQ(reader->CountMessages(), 3) << j.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Journals, JamLeftJournalTest, ::testing::ValuesIn(kLeftJournals),
+                         [](const ::testing::TestParamInfo<LeftJournal>& param) {
+                           std::string name;
+                           for (const char* c = param.param.name; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace veldc::poster

@@ -139,5 +139,62 @@ TEST_F(SquishRepairTest, AFreeChainWithAStaleBackLinkIsPutRightBeforeReuse) {
   EXPECT_NE(next->CurrentFrameOffset(), middle);
 }
 
+// Message numbers a damaged base header or index gives: numbers start at 1 and go
+// out as positive 32-bit numbers; a base that has none left refuses the post.
+struct Numbering {
+  const char* name;
+  int messages;                  // posted before the damage
+  uint32_t nextUid;              // written into the base header
+  bool dropIndex;                // the index file emptied as well
+  uint32_t lastUid;              // written into the last index entry; 0: left alone
+  uint16_t save;                 // what the next post returns
+  std::vector<int32_t> numbers;  // the base's numbers after it
+};
+
+void PrintTo(const Numbering& n, std::ostream* os) {
+  *os << n.name;
+}
+
+const Numbering kNumberings[] = {
+    {"empty base whose next number is 0", 0, 0, false, 0, 0, {1}},
+    {"next number 0 and the index lost", 2, 0, true, 0, 0, {1, 2, 3}},
+    {"next number beyond the positive ones", 1, 0x80000000u, false, 0, kSquishNoNumber, {1}},
+    {"last index entry at the highest number", 1, 2, false, 0xFFFFFFFFu, kSquishNoNumber, {-1}},
+};
+
+class SquishNumberingTest : public SquishFixture,
+                            public ::testing::WithParamInterface<Numbering> {};
+
+TEST_P(SquishNumberingTest, ADamagedNextNumberNeverGivesOutZeroOrWraps) {
+  const Numbering& n = GetParam();
+  auto area = Created();
+  for (int i = 0; i < n.messages; ++i) ASSERT_EQ(Post(*area, "All", {"old"}), 0);
+  area->Close();
+  SetU32("sqd", kBhNextUid, n.nextUid);
+  if (n.dropIndex) testing::WriteFile(Location() + ".sqi", "");
+  if (n.lastUid != 0) SetU32("sqi", (n.messages - 1) * kIndexEntrySize + 4, n.lastUid);
+  const std::string sqd = Bytes("sqd");
+
+  auto next = Opened();
+  EXPECT_EQ(Post(*next, "All", {"new"}), n.save) << n.name;
+  next->Close();
+  EXPECT_EQ(Numbers(), n.numbers) << n.name;
+  if (n.save != 0) {
+    EXPECT_NE(SquishCodeText(n.save), nullptr);
+    // Nothing of the refused post reached the data file.
+    EXPECT_EQ(Bytes("sqd").size(), sqd.size()) << n.name;
+  } else {
+    EXPECT_EQ(CheckSquishBase(Location()), "") << n.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SquishNumberingTest, ::testing::ValuesIn(kNumberings),
+                         [](const ::testing::TestParamInfo<Numbering>& param) {
+                           std::string name;
+                           for (const char* c = param.param.name; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
+
 }  // namespace
 }  // namespace veldc::poster
