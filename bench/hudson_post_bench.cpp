@@ -13,6 +13,7 @@
 #include "poster/front/area_factory.h"
 #include "poster/bases/hudson_area.h"
 #include "poster/settings.h"
+#include "post_notice.h"
 #include "test_support.h"
 
 namespace veldc::poster {
@@ -20,24 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Compose(MessageArea& area) {
-  area.BeginMessage();
-  area.WriteLine(" User John Q Caller now has following access privilages");
-  area.WriteLine("");
-  area.WriteLine("      Security Level: 30");
-  area.WriteLine("            Flags A :XX--X---");
-  area.WriteLine("     NetMail Credits: 100");
-  area.SetFrom("Sysop");
-  area.SetTo("John Q Sysop");
-  area.SetSubject("Access Upgraded");
-  area.SetPrivate(true);
-  area.SetDate("06-01-95");
-  area.SetTime("12:34:56");
-  area.SetLocal(true);
-  area.SetEcho(true);
-  area.SetOrigAddress({});
-  area.SetDestAddress({});
-}
 
 // A pristine base of the given size, built once and copied for every benchmark run.
 const std::string& Pristine(int messages) {
@@ -52,7 +35,7 @@ const std::string& Pristine(int messages) {
     area->SetLocation("001" + dir->str() + "/");
     if (area->Open() != 0 || !area->Lock()) std::abort();
     for (int i = 0; i < messages; ++i) {
-      Compose(*area);
+      bench::ComposeNotice(*area);
       if (area->Save() != 0) std::abort();
     }
     area->Unlock();
@@ -77,7 +60,7 @@ void PostIntoBase(benchmark::State& state, bool commit) {
       state.SkipWithError("the area did not open");
       break;
     }
-    Compose(*area);
+    bench::ComposeNotice(*area);
     if (area->Save() != 0) {
       state.SkipWithError("the save failed");
       break;

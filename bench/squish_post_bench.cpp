@@ -14,6 +14,7 @@
 
 #include "poster/bases/squish_area.h"
 #include "poster/front/area_factory.h"
+#include "post_notice.h"
 #include "test_support.h"
 
 namespace veldc::poster {
@@ -21,24 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Compose(MessageArea& area) {
-  area.BeginMessage();
-  area.WriteLine(" User John Q Caller now has following access privilages");
-  area.WriteLine("");
-  area.WriteLine("      Security Level: 30");
-  area.WriteLine("            Flags A :XX--X---");
-  area.WriteLine("     NetMail Credits: 100");
-  area.SetFrom("Sysop");
-  area.SetTo("John Q Sysop");
-  area.SetSubject("Access Upgraded");
-  area.SetPrivate(true);
-  area.SetDate("06-01-95");
-  area.SetTime("12:34:56");
-  area.SetLocal(true);
-  area.SetEcho(true);
-  area.SetOrigAddress({});
-  area.SetDestAddress({});
-}
 
 // A pristine base of the given size and maximum, built once and copied for every run.
 std::string Pristine(int messages, int maximum) {
@@ -51,7 +34,7 @@ std::string Pristine(int messages, int maximum) {
     if (area->Create(static_cast<uint16_t>(maximum), 0) != 0) std::abort();
     if (area->Open() != 0 || !area->Lock()) std::abort();
     for (int i = 0; i < messages; ++i) {
-      Compose(*area);
+      bench::ComposeNotice(*area);
       if (area->Save() != 0) std::abort();
     }
     area->Unlock();
@@ -72,7 +55,7 @@ void PostIntoBase(benchmark::State& state, bool withMaximum) {
       state.SkipWithError("the area did not open");
       break;
     }
-    Compose(*area);
+    bench::ComposeNotice(*area);
     if (area->Save() != 0) {
       state.SkipWithError("the save failed");
       break;
