@@ -12,6 +12,7 @@
 
 #include "poster/bases/ezycom_area.h"
 #include "poster/bases/ezycom_format.h"
+#include "poster/bases/fido_area.h"
 #include "poster/bases/jam_area.h"
 #include "poster/bases/squish_area.h"
 #include "poster/crc32.h"
@@ -230,6 +231,20 @@ void EzycomSeeds(const AddSeed& add) {
 
 }  // namespace
 
+// An empty directory, and three messages (2.msg to 4.msg) with a last-read record.
+void FidoSeeds(const AddSeed& add) {
+  const std::vector<std::string> files = {"1.msg", "2.msg", "3.msg", "4.msg", "lastread"};
+  TempBase base;
+  auto area = poster::FidoArea::Make();
+  area->SetLocation(base.Dir());
+  add("fido", base.Input(files));
+  area->Open();
+  PostAll(*area, 3);
+  area->SetLastRead(3, 3);
+  area->Close();
+  add("fido", base.Input(files));
+}
+
 void WriteBaseSeeds(const AddSeed& add) {
   poster::PosterSettings settings;
   settings.commitAfterSave = false;
@@ -237,6 +252,7 @@ void WriteBaseSeeds(const AddSeed& add) {
   JamSeeds(add);
   SquishSeeds(add);
   EzycomSeeds(add);
+  FidoSeeds(add);
 }
 
 }  // namespace veldc::fuzz
