@@ -9,6 +9,7 @@ namespace veldc::kit {
 void CallerLine::Open(int inFd, int outFd, LineKind kind) {
   in_ = inFd;
   out_ = outFd;
+  outSocket_ = platform::IsSocket(outFd);
   kind_ = kind;
 }
 
@@ -20,8 +21,9 @@ void CallerLine::Take(std::string_view bytes, int64_t nowMs) {
     if (!reply.empty() && !failed_) {
       size_t done = 0;
       while (done < reply.size()) {
-        long n = platform::WriteLineBytes(
-            out_, reinterpret_cast<const uint8_t*>(reply.data() + done), reply.size() - done);
+        long n = platform::WriteLineBytes(out_,
+                                          reinterpret_cast<const uint8_t*>(reply.data() + done),
+                                          reply.size() - done, outSocket_);
         if (n == -2) {
           failed_ = true;
           break;
@@ -117,7 +119,7 @@ bool CallerLine::Write(std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     long n = platform::WriteLineBytes(out_, reinterpret_cast<const uint8_t*>(bytes.data() + done),
-                                      bytes.size() - done);
+                                      bytes.size() - done, outSocket_);
     if (n == -2) {
       failed_ = true;
       return false;

@@ -67,6 +67,7 @@ class CallerLine {
   void Route(std::deque<KeyEvent>* decoded);
   int in_ = 0;
   int out_ = 1;
+  bool outSocket_ = false;  // the output descriptor is a socket
   LineKind kind_ = LineKind::kStandard;
   bool utf8_ = false;
   bool ended_ = false;

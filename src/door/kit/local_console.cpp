@@ -46,7 +46,10 @@ void LocalConsole::Choose(bool localMode, int lineIn, int lineOut) {
              !platform::SameFile(2, lineIn) && !platform::SameFile(2, lineOut)) {
     fd_ = 2;
   }
-  terminal_ = fd_ >= 0 && platform::KindOfDescriptor(fd_) == platform::DescriptorKind::kTerminal;
+  const platform::DescriptorKind kind =
+      fd_ >= 0 ? platform::KindOfDescriptor(fd_) : platform::DescriptorKind::kClosed;
+  terminal_ = kind == platform::DescriptorKind::kTerminal;
+  socket_ = kind == platform::DescriptorKind::kSocket;
   // The caller's own screen in local mode: UTF-8 only when it is a terminal.
   if (isLine_) utf8_ = utf8_ && terminal_;
 }
@@ -55,7 +58,7 @@ void LocalConsole::Send(std::string_view bytes) {
   size_t done = 0;
   while (fd_ >= 0 && done < bytes.size()) {
     long n = platform::WriteLineBytes(fd_, reinterpret_cast<const uint8_t*>(bytes.data() + done),
-                                      bytes.size() - done);
+                                      bytes.size() - done, socket_);
     if (n == -2) {
       fd_ = -1;  // the console went away; the door goes on without it
       return;

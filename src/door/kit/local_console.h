@@ -38,6 +38,7 @@ class LocalConsole {
   void Send(std::string_view bytes);
   int fd_ = -1;
   bool owned_ = false;
+  bool socket_ = false;  // fd_ is a socket
   bool terminal_ = false;
   bool isLine_ = false;
   bool utf8_ = true;
