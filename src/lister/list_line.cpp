@@ -35,8 +35,8 @@ std::string TrimmedEnd(std::string line) {
 }  // namespace
 
 std::string ListHeading() {
-  return TrimmedEnd("  Msg " + Column("Date", kDateWidth) + ' ' + Column("Time", kTimeWidth) +
-                    ' ' + Column("From", kNameWidth) + ' ' + Column("To", kNameWidth) + ' ' +
+  return TrimmedEnd("  Msg " + Column("Date", kDateWidth) + ' ' + Column("Time", kTimeWidth) + ' ' +
+                    Column("From", kNameWidth) + ' ' + Column("To", kNameWidth) + ' ' +
                     Column("Subject", kSubjectWidth) + ' ' + "Flags");
 }
 
@@ -51,9 +51,9 @@ std::string ListLine(const ListFields& fields) {
                           (flags.size() > kFlagsWidth ? flags.size() - kFlagsWidth : 0);
   const size_t subjectWidth = overflow < kSubjectWidth ? kSubjectWidth - overflow : 0;
   std::string line = numberText + ' ' + Column(fields.date, kDateWidth) + ' ' +
-                     Column(fields.time, kTimeWidth) + ' ' + Column(fields.from, kNameWidth) +
-                     ' ' + Column(fields.to, kNameWidth) + ' ' +
-                     Column(fields.subject, subjectWidth) + ' ' + flags;
+                     Column(fields.time, kTimeWidth) + ' ' + Column(fields.from, kNameWidth) + ' ' +
+                     Column(fields.to, kNameWidth) + ' ' + Column(fields.subject, subjectWidth) +
+                     ' ' + flags;
   if (line.size() > kListLineWidth) line.resize(kListLineWidth);
   return TrimmedEnd(std::move(line));
 }

@@ -13,12 +13,12 @@ inline constexpr size_t kListLineWidth = 79;
 // What a list line shows of one message, as the message area gives it.
 struct ListFields {
   int32_t number = 0;
-  std::string date;     // "MM-DD-YY"
-  std::string time;     // "HH:MM"
+  std::string date;  // "MM-DD-YY"
+  std::string time;  // "HH:MM"
   std::string from;
   std::string to;
   std::string subject;
-  std::string flags;    // one letter per flag that is set
+  std::string flags;  // one letter per flag that is set
 };
 
 // The column heads, aligned with the lines.

@@ -102,10 +102,10 @@ TEST_F(SetupScreens, MessageAndSystemTypesGoRound) {
     uint16_t messageAfter;
     const char* shown;
   } messageCases[] = {
-      {1, 1, 2, "JAM Message Base    "},  {1, 2, 4, "Squish (*.MSG) base"},
-      {1, 3, 8, "EzyCom Message base"},   {1, 4, 16, "Fido *.MSG directory"},
-      {1, 5, 1, "Hudson Message Base "},  {8, 1, 16, "Fido *.MSG directory"},
-      {0, 1, 1, "Hudson Message Base "},  {16, 1, 1, "Hudson Message Base "},
+      {1, 1, 2, "JAM Message Base    "},    {1, 2, 4, "Squish (*.MSG) base"},
+      {1, 3, 8, "EzyCom Message base"},     {1, 4, 16, "Fido *.MSG directory"},
+      {1, 5, 1, "Hudson Message Base "},    {8, 1, 16, "Fido *.MSG directory"},
+      {0, 1, 1, "Hudson Message Base "},    {16, 1, 1, "Hudson Message Base "},
       {0x20, 1, 1, "Hudson Message Base "},
   };
   for (const Case& c : messageCases) {
