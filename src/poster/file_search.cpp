@@ -19,8 +19,7 @@ void FileSearch::FindFirst(std::string_view pattern) {
   next_ = 0;
   // Only the names are needed: a file is looked at only when its entry does not say
   // that it is a regular one.
-  int rc =
-      platform::FindFileNames(full, platform::kAttrReadOnly | platform::kAttrArchive, &names_);
+  int rc = platform::FindFileNames(full, platform::kAttrReadOnly | platform::kAttrArchive, &names_);
   if (rc != 0) {
     names_.clear();
     status_ = rc;

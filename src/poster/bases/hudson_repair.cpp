@@ -75,16 +75,14 @@ uint16_t HudsonArea::RepairTail(FileEnds* ends) {
   // Under the writers' lock only this writer changes the sizes: each is learnt once,
   // from the open file, and the end found is where this writer's records go.
   Sizes s;
-  const std::pair<DosFile*, int64_t*> files[] = {{&header_, &s.header},
-                                                 {&toIndex_, &s.toIndex},
-                                                 {&index_, &s.index},
-                                                 {&text_, &s.text}};
+  const std::pair<DosFile*, int64_t*> files[] = {
+      {&header_, &s.header}, {&toIndex_, &s.toIndex}, {&index_, &s.index}, {&text_, &s.text}};
   for (const auto& [file, bytes] : files)
     if (!SeekEndBytes(*file, bytes)) return LastError();
   const uint32_t headerRecords = Records(s.header, kHeaderSize);
   const uint32_t textRecords = Records(s.text, kBlockSize);
-  uint32_t kept = std::min(
-      {headerRecords, Records(s.toIndex, kToIndexSize), Records(s.index, kIndexSize)});
+  uint32_t kept =
+      std::min({headerRecords, Records(s.toIndex, kToIndexSize), Records(s.index, kIndexSize)});
   uint8_t hdr[kHeaderSize];
   while (kept > 0) {
     if (!ReadHeaderAt(kept - 1, hdr)) return LastError();
