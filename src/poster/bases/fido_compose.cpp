@@ -266,8 +266,7 @@ uint16_t FidoArea::Save() {
   if (!composing_) return error_ != 0 ? error_ : kFileNotOpen;
   WriteStamps();
   uint16_t rc = error_;
-  if (rc == 0 && !(CommitAfterSave() ? compose_->Commit() : compose_->Flush()))
-    rc = FailureCode();
+  if (rc == 0 && !(CommitAfterSave() ? compose_->Commit() : compose_->Flush())) rc = FailureCode();
   // The file is renamed while still held, so that it is never without its hold under
   // the temporary name.
   if (rc == 0) rc = GiveNumber();
