@@ -221,10 +221,9 @@ TEST_F(FidoKillTest, AKilledComposersFileIsErasedByALaterSaveOnceOldAndALiveOneN
     live->SetFrom("Sysop");
     live->SetSubject("Your Access Level");
     ASSERT_EQ(live->Save(), 0);
-    EXPECT_EQ(base.Messages(), (std::map<int32_t, std::string>{{2, "first\r"},
-                                                               {3, LongText("second")},
-                                                               {4, "third\r"},
-                                                               {5, "live\r"}}));
+    EXPECT_EQ(base.Messages(),
+              (std::map<int32_t, std::string>{
+                  {2, "first\r"}, {3, LongText("second")}, {4, "third\r"}, {5, "live\r"}}));
     EXPECT_EQ(ComposerFiles(base.msg), std::vector<std::string>{});
   }
 }

@@ -33,7 +33,7 @@ TEST_F(FidoSweepTest, ASaveErasesOnlyOldUnheldFilesOfTheComposerNameForm) {
       {"DEADBEEF", 30 * 24 * 3600, false, true},
       {"12345678", kOld, false, true},
       {"0000ABCE", fido::kDeadComposerSeconds - 60, false, false},  // may be a composer's
-      {"1234abcd", kOld, false, false},                            // not the form given
+      {"1234abcd", kOld, false, false},                             // not the form given
       {"1234ABC", kOld, false, false},
       {"1234ABCDE", kOld, false, false},
       {"1234ABCD.TMP", kOld, false, false},
