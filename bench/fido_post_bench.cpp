@@ -1,7 +1,8 @@
 // Posting one message the way vdcimprt does (open the area, compose, save, close) into
 // *.MSG directories that already hold 0, 1 000 and 10 000 messages. Every save scans
-// the directory once for the highest number, so the cost is expected to grow with the
-// number of files; the scan alone is measured beside it.
+// the directory for the highest number and once more for files killed composers left,
+// so the cost is expected to grow with the number of files; the number scan alone is
+// measured beside it.
 
 #include <benchmark/benchmark.h>
 

@@ -413,6 +413,15 @@ int File::Size(int64_t* size) const {
   return 0;
 }
 
+int File::ModifiedTime(int64_t* unixSeconds) const {
+  *unixSeconds = 0;
+  if (fd_ < 0) return kDosBadHandle;
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return DosErrorFromErrno(errno);
+  *unixSeconds = static_cast<int64_t>(st.st_mtime);
+  return 0;
+}
+
 int File::Truncate(int64_t size) {
   if (fd_ < 0) return kDosBadHandle;
   if (ftruncate(fd_, static_cast<off_t>(size)) != 0) return DosErrorFromErrno(errno);

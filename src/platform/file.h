@@ -73,6 +73,8 @@ class File {
   int64_t Position() const;
   int Size(int64_t* size) const;
   int Truncate(int64_t size);
+  // When the open file was last written, in seconds since 1970 (UTC); 6 when not open.
+  int ModifiedTime(int64_t* unixSeconds) const;
   // Writes the host's buffers of this file to disk.
   int Commit();
 

@@ -122,8 +122,9 @@ class MessageArea {
   virtual int32_t GetTextPosition() = 0;               // 86
   virtual void SetTextPosition(int32_t position) = 0;  // 87
 
-  // True when text written since BeginMessage did not fit the driver's limit and
-  // the rest was dropped, so that the caller can say the saved message is cut.
+  // True when text written since BeginMessage (its control lines included) did not
+  // fit the driver's limit and was dropped, so that the caller can say the saved
+  // message is cut. Drivers without a limit never set it.
   bool TextWasCut() const { return textCut_; }
 
  protected:

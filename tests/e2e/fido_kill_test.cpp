@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 
@@ -173,6 +174,57 @@ TEST_F(FidoKillTest, AFailingWriteOrRenameSavesNothingAndKeepsTheText) {
                 (std::map<int32_t, std::string>{{2, "first\r"}, {3, LongText("second")}}));
     }
     EXPECT_TRUE(failed) << c.call << " never failed the save";
+  }
+}
+
+// The composer files in the directory: eight hex digits, no extension.
+std::vector<std::string> ComposerFiles(const std::string& msg) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(msg))
+    if (fido::IsComposerFileName(e.path().filename().string()))
+      names.push_back(e.path().filename().string());
+  return names;
+}
+
+void Age(const std::string& path, int64_t seconds) {
+  fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::seconds(seconds));
+}
+
+TEST_F(FidoKillTest, AKilledComposersFileIsErasedByALaterSaveOnceOldAndALiveOneNever) {
+  for (const char* call : {"fsync", "renameat2"}) {
+    SCOPED_TRACE(call);
+    Base base;
+    ASSERT_EQ(base.Post("first\r").exitStatus, 0);
+    Fault fault{call, 1};
+    ASSERT_EQ(base.Post(LongText("second"), &fault).signal, SIGKILL);
+    const std::vector<std::string> left = ComposerFiles(base.msg);
+    ASSERT_EQ(left.size(), 1u) << "the killed poster left no composer file";
+    const std::string dead = base.msg + "/" + left[0];
+
+    // Posting the kept text again: the file is too new to be told from a live one.
+    ASSERT_TRUE(testing::Exists(base.dir / "VELDCHIT.TMP"));
+    ASSERT_EQ(base.Post("").exitStatus, 0);
+    EXPECT_TRUE(testing::Exists(dead));
+
+    // Long after, with a composer at work in this process whose file is as old.
+    auto live = FidoArea::Make();
+    live->SetLocation(base.msg);
+    live->BeginMessage();
+    live->WriteLine("live");
+    ASSERT_FALSE(live->TempName().empty());
+    Age(dead, fido::kDeadComposerSeconds + 60);
+    Age(live->TempName(), fido::kDeadComposerSeconds + 60);
+    ASSERT_EQ(base.Post("third\r").exitStatus, 0);
+    EXPECT_FALSE(testing::Exists(dead)) << "the killed poster's file stays";
+    EXPECT_TRUE(testing::Exists(live->TempName())) << "a live composer's file was erased";
+
+    live->SetFrom("Sysop");
+    live->SetSubject("Your Access Level");
+    ASSERT_EQ(live->Save(), 0);
+    EXPECT_EQ(base.Messages(),
+              (std::map<int32_t, std::string>{
+                  {2, "first\r"}, {3, LongText("second")}, {4, "third\r"}, {5, "live\r"}}));
+    EXPECT_EQ(ComposerFiles(base.msg), std::vector<std::string>{});
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -134,12 +135,27 @@ bool IsComposerFile(const std::string& name) {
 
 }  // namespace
 
-std::vector<std::string> BaseKind::Leftovers(const std::string& dir) const {
+std::vector<std::string> BaseKind::Leftovers(const std::string& dir, int64_t olderThan) const {
   std::vector<std::string> names;
   if (letter != 'F') return names;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (IsComposerFile(e.path().filename().string())) names.push_back(e.path().filename().string());
+  const auto now = fs::file_time_type::clock::now();
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (!IsComposerFile(e.path().filename().string())) continue;
+    std::error_code ec;
+    const auto written = fs::last_write_time(e.path(), ec);
+    if (ec || now - written < std::chrono::seconds(olderThan)) continue;
+    names.push_back(e.path().filename().string());
+  }
   return names;
+}
+
+void BaseKind::AgeLeftovers(const std::string& dir, int64_t seconds) const {
+  for (const std::string& leftover : Leftovers(dir)) {
+    const fs::path path = fs::path(dir) / leftover;
+    std::error_code ec;
+    const auto written = fs::last_write_time(path, ec);
+    if (!ec) fs::last_write_time(path, written - std::chrono::seconds(seconds), ec);
+  }
 }
 
 std::string BaseKind::Location(const std::string& dir) const {
@@ -218,7 +234,6 @@ std::vector<std::string> BaseKind::StrayFiles(const std::string& dir) const {
     const std::string rel = fs::relative(e.path(), dir).string();
     int32_t n = 0;
     if (letter == 'F' && poster::fido::MessageNumberOf(rel, &n)) continue;
-    if (letter == 'F' && IsComposerFile(rel)) continue;
     if (own.count(rel) == 0) stray.push_back(rel);
   }
   return stray;

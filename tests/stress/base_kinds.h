@@ -37,13 +37,16 @@ struct BaseKind {
   // agreeing with what was read.
   ::testing::AssertionResult IsWhole(const std::string& dir,
                                      std::vector<StoredMessage>* messages) const;
-  // Files in the base's directory (any depth) that are neither the base's own nor a
-  // killed writer's leftover below: what a writer should not have left behind.
+  // Files in the base's directory (any depth) that are not the base's own: what a
+  // writer should not have left behind (a killed writer's leftover below included).
   std::vector<std::string> StrayFiles(const std::string& dir) const;
   // What a killed writer may leave that no reader takes for a message: for *.MSG, a
-  // message being composed in a file of 8 hex digits without an extension. Nobody
-  // removes these.
-  std::vector<std::string> Leftovers(const std::string& dir) const;
+  // message being composed in a file of 8 hex digits without an extension, which a
+  // later save erases once it is old enough. With `olderThan`, only the ones whose
+  // file is at least that many seconds old.
+  std::vector<std::string> Leftovers(const std::string& dir, int64_t olderThan = 0) const;
+  // Makes the leftovers that many seconds older, as if that time had passed.
+  void AgeLeftovers(const std::string& dir, int64_t seconds) const;
 };
 
 // Test names and messages show the kind by its name.

@@ -21,6 +21,7 @@
 
 #include "base_kinds.h"
 #include "platform/path.h"
+#include "poster/bases/fido_format.h"
 #include "shared/ledger_file.h"
 #include "shared/stock_record.h"
 #include "stress_support.h"
@@ -332,6 +333,18 @@ TEST_F(SoakTest, SixteenNodesWithRandomKillsLoseNothing) {
     c.Send("Q");
     ASSERT_EQ(c.Wait(kPatience), 0) << c.output();
   }
+  // What killed posters left: a later save erases each such file once it is old
+  // enough, so however long the load ran none older than that (and a minute, in which
+  // the posters saved into every base many times) is still there. The rest is made old
+  // enough for the last save to erase it.
+  size_t leftovers = 0;
+  for (const stress::BaseKind& kind : stress::AllBaseKinds()) {
+    EXPECT_EQ(kind.Leftovers(BaseDir(kind), poster::fido::kDeadComposerSeconds + 60),
+              std::vector<std::string>{})
+        << kind.name;
+    leftovers += kind.Leftovers(BaseDir(kind)).size();
+    kind.AgeLeftovers(BaseDir(kind), poster::fido::kDeadComposerSeconds + 60);
+  }
   for (const stress::BaseKind& kind : stress::AllBaseKinds()) {
     const std::string area = kind.AreaWord(BaseDir(kind));
     ASSERT_EQ(veldc::testing::RunProcess({BinPath("vdcimprt"), area}, "").exitStatus, 0)
@@ -402,7 +415,7 @@ TEST_F(SoakTest, SixteenNodesWithRandomKillsLoseNothing) {
   std::map<std::string, int> found;
   std::map<std::string, std::string> baseOf;  // tag -> the base it was found in
   std::string inBases;
-  size_t stored = 0, leftovers = 0;
+  size_t stored = 0;
   for (const stress::BaseKind& kind : stress::AllBaseKinds()) {
     std::vector<stress::StoredMessage> messages;
     ASSERT_TRUE(kind.IsWhole(BaseDir(kind), &messages)) << kind.name;
@@ -417,8 +430,8 @@ TEST_F(SoakTest, SixteenNodesWithRandomKillsLoseNothing) {
     }
     stored += messages.size() - 1;
     inBases += " " + std::to_string(messages.size()) + " " + kind.name;
+    // Nothing stray, not even what killed posters left.
     EXPECT_EQ(kind.StrayFiles(BaseDir(kind)), std::vector<std::string>{}) << kind.name;
-    leftovers += kind.Leftovers(BaseDir(kind)).size();
   }
   EXPECT_EQ(found.size(), stored) << "a message stored twice, or one nobody posted";
   for (const auto& [tag, base] : baseOf) {
@@ -455,7 +468,7 @@ TEST_F(SoakTest, SixteenNodesWithRandomKillsLoseNothing) {
       "soak: %d processes at once for %.1f minutes; %d door calls (%d killed, %d failed), "
       "%d IDs spent for $%lld, %lld purchases; %d messages posted (%zu saved, %zu killed, "
       "%zu refused, %zu killed ones kept),%s in the bases, %zu composer files of killed "
-      "posters left; %d import runs (%d killed); losses: %lld\n",
+      "posters too new to erase at the end; %d import runs (%d killed); losses: %lld\n",
       workers, minutes, doors.runs, doors.kills, doors.failures, spent,
       static_cast<long long>(spentValue), static_cast<long long>(bought), posters.runs,
       posters.saved.size(), posters.killed.size(), posters.refused.size(), posters.kept.size(),

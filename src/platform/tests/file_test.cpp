@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
 
+#include "platform/clock.h"
 #include "platform/dos_error.h"
 #include "test_support.h"
 
@@ -124,6 +127,27 @@ TEST(FileTest, UniqueFilesRenameAndRemove) {
   EXPECT_EQ(RenameFile(a, b), 0);
   EXPECT_FALSE(FileExists(a));
   EXPECT_EQ(RemoveFile(a), kDosFileNotFound);
+}
+
+TEST(FileTest, ModifiedTimeIsThatOfTheOpenFile) {
+  TempDir dir;
+  WriteFile(dir / "OLD.DAT", "x");
+  const int64_t then = 1000000000;  // 2001-09-09 01:46:40 UTC
+  std::filesystem::last_write_time(
+      dir / "OLD.DAT",
+      std::chrono::file_clock::from_sys(std::chrono::sys_seconds{std::chrono::seconds{then}}));
+  File f;
+  int64_t modified = -1;
+  EXPECT_EQ(f.ModifiedTime(&modified), kDosBadHandle);
+  ASSERT_EQ(f.Open(dir / "OLD.DAT", {Access::kReadWrite, Share::kDenyAll}), 0);
+  ASSERT_EQ(f.ModifiedTime(&modified), 0);
+  EXPECT_EQ(modified, then);
+  // Still the open file's time once its name is gone, and a write moves it to now.
+  ASSERT_EQ(RemoveFile(dir / "OLD.DAT"), 0);
+  ASSERT_EQ(f.Write("y", 1), 0);
+  ASSERT_EQ(f.ModifiedTime(&modified), 0);
+  EXPECT_GE(modified, UnixTimeNow() - 60);
+  EXPECT_LE(modified, UnixTimeNow() + 1);
 }
 
 TEST(FileTest, ReplaceTakesTheExistingNameWhateverItsCase) {

@@ -35,6 +35,7 @@ void EzycomArea::BeginMessage() {
   std::memset(text_.get(), 0, kTextMax);
   std::memset(hdr_, 0, sizeof hdr_);
   textLength_ = 0;
+  textCut_ = false;
   endsWithReturn_ = true;
   readPosition_ = 0;
   loaded_ = 0;
@@ -114,7 +115,10 @@ void EzycomArea::SetMailType(MailType type) {
 }
 
 void EzycomArea::WriteChar(uint8_t c) {
-  if (textLength_ >= kTextMax) return;  // the buffer is full: the rest is dropped
+  if (textLength_ >= kTextMax) {  // the buffer is full: the rest is dropped
+    textCut_ = true;
+    return;
+  }
   if (c == 13) {
     endsWithReturn_ = true;
   } else if (c != 10) {

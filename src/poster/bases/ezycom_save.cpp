@@ -126,8 +126,12 @@ uint16_t EzycomArea::Save() {
   // A failed save can be tried again with the same text.
   const uint32_t composed = textLength_;
   const bool composedEnd = endsWithReturn_;
+  // A full buffer leaves out the closing return and NUL; that cuts none of the text
+  // written.
+  const bool cut = textCut_;
   if (!endsWithReturn_) WriteChar(13);
   WriteChar(0);
+  textCut_ = cut;
   PackDate();
 
   // The area's writer lock: others may read the text file, nobody else may write it.

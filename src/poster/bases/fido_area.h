@@ -16,7 +16,9 @@
 // Save gives it its number, one more than the highest present, by a rename that never
 // replaces a file: two writers that pick the same number cannot overwrite each
 // other, and a writer killed before the rename leaves no message behind, only a
-// temporary file without the .msg extension that no reader takes for one.
+// temporary file without the .msg extension that no reader takes for one. A composer
+// holds its temporary file, denying all others, for as long as the file has that name;
+// a later Save erases the files of killed composers, which nobody holds.
 
 namespace veldc::poster {
 
@@ -75,7 +77,8 @@ class FidoArea : public MessageArea {
   void WriteLine(std::string_view text) override;
   // Stamps the message and renames it to one more than the highest number present
   // (the next free one when another writer got there first); 0, a driver code or the
-  // DOS code of the failed step. A message that cannot be saved leaves no file.
+  // DOS code of the failed step. A message that cannot be saved leaves no file. A saved
+  // one is followed by the removal of what killed composers left.
   uint16_t Save() override;
   uint8_t ReadChar() override;
   // True at the end of the file or at a NUL.
@@ -167,6 +170,9 @@ class FidoArea : public MessageArea {
   // cannot be searched.
   bool ListNumbers(std::vector<int32_t>* numbers) const;
   void DiscardComposed();
+  // Erases the files of composers killed before their Save: files of the temporary
+  // name form that nobody holds and that nobody has written to for a long while.
+  void RemoveDeadComposerFiles();
   void CloseRead();
   // Writes into the composed file and its header image; nothing when none is open.
   void Put(uint32_t offset, const void* bytes, size_t count);

@@ -34,8 +34,9 @@ uint16_t FailureCode() {
 
 void FidoArea::DiscardComposed() {
   if (!composing_) return;
-  compose_->Close();
+  // Erased while still held, so that nobody can take it for a killed composer's first.
   EraseFile(tempName_);
+  compose_->Close();
   composing_ = false;
   tempName_.clear();
 }
@@ -91,7 +92,9 @@ void FidoArea::BeginMessage() {
     error_ = kFidoNoTempName;
     return;
   }
-  if (!compose_->Open(tempName_, 0x42)) {
+  // Read-write, denying all others: the hold tells a live composer's file from the
+  // file of one that was killed.
+  if (!compose_->Open(tempName_, kComposeMode)) {
     error_ = kFidoNoTempFile;
     EraseFile(tempName_);
     tempName_.clear();
@@ -263,16 +266,21 @@ uint16_t FidoArea::Save() {
   if (!composing_) return error_ != 0 ? error_ : kFileNotOpen;
   WriteStamps();
   uint16_t rc = error_;
-  if (rc == 0 && CommitAfterSave() && !compose_->Commit()) rc = FailureCode();
-  if (rc == 0 && !compose_->Close()) rc = FailureCode();
+  if (rc == 0 && !(CommitAfterSave() ? compose_->Commit() : compose_->Flush())) rc = FailureCode();
+  // The file is renamed while still held, so that it is never without its hold under
+  // the temporary name.
   if (rc == 0) rc = GiveNumber();
   if (rc != 0) {
     // Nothing of a message that could not be saved stays in the directory.
     DiscardComposed();
     return rc;
   }
+  // Everything was written before the rename; the message is saved whatever the close
+  // says now.
+  compose_->Close();
   composing_ = false;
   tempName_.clear();
+  RemoveDeadComposerFiles();
   return 0;
 }
 

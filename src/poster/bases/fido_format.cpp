@@ -56,6 +56,13 @@ bool MessageNumberOf(std::string_view fileName, int32_t* number) {
   return true;
 }
 
+bool IsComposerFileName(std::string_view fileName) {
+  if (fileName.size() != 8) return false;
+  for (char c : fileName)
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  return true;
+}
+
 std::string DateSlotText(std::string_view date) {
   std::string d = PadLeft(date, '0', 8);
   return d.substr(3, 2) + " " + MonthName(ParseNumber(d.substr(0, 2))) + " " + d.substr(6, 2) +

@@ -61,6 +61,14 @@ std::string MessageFileName(int32_t number);
 // name that is not a number followed by ".msg".
 bool MessageNumberOf(std::string_view fileName, int32_t* number);
 
+// The DOS open mode of a composer's temporary file: read-write, denying all others.
+inline constexpr uint8_t kComposeMode = 0x12;
+// A composer's temporary file: exactly eight upper-case hex digits, no extension, the
+// form the unique-name service gives.
+bool IsComposerFileName(std::string_view fileName);
+// A composer's file this long untouched, and held by nobody, is a killed composer's.
+inline constexpr int64_t kDeadComposerSeconds = 600;
+
 // "DD Mon YY  " from "MM-DD-YY" (11 characters).
 std::string DateSlotText(std::string_view date);
 // The "MM-DD-YY" date and "HH:MM" time of a header's date text, written either as

@@ -192,7 +192,10 @@ void HudsonArea::RollBack(const FileEnds& ends) {
 
 uint16_t HudsonArea::Save() {
   if (!opened_) return kFileNotOpen;
+  // A full buffer leaves out the closing return; that cuts none of the text written.
+  const bool cut = textCut_;
   if (!endsWithReturn_) WriteChar(13);
+  textCut_ = cut;
   PutU16(hdr_ + kHdrBlockCount, static_cast<uint16_t>(block_));
   Block(block_)[0] = static_cast<uint8_t>(blockChars_);
 

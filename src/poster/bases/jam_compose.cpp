@@ -46,7 +46,10 @@ bool JamArea::Attr(uint32_t bit) const {
 void JamArea::AddSubfield(uint16_t id, std::string_view data) {
   const uint32_t length = SubfieldLength();
   // What does not fit is left out; a smaller one after it may still fit.
-  if (length + kSubfieldHead + data.size() >= kSubfieldMax) return;
+  if (length + kSubfieldHead + data.size() >= kSubfieldMax) {
+    textCut_ = true;
+    return;
+  }
   uint8_t* p = header_.get() + kFixedSize + length;
   shared::PutU16(p, id);
   shared::PutU16(p + 2, 0);
@@ -58,6 +61,7 @@ void JamArea::AddSubfield(uint16_t id, std::string_view data) {
 void JamArea::BeginMessage() {
   DiscardSpill();
   textLength_ = 0;
+  textCut_ = false;
   spilled_ = 0;
   ioError_ = 0;
   std::memset(header_.get(), 0, kFixedSize + kSubfieldMax);
@@ -214,7 +218,10 @@ void JamArea::SpillBuffer() {
 }
 
 void JamArea::WriteChar(uint8_t c) {
-  if (textLength_ == UINT32_MAX) return;
+  if (textLength_ == UINT32_MAX) {  // no more than the text's 32-bit length can count
+    textCut_ = true;
+    return;
+  }
   if (textLength_ - spilled_ >= kTextBuffer) SpillBuffer();
   text_[textLength_ - spilled_] = c;
   ++textLength_;

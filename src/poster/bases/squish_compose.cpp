@@ -42,6 +42,7 @@ void SquishArea::BeginMessage() {
   std::memset(frameImage_, 0, kFrameHeaderBytes);
   frame_ = FrameHeader{};
   textLength_ = 0;
+  textCut_ = false;
   date_.clear();
   time_.clear();
   textPosition_ = 0;
@@ -121,7 +122,11 @@ void SquishArea::SetEcho(bool on) {
 void SquishArea::SetMailType(MailType) {}
 
 void SquishArea::WriteChar(uint8_t c) {
-  if (textLength_ < kMaxText) text_[textLength_++] = c;
+  if (textLength_ >= kMaxText) {  // the buffer is full: the rest is dropped
+    textCut_ = true;
+    return;
+  }
+  text_[textLength_++] = c;
 }
 
 void SquishArea::WriteText(std::string_view text) {
