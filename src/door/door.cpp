@@ -82,6 +82,7 @@ ExitRequest Door::Run(const std::vector<std::string>& args) {
   // The caller's lock first, then what killed doors left (under it, nothing else moves
   // this caller's account), and only then the account is read.
   int lockError = ctx_.callerLocks.Open(ctx_.opener, DoorFile(ctx_, kCallerLockFileName));
+  io.Flush();  // taking the lock may wait for another node
   if (lockError != 0)
     io.Log(Format("%s: %s", std::string(kCallerLockFileName).c_str(),
                   platform::DosErrorText(lockError)));

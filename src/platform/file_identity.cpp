@@ -7,15 +7,20 @@
 namespace veldc::platform {
 namespace {
 
-FileIdentity IdentityOfHostPath(const std::string& hostPath) {
+FileIdentity IdentityOfStat(const struct stat& st) {
   FileIdentity id;
-  struct stat st;
-  if (hostPath.empty() || stat(hostPath.c_str(), &st) != 0) return id;
   id.exists = true;
   id.directory = S_ISDIR(st.st_mode);
+  id.regular = S_ISREG(st.st_mode);
   id.device = static_cast<uint64_t>(st.st_dev);
   id.inode = static_cast<uint64_t>(st.st_ino);
   return id;
+}
+
+FileIdentity IdentityOfHostPath(const std::string& hostPath) {
+  struct stat st;
+  if (hostPath.empty() || stat(hostPath.c_str(), &st) != 0) return {};
+  return IdentityOfStat(st);
 }
 
 }  // namespace
@@ -35,19 +40,21 @@ FileIdentity IdentityOf(std::string_view dosPath) {
   return IdentityOfHostPath(resolved.path);
 }
 
+FileIdentity IdentityOfOpen(const File& file) {
+  struct stat st;
+  if (!file.IsOpen() || fstat(file.Descriptor(), &st) != 0) return {};
+  return IdentityOfStat(st);
+}
+
 bool SameFileIdentity(const FileIdentity& a, const FileIdentity& b) {
   return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
 }
 
 bool NamesOpenFile(const File& file, std::string_view dosPath) {
-  if (!file.IsOpen()) return false;
-  struct stat opened;
   // A file that still has a name is not a deleted one, so the name's file being this
   // one answers both questions.
-  if (fstat(file.Descriptor(), &opened) != 0) return false;
-  FileIdentity named = IdentityOf(dosPath);
-  return named.exists && named.device == static_cast<uint64_t>(opened.st_dev) &&
-         named.inode == static_cast<uint64_t>(opened.st_ino);
+  FileIdentity opened = IdentityOfOpen(file);
+  return opened.exists && SameFileIdentity(opened, IdentityOf(dosPath));
 }
 
 bool NameSameFile(std::string_view dosPathA, std::string_view dosPathB) {

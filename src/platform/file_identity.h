@@ -24,6 +24,7 @@ bool NameSameFile(std::string_view dosPathA, std::string_view dosPathB);
 struct FileIdentity {
   bool exists = false;
   bool directory = false;
+  bool regular = false;  // a regular file (not a directory, device or pipe)
   uint64_t device = 0;
   uint64_t inode = 0;
 };
@@ -35,6 +36,9 @@ FileIdentity IdentityAsWritten(std::string_view dosPath);
 // The file `dosPath` leads to: as written when it exists so, else under the spelling
 // found ignoring case.
 FileIdentity IdentityOf(std::string_view dosPath);
+
+// The file `file` has open (exists == false when it is closed).
+FileIdentity IdentityOfOpen(const File& file);
 
 // True when both exist and are one file.
 bool SameFileIdentity(const FileIdentity& a, const FileIdentity& b);

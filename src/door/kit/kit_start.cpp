@@ -64,7 +64,7 @@ std::string OpenLine(KitState& s) {
   std::string unusable;
   if (s.drop.hasLine && (s.drop.line.commType == 1 || s.drop.line.commType == 2)) {
     int fd = s.drop.line.handle;
-    platform::DescriptorKind kind = platform::KindOfDescriptor(fd);
+    platform::DescriptorKind kind = s.descriptors.KindOf(fd);
     if (kind != platform::DescriptorKind::kClosed && !platform::ReadsAndWrites(fd)) {
       unusable = "DOOR32.SYS names connection " + std::to_string(fd) +
                  ", which cannot be both read and written; the door cannot hear the caller";
@@ -84,7 +84,7 @@ std::string OpenLine(KitState& s) {
     }
   }
   if (!opened) {
-    bool terminal = platform::KindOfDescriptor(0) == platform::DescriptorKind::kTerminal;
+    bool terminal = s.descriptors.KindOf(0) == platform::DescriptorKind::kTerminal;
     s.line.Open(0, 1, terminal ? LineKind::kTerminal : LineKind::kStandard);
     if (terminal) platform::EnterRawMode(0);
     DebugLog(terminal ? "Line: terminal on standard input/output (raw mode)"
@@ -94,7 +94,7 @@ std::string OpenLine(KitState& s) {
               (s.localMode && s.line.Kind() == LineKind::kTerminal && LocalTerminalSpeaksUtf8());
   s.line.SetUtf8(utf8);
   s.line.SetAltKeys(s.localMode);
-  s.console.Choose(s.localMode, s.line.InputFd(), s.line.OutputFd());
+  s.console.Choose(s.localMode, s.line, s.descriptors);
   if (s.console.IsLine()) s.console.SetUtf8(utf8);
   s.consoleChosen = true;
   if (utf8) DebugLog("Character set: UTF-8");
@@ -159,7 +159,7 @@ void KitStart() {
   s.starting = true;
   platform::CatchEndSignals();
   s.debug = EnvironmentSays("VELDC_DEBUG", "1");
-  if (!s.consoleChosen) s.console.Choose(c.ForceLocal, 0, 1);
+  if (!s.consoleChosen) s.console.Choose(c.ForceLocal, s.line, s.descriptors);
 
   std::string dropDir = DropDirectory();
   ReadConfig(s);
