@@ -99,7 +99,8 @@ void RedeemIds(DoorContext& ctx) {
         return platform::kDosAccessDenied;  // not spent; told as the limit, not as this
       }
       return ctx.journal.Note(ctx.opener, ctx.filesDir,
-                              {id, false, value, ctx.account.number, account.total, account.name});
+                              {id, false, value, ctx.account.number, account.total, account.name,
+                               ctx.control.NodeNumber});
     };
     steps.marked = [&ctx, id] { ctx.journal.Marked(id); };
     steps.undone = [&ctx, id] { ctx.journal.Cancel(id); };

@@ -43,14 +43,21 @@ bool ParseNote(std::string_view line, JournalEntry* entry) {
 
 std::vector<JournalEntry> ParseJournal(std::string_view text) {
   std::vector<JournalEntry> entries;
+  uint16_t node = 0;
   for (;;) {
     size_t end = text.find("\r\n");
     if (end == std::string_view::npos) break;  // a line the kill cut short was never acted on
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end + 2);
     if (line.size() < 2) continue;
-    if (line[0] == '+') {
+    if (line[0] == 'N') {
+      std::string_view digits = line.substr(1);
+      uint16_t n = 0;
+      auto [last, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+      node = ec == std::errc() && last == digits.data() + digits.size() ? n : 0;
+    } else if (line[0] == '+') {
       JournalEntry entry;
+      entry.node = node;
       if (ParseNote(line.substr(1), &entry)) entries.push_back(std::move(entry));
     } else if (line[0] == '-' || line[0] == '*') {
       std::string_view id = line.substr(1);
@@ -95,13 +102,16 @@ int RedeemJournal::Create(const FileOpener& opener, const std::string& dir) {
 
 int RedeemJournal::Note(const FileOpener& opener, const std::string& dir,
                         const JournalEntry& entry) {
+  std::string lines;
   if (!file_.IsOpen()) {
     int rc = Create(opener, dir);
     if (rc != 0) return rc;
+    lines = Format("N%u\r\n", static_cast<unsigned>(entry.node));
   }
-  int rc = Append(Format("+%s %d %ld %ld %s\r\n", entry.id.c_str(), entry.value,
-                         static_cast<long>(entry.recordNumber),
-                         static_cast<long>(entry.totalBefore), entry.callerName.c_str()));
+  lines += Format("+%s %d %ld %ld %s\r\n", entry.id.c_str(), entry.value,
+                  static_cast<long>(entry.recordNumber), static_cast<long>(entry.totalBefore),
+                  entry.callerName.c_str());
+  int rc = Append(lines);
   if (rc == 0) ++pending_;
   return rc;
 }

@@ -20,6 +20,7 @@
 // finishes the redemption (see redeem_recovery.h).
 //
 // Lines end with CR LF; a line cut short by a kill is ignored:
+//   "N<node>"                                                     the door's node, first
 //   "+<id> <value> <record number> <total before> <caller name>" an ID about to be marked
 //   "*<id>"                                                       it is marked, on disk
 //   "-<id>"                                                       it was not marked after all
@@ -33,6 +34,7 @@ struct JournalEntry {
   int32_t recordNumber = -1;
   int32_t totalBefore = 0;
   std::string callerName;
+  uint16_t node = 0;  // the node of the door that wrote it; 0 when the journal does not say
 };
 
 // The entries still open in a journal's text, in the order written.
@@ -47,8 +49,8 @@ inline constexpr std::string_view kJournalPattern = "R???????.JNL";
 class RedeemJournal {
  public:
   // Notes an ID about to be marked; the journal file is created in `dir` on the first
-  // note, under a name no other journal has. 0, or the DOS code when it could not be
-  // written and synced.
+  // note, under a name no other journal has, and says the entry's node first. 0, or the
+  // DOS code when it could not be written and synced.
   int Note(const FileOpener& opener, const std::string& dir, const JournalEntry& entry);
   // The ID of the last note is marked; then the account is to be written.
   void Marked(std::string_view id);

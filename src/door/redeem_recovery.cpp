@@ -152,8 +152,9 @@ class Recovery {
       ledgerRead_ = true;
     }
     if (std::find(inLedger_.begin(), inLedger_.end(), e.id) != inLedger_.end()) return true;
-    shared::LedgerEntry entry = shared::StampedLedgerEntry(shared::LedgerKind::kRedeem,
-                                                           e.callerName, ctx_.control.NodeNumber);
+    // The entry is the killed door's: its node, when its journal says it.
+    shared::LedgerEntry entry = shared::StampedLedgerEntry(
+        shared::LedgerKind::kRedeem, e.callerName, e.node != 0 ? e.node : ctx_.control.NodeNumber);
     entry.amount = e.value;
     entry.reference = e.id;
     entry.balanceAfter = account.balance;

@@ -10,20 +10,22 @@ const shared::ProgramInfo kListerInfo = {
     "       vdcread -A<letter><location> --all         show every message\n"
     "       vdcread --help | -? | --version\n"
     "\n"
-    "The area is written as vdcimprt takes it: -AH001/srv/bbs/msgbase/ is board 1 of\n"
-    "the Hudson base in /srv/bbs/msgbase/ (letters H Hudson, J JAM, S Squish, E Ezycom,\n"
-    "F Fido *.MSG). The list shows number, date, time, sender, addressee, subject and\n"
-    "flags (Pvt private, Local, Rcvd received, Crash, K/S kill/sent, Sent, File attach,\n"
-    "FReq file request, RRq receipt request, ARq audit request, Rcpt receipt, Echo\n"
-    "waiting for export, Del deleted). Nothing is written: a missing base is reported,\n"
-    "not created.\n"
+    "The area is written as vdcimprt takes it: -AH001/srv/bbs/msgbase/ is board 1\n"
+    "of the Hudson base in /srv/bbs/msgbase/ (letters H Hudson, J JAM, S Squish,\n"
+    "E Ezycom, F Fido *.MSG). The list shows number, date, time, sender, addressee,\n"
+    "subject and flags in at most 79 columns (names cut to 15 characters, the\n"
+    "subject to 20; a message shown by its number has them in full). Flags, as\n"
+    "letters in the list: P Pvt private, L Local, R Rcvd received, C Crash, K K/S\n"
+    "kill/sent, S Sent, A File attach, F FReq file request, Q RRq receipt request,\n"
+    "U ARq audit request, T Rcpt receipt, E Echo waiting for export, D Del deleted.\n"
+    "Nothing is written: a missing base is reported, not created.\n"
     "\n"
     "Environment:\n"
     "  VELDC_DRIVE_<letter>  host directory of a DOS drive letter in a location\n"
     "  VELDC_CHARSET         UTF-8 or CP437 for the output\n"
     "\n"
-    "Exit status: 0 shown, 1 command line not understood, 2 no such base or it cannot\n"
-    "be opened, 3 a message asked for is not there.\n",
+    "Exit status: 0 shown, 1 command line not understood, 2 no such base or it\n"
+    "cannot be opened, 3 a message asked for is not there.\n",
 };
 
 }  // namespace veldc::lister

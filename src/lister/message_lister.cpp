@@ -1,24 +1,14 @@
 #include "lister/message_lister.h"
 
-#include <cstdio>
 #include <ostream>
+
+#include "lister/list_line.h"
 
 namespace veldc::lister {
 namespace {
 
 // Lines of text are wrapped for an 80-column screen.
 constexpr uint16_t kTextWidth = 79;
-
-std::string Padded(std::string text, size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
-}
-
-std::string NumberColumn(int32_t number) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%5ld", static_cast<long>(number));
-  return text;
-}
 
 // A name with its address when the message carries one. A zone alone is no address:
 // a reader fills in its default zone where the message names none.
@@ -33,13 +23,40 @@ std::string HourAndMinute(poster::MessageArea& area) {
   return area.GetTime().substr(0, 5);
 }
 
+struct Flag {
+  bool (poster::MessageArea::*isSet)();
+  const char* word;  // in a message's header
+  char letter;       // in the list
+};
+
+constexpr Flag kFlags[] = {
+    {&poster::MessageArea::IsPrivate, "Pvt", 'P'},
+    {&poster::MessageArea::IsLocal, "Local", 'L'},
+    {&poster::MessageArea::IsReceived, "Rcvd", 'R'},
+    {&poster::MessageArea::IsCrash, "Crash", 'C'},
+    {&poster::MessageArea::IsKillSent, "K/S", 'K'},
+    {&poster::MessageArea::IsSent, "Sent", 'S'},
+    {&poster::MessageArea::IsFileAttach, "File", 'A'},
+    {&poster::MessageArea::IsFileRequest, "FReq", 'F'},
+    {&poster::MessageArea::IsReceiptRequest, "RRq", 'Q'},
+    {&poster::MessageArea::IsAuditRequest, "ARq", 'U'},
+    {&poster::MessageArea::IsReceipt, "Rcpt", 'T'},
+    {&poster::MessageArea::IsEcho, "Echo", 'E'},
+    {&poster::MessageArea::IsDeleted, "Del", 'D'},
+};
+
 // Messages are shown by the number FindFrom takes, so that a number from the list
 // picks its message again.
-void ListLine(poster::MessageArea& area, std::ostream& out) {
-  out << NumberColumn(area.GetNumber()) << "  " << Padded(area.GetDate(), 8) << ' '
-      << Padded(HourAndMinute(area), 5) << "  " << Padded(area.GetFrom(), 20) << ' '
-      << Padded(area.GetTo(), 20) << ' ' << Padded(area.GetSubject(), 24) << ' ' << FlagWords(area)
-      << '\n';
+void ListCurrent(poster::MessageArea& area, std::ostream& out) {
+  ListFields fields;
+  fields.number = area.GetNumber();
+  fields.date = area.GetDate();
+  fields.time = HourAndMinute(area);
+  fields.from = area.GetFrom();
+  fields.to = area.GetTo();
+  fields.subject = area.GetSubject();
+  fields.flags = FlagLetters(area);
+  out << ListLine(fields) << '\n';
 }
 
 // Control lines (^A) are shown as "^A" and the rest, so that they stand out.
@@ -71,34 +88,28 @@ void ShowCurrent(poster::MessageArea& area, std::ostream& out) {
 }  // namespace
 
 std::string FlagWords(poster::MessageArea& area) {
-  const struct {
-    bool on;
-    const char* word;
-  } flags[] = {
-      {area.IsPrivate(), "Pvt"},        {area.IsLocal(), "Local"},
-      {area.IsReceived(), "Rcvd"},      {area.IsCrash(), "Crash"},
-      {area.IsKillSent(), "K/S"},       {area.IsSent(), "Sent"},
-      {area.IsFileAttach(), "File"},    {area.IsFileRequest(), "FReq"},
-      {area.IsReceiptRequest(), "RRq"}, {area.IsAuditRequest(), "ARq"},
-      {area.IsReceipt(), "Rcpt"},       {area.IsEcho(), "Echo"},
-      {area.IsDeleted(), "Del"},
-  };
   std::string words;
-  for (const auto& f : flags) {
-    if (!f.on) continue;
+  for (const Flag& f : kFlags) {
+    if (!(area.*f.isSet)()) continue;
     if (!words.empty()) words += ' ';
     words += f.word;
   }
   return words;
 }
 
+std::string FlagLetters(poster::MessageArea& area) {
+  std::string letters;
+  for (const Flag& f : kFlags)
+    if ((area.*f.isSet)()) letters += f.letter;
+  return letters;
+}
+
 int ListMessages(poster::MessageArea& area, std::ostream& out) {
-  out << "  Msg  Date     Time   " << Padded("From", 20) << ' ' << Padded("To", 20) << ' '
-      << Padded("Subject", 24) << " Flags\n";
+  out << ListHeading() << '\n';
   int count = 0;
   for (area.FindFrom(1); area.Found(); area.FindNext()) {
     area.ReadHeader();
-    ListLine(area, out);
+    ListCurrent(area, out);
     ++count;
   }
   out << count << (count == 1 ? " message\n" : " messages\n");

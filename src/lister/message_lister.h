@@ -16,8 +16,11 @@ namespace veldc::lister {
 // The attribute flags of the current message as short words, "Pvt Local".
 std::string FlagWords(poster::MessageArea& area);
 
-// The column heads and one line per stored message, lowest number first, then the
-// count. Returns the number of messages listed.
+// The same flags as the list shows them, one letter each in the same order: "PL".
+std::string FlagLetters(poster::MessageArea& area);
+
+// The column heads and one line per stored message, lowest number first, each line
+// within an 80-column terminal, then the count. Returns the number of messages listed.
 int ListMessages(poster::MessageArea& area, std::ostream& out);
 
 // The header and text of the message with this number; false, with nothing written,

@@ -39,14 +39,14 @@ long ReadLineBytes(int fd, uint8_t* buffer, size_t size) {
   return -2;  // EIO on a hung-up terminal, ECONNRESET on a socket
 }
 
-long WriteLineBytes(int fd, const uint8_t* data, size_t size) {
+bool IsSocket(int fd) {
+  struct stat st;
+  return fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+long WriteLineBytes(int fd, const uint8_t* data, size_t size, bool socket) {
   for (;;) {
-    ssize_t n;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode))
-      n = send(fd, data, size, MSG_NOSIGNAL);
-    else
-      n = write(fd, data, size);
+    ssize_t n = socket ? send(fd, data, size, MSG_NOSIGNAL) : write(fd, data, size);
     if (n > 0) return static_cast<long>(n);
     if (n < 0 && errno == EINTR) return -1;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {

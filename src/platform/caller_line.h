@@ -28,7 +28,11 @@ long ReadLineBytes(int fd, uint8_t* buffer, size_t size);
 
 // Writes up to size bytes, waiting while the line is full: the count written (> 0),
 // -1 when a signal arrived before anything was written, -2 when the other end is gone.
-long WriteLineBytes(int fd, const uint8_t* data, size_t size);
+// `socket` (from IsSocket, asked once per descriptor) sends without raising SIGPIPE.
+long WriteLineBytes(int fd, const uint8_t* data, size_t size, bool socket);
+
+// True when the descriptor is a socket.
+bool IsSocket(int fd);
 
 enum class DescriptorKind { kClosed, kTerminal, kSocket, kPipe, kFile, kOther };
 

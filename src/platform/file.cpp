@@ -89,6 +89,13 @@ int ApplySharing(int fd, Access access, Share share) {
     return true;
   };
   int rc = 0;
+  if (deniesRead && deniesWrite && writes) {
+    // Denying everything conflicts with every other open that names a sharing mode,
+    // and each of those holds one of the four bytes: one exclusive lock over all four
+    // both claims them and tests them. (It needs a writable descriptor.)
+    rc = SetLock(fd, F_WRLCK, kShareBase, 4);
+    return rc == kDosLockViolation ? kDosAccessDenied : rc;
+  }
   forEachRun(mine, [&](off_t start, off_t length) {
     rc = SetLock(fd, F_RDLCK, start, length);
     return rc == 0;
@@ -144,6 +151,10 @@ File::~File() {
 File::File(File&& other) noexcept
     : fd_(other.fd_),
       readOnly_(other.readOnly_),
+      appends_(other.appends_),
+      streams_(other.streams_),
+      pos_(other.pos_),
+      hostPos_(other.hostPos_),
       denial_(other.denial_),
       hostPath_(std::move(other.hostPath_)),
       locks_(std::move(other.locks_)) {
@@ -155,6 +166,10 @@ File& File::operator=(File&& other) noexcept {
     Close();
     fd_ = other.fd_;
     readOnly_ = other.readOnly_;
+    appends_ = other.appends_;
+    streams_ = other.streams_;
+    pos_ = other.pos_;
+    hostPos_ = other.hostPos_;
     denial_ = other.denial_;
     hostPath_ = std::move(other.hostPath_);
     locks_ = std::move(other.locks_);
@@ -202,9 +217,10 @@ int File::Open(std::string_view dosPath, OpenMode mode) {
   Close();
   denial_ = Denial::kNone;
   // A file that opens under its name as written is the one the lookup would find; only
-  // a name that does not (or one that may create a file) is looked up.
-  const bool creates = mode.create != Create::kNo;
-  ResolvedPath resolved = creates ? ResolvedPath{} : PathAsWritten(dosPath);
+  // a name that does not is looked up. An exclusive create must not find one at all, so
+  // it is looked up first.
+  const bool exclusive = mode.create == Create::kExclusive;
+  ResolvedPath resolved = exclusive ? ResolvedPath{} : PathAsWritten(dosPath);
 
   // Share locks are read locks, which need a readable descriptor: a write-only open
   // that names a sharing mode is opened for reading too.
@@ -225,11 +241,17 @@ int File::Open(std::string_view dosPath, OpenMode mode) {
   if (mode.append) flags |= O_APPEND;
 
   int fd = -1;
-  if (!creates && resolved.error == 0 && !resolved.path.empty())
-    fd = ::open(resolved.path.c_str(), flags, 0666);
+  bool writtenMissing = false;  // the name as written was just tried and is not there
+  if (!exclusive && resolved.error == 0 && !resolved.path.empty()) {
+    // Without O_CREAT: a file may be created only under the name the lookup gives.
+    fd = ::open(resolved.path.c_str(), flags & ~O_CREAT, 0666);
+    writtenMissing = fd < 0 && errno == ENOENT;
+  }
   if (fd < 0) {
-    resolved = ResolvePath(dosPath);
+    resolved = ResolvePath(dosPath, writtenMissing);
     if (resolved.error != 0) return resolved.error;
+    // Nothing of that name ignoring case either: without creating, it is missing.
+    if (writtenMissing && !resolved.exists && (flags & O_CREAT) == 0) return kDosFileNotFound;
     fd = ::open(resolved.path.c_str(), flags, 0666);
   }
   if (fd < 0) {
@@ -263,6 +285,10 @@ int File::Open(std::string_view dosPath, OpenMode mode) {
   }
   fd_ = fd;
   readOnly_ = (flags & O_ACCMODE) == O_RDONLY;
+  appends_ = mode.append;
+  streams_ = false;
+  pos_ = 0;
+  hostPos_ = 0;
   hostPath_ = resolved.path;
   return 0;
 }
@@ -275,18 +301,48 @@ int File::Close() {
   return rc;
 }
 
+bool File::SyncHostPosition() const {
+  if (pos_ < 0) {
+    // Not known since an appending write: the host's is the one.
+    off_t p = lseek(fd_, 0, SEEK_CUR);
+    if (p < 0) return false;
+    pos_ = hostPos_ = p;
+    return true;
+  }
+  if (hostPos_ == pos_) return true;
+  if (lseek(fd_, static_cast<off_t>(pos_), SEEK_SET) < 0) return false;
+  hostPos_ = pos_;
+  return true;
+}
+
 int File::Read(void* buffer, size_t count, size_t* got) {
   *got = 0;
   if (fd_ < 0) return kDosBadHandle;
   auto* p = static_cast<char*>(buffer);
+  if (!streams_ && pos_ < 0 && !SyncHostPosition()) return DosErrorFromErrno(errno);
   while (*got < count) {
-    ssize_t n = ::read(fd_, p + *got, count - *got);
+    ssize_t n;
+    if (streams_) {
+      n = ::read(fd_, p + *got, count - *got);
+    } else {
+      n = ::pread(fd_, p + *got, count - *got, static_cast<off_t>(pos_));
+      if (n < 0 && errno == ESPIPE) {
+        // A pipe or a device: it has no positions to keep.
+        streams_ = true;
+        continue;
+      }
+    }
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno == EIO ? kDosReadFault : DosErrorFromErrno(errno);
     }
     if (n == 0) break;
     *got += static_cast<size_t>(n);
+    if (!streams_) {
+      pos_ += n;
+      // A file that has positions gives less than asked only at its end.
+      if (static_cast<size_t>(n) < count - (*got - static_cast<size_t>(n))) break;
+    }
   }
   return 0;
 }
@@ -295,28 +351,40 @@ int File::Write(const void* buffer, size_t count, size_t* written) {
   size_t done = 0;
   if (written != nullptr) *written = 0;
   if (fd_ < 0) return kDosBadHandle;
+  if (!streams_ && !appends_ && !SyncHostPosition()) {
+    if (errno != ESPIPE) return DosErrorFromErrno(errno);
+    streams_ = true;
+  }
   const auto* p = static_cast<const char*>(buffer);
   while (done < count) {
     ssize_t n = ::write(fd_, p + done, count - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (written != nullptr) *written = done;
+      if (!streams_ && !appends_) pos_ = hostPos_ = -1;
       return errno == EIO ? kDosWriteFault : DosErrorFromErrno(errno);
     }
     if (n == 0) {
       if (written != nullptr) *written = done;
+      if (!streams_ && !appends_) pos_ = hostPos_ = -1;
       return kDosDiskFull;
     }
     done += static_cast<size_t>(n);
   }
   if (written != nullptr) *written = done;
+  if (appends_) {
+    pos_ = hostPos_ = -1;  // at the end, wherever that now is
+  } else if (!streams_) {
+    pos_ += static_cast<int64_t>(done);
+    hostPos_ = pos_;
+  }
   return 0;
 }
 
 int File::Seek(int64_t position) {
   if (fd_ < 0) return kDosBadHandle;
   if (position < 0) return kDosInvalidFunction;
-  if (lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) return DosErrorFromErrno(errno);
+  pos_ = position;
   return 0;
 }
 
@@ -324,13 +392,16 @@ int File::SeekToEnd(int64_t* position) {
   if (fd_ < 0) return kDosBadHandle;
   off_t p = lseek(fd_, 0, SEEK_END);
   if (p < 0) return DosErrorFromErrno(errno);
+  pos_ = hostPos_ = p;
   if (position != nullptr) *position = p;
   return 0;
 }
 
 int64_t File::Position() const {
   if (fd_ < 0) return -1;
-  return lseek(fd_, 0, SEEK_CUR);
+  if (streams_) return lseek(fd_, 0, SEEK_CUR);
+  if (pos_ < 0 && !SyncHostPosition()) return -1;
+  return pos_;
 }
 
 int File::Size(int64_t* size) const {

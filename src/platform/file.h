@@ -66,6 +66,8 @@ class File {
   int Read(void* buffer, size_t count, size_t* got);
   // Writes all count bytes (39 when the disk is full); *written may be null.
   int Write(const void* buffer, size_t count, size_t* written = nullptr);
+  // The position is kept here and given to the host only when a write needs it there:
+  // a seek costs nothing, and reading at a position does not move the host's.
   int Seek(int64_t position);
   int SeekToEnd(int64_t* position = nullptr);
   int64_t Position() const;
@@ -86,8 +88,16 @@ class File {
   int Descriptor() const { return fd_; }
 
  private:
+  // Where the host's own position of the descriptor is, when known (-1: not known, as
+  // after an appending write); the next write seeks there only when pos_ differs.
+  bool SyncHostPosition() const;
+
   int fd_ = -1;
   bool readOnly_ = false;  // opened for reading only: its region locks are shared
+  bool appends_ = false;   // every write goes to the end
+  bool streams_ = false;   // no positions (a pipe or a device): plain reads and writes
+  mutable int64_t pos_ = 0;       // the position reads and writes use; -1 when not known
+  mutable int64_t hostPos_ = 0;   // the descriptor's own position; -1 when not known
   Denial denial_ = Denial::kNone;
   std::string hostPath_;
   std::vector<std::pair<uint32_t, uint32_t>> locks_;

@@ -1,6 +1,5 @@
 #include "platform/path.h"
 
-#include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/dir_entries.h"
 #include "platform/dos_error.h"
 
 namespace veldc::platform {
@@ -41,21 +41,17 @@ struct Lookup {
 Lookup FindComponent(const std::string& dir, const std::string& name, bool knownMissing = false) {
   std::string base = dir.empty() ? std::string(".") : dir;
   if (!knownMissing && Exists(WithTrailingSeparator(base) + name)) return {Lookup::kFound, name, {}};
-  DIR* d = opendir(base.c_str());
-  if (d == nullptr) return {Lookup::kMissing, {}, {}};
   Lookup result{Lookup::kMissing, {}, {}};
-  while (dirent* e = readdir(d)) {
-    std::string_view entry(e->d_name);
-    if (entry == "." || entry == "..") continue;
-    if (!EqualsIgnoringCase(entry, name)) continue;
+  ForEachDirectoryEntry(base, [&](std::string_view entry, EntryType) {
+    if (!EqualsIgnoringCase(entry, name)) return true;
     if (result.kind == Lookup::kFound) {
       result.kind = Lookup::kAmbiguous;
       result.other = std::string(entry);
-      break;
+      return false;
     }
     result = {Lookup::kFound, std::string(entry), {}};
-  }
-  closedir(d);
+    return true;
+  });
   return result;
 }
 
@@ -122,7 +118,7 @@ ResolvedPath PathAsWritten(std::string_view dosPath) {
   return result;
 }
 
-ResolvedPath ResolvePath(std::string_view dosPath) {
+ResolvedPath ResolvePath(std::string_view dosPath, bool writtenMissing) {
   ResolvedPath result;
   std::string path = NormalizeSeparators(dosPath);
   if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
@@ -166,7 +162,7 @@ ResolvedPath ResolvePath(std::string_view dosPath) {
   };
   size_t exact = 0;  // leading components known to exist as written
   if (!parts.empty()) {
-    if (Exists(joined(parts.size()))) {
+    if (!writtenMissing && Exists(joined(parts.size()))) {
       result.path = joined(parts.size());
       result.exists = true;
       return result;

@@ -19,7 +19,9 @@ struct ResolvedPath {
 // to its name on disk: the exact name first, else the one entry equal ignoring ASCII
 // case. Two entries that differ only in case fail with a message instead of a guess
 // (error 2 for the last component, 3 for a directory).
-ResolvedPath ResolvePath(std::string_view dosPath);
+// writtenMissing: the path as written was just tried and does not exist, so it is not
+// looked at again.
+ResolvedPath ResolvePath(std::string_view dosPath, bool writtenMissing = false);
 
 // The host path as written: separators and the drive mapped, no name looked up. When
 // it names an existing file, ResolvePath names the same file. Error 3 for an unmapped

@@ -18,5 +18,7 @@ uint16_t NextMessageBaseType(uint16_t type);
 uint16_t NextSystemType(uint16_t type);
 const char* MessageBaseTypeName(uint16_t type);
 const char* SystemTypeName(uint16_t type);
+// Whether the type shown is the *.MSG directory, whose place is the Hudson path.
+bool MessageBaseIsFidoDirectory(uint16_t type);
 
 }  // namespace veldc::setup

@@ -22,8 +22,12 @@ void RunPathsForm(SetupSession& session) {
   console::Screen& screen = session.screen;
   const std::string logHelp =
       "[Path]Filename to record run time info. (% <-> node # \xB3i.e. VELDF%.LOG)";
+  // A *.MSG directory is named in the Hudson path; its row says so when it is chosen.
+  const bool fido = MessageBaseIsFidoDirectory(session.record.MessageBaseType);
   const PathField paths[] = {
-      {"Hudson   ", "Path to Hudson/EzyCom type message base files",
+      {fido ? "*.MSG Dir" : "Hudson   ",
+       fido ? "Directory of the Fido *.MSG files (1.MSG, 2.MSG, ...)"
+            : "Path to Hudson/EzyCom type message base files",
        &shared::SetupRecord::HudsonPath, true},
       {"JAM      ", "Full Path and Name (w/o Extension) of JAM/Squish message base file",
        &shared::SetupRecord::JamBasePath, false},

@@ -8,6 +8,7 @@ uint16_t NextMessageBaseType(uint16_t type) {
   if (type & shared::kBaseHudson) return shared::kBaseJam;
   if (type & shared::kBaseJam) return shared::kBaseSquish;
   if (type & shared::kBaseSquish) return shared::kBaseEzycom;
+  if (type & shared::kBaseEzycom) return shared::kBaseFido;
   return shared::kBaseHudson;
 }
 
@@ -23,7 +24,14 @@ const char* MessageBaseTypeName(uint16_t type) {
   if (type & shared::kBaseJam) return "JAM Message Base    ";
   if (type & shared::kBaseSquish) return "Squish (*.MSG) base";
   if (type & shared::kBaseEzycom) return "EzyCom Message base";
+  if (type & shared::kBaseFido) return "Fido *.MSG directory";
   return "";
+}
+
+bool MessageBaseIsFidoDirectory(uint16_t type) {
+  constexpr uint16_t kOthers =
+      shared::kBaseHudson | shared::kBaseJam | shared::kBaseSquish | shared::kBaseEzycom;
+  return (type & kOthers) == 0 && (type & shared::kBaseFido) != 0;
 }
 
 const char* SystemTypeName(uint16_t type) {
@@ -60,7 +68,7 @@ void RunSystemSetupForm(SetupSession& session) {
   };
 
   add(
-      8, "Message Type   ", "Type of Message base to use (Hudson/JAM/Squish/EzyCom)",
+      8, "Message Type   ", "Type of Message base to use (Hudson/JAM/Squish/EzyCom/Fido *.MSG)",
       [&r] { return std::string(MessageBaseTypeName(r.MessageBaseType)); },
       [&r] { r.MessageBaseType = NextMessageBaseType(r.MessageBaseType); });
   add(

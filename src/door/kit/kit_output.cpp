@@ -52,7 +52,7 @@ void KitLocalPrint(const char* format, ...) {
   }
   s.console.Show(text);
   // Before the kit has started, no wait or end of the kit need follow.
-  if (!s.started) s.console.Flush();
+  if (!s.started) FlushOutput();
 }
 
 void KitClearScreen() {

@@ -75,7 +75,8 @@ std::string OpenLine(KitState& s) {
                " is not open; line on standard input/output");
     } else {
       bool socket = s.drop.line.commType == 2 && kind == platform::DescriptorKind::kSocket;
-      s.line.Open(fd, fd, socket ? LineKind::kSocket : LineKind::kSerial);
+      s.line.Open(fd, fd, socket ? LineKind::kSocket : LineKind::kSerial,
+                  kind == platform::DescriptorKind::kSocket);
       platform::KeepFromChildren(fd);
       if (kind == platform::DescriptorKind::kTerminal) platform::EnterRawMode(fd);
       DebugLog("Line: " + std::string(socket ? "telnet socket " : "descriptor ") +
@@ -85,7 +86,8 @@ std::string OpenLine(KitState& s) {
   }
   if (!opened) {
     bool terminal = s.descriptors.KindOf(0) == platform::DescriptorKind::kTerminal;
-    s.line.Open(0, 1, terminal ? LineKind::kTerminal : LineKind::kStandard);
+    s.line.Open(0, 1, terminal ? LineKind::kTerminal : LineKind::kStandard,
+                s.descriptors.KindOf(1) == platform::DescriptorKind::kSocket);
     if (terminal) platform::EnterRawMode(0);
     DebugLog(terminal ? "Line: terminal on standard input/output (raw mode)"
                       : "Line: standard input/output");

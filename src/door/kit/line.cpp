@@ -6,10 +6,11 @@
 
 namespace veldc::kit {
 
-void CallerLine::Open(int inFd, int outFd, LineKind kind) {
+void CallerLine::Open(int inFd, int outFd, LineKind kind, bool outSocket) {
   Flush();  // what was written before belongs where it was written
   in_ = inFd;
   out_ = outFd;
+  outSocket_ = outSocket;
   kind_ = kind;
 }
 
@@ -129,8 +130,9 @@ bool CallerLine::SendPending(bool stopOnEndSignal) {
   }
   size_t done = 0;
   while (done < pending_.size()) {
-    long n = platform::WriteLineBytes(
-        out_, reinterpret_cast<const uint8_t*>(pending_.data() + done), pending_.size() - done);
+    long n =
+        platform::WriteLineBytes(out_, reinterpret_cast<const uint8_t*>(pending_.data() + done),
+                                 pending_.size() - done, outSocket_);
     if (n == -2) {
       failed_ = true;
       break;

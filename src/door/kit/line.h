@@ -27,7 +27,8 @@ class CallerLine {
   // host's own buffers rather than losing keys).
   static constexpr size_t kMaxQueuedKeys = 1 << 20;
 
-  void Open(int inFd, int outFd, LineKind kind);
+  // `outSocket`: whether outFd is a socket (the caller has looked already).
+  void Open(int inFd, int outFd, LineKind kind, bool outSocket);
   void SetUtf8(bool on) { utf8_ = on; }
   bool Utf8() const { return utf8_; }
   void SetAltKeys(bool on) { decoder_.SetAltKeys(on); }
@@ -78,6 +79,7 @@ class CallerLine {
   bool SendPending(bool stopOnEndSignal);
   int in_ = 0;
   int out_ = 1;
+  bool outSocket_ = false;  // the output descriptor is a socket
   LineKind kind_ = LineKind::kStandard;
   bool utf8_ = false;
   bool ended_ = false;

@@ -51,7 +51,10 @@ void LocalConsole::Choose(bool localMode, CallerLine& line, Descriptors& descrip
              !descriptors.Same(2, lineIn) && !descriptors.Same(2, lineOut)) {
     fd_ = 2;
   }
-  terminal_ = fd_ >= 0 && descriptors.KindOf(fd_) == platform::DescriptorKind::kTerminal;
+  const platform::DescriptorKind kind =
+      fd_ >= 0 ? descriptors.KindOf(fd_) : platform::DescriptorKind::kClosed;
+  terminal_ = kind == platform::DescriptorKind::kTerminal;
+  socket_ = kind == platform::DescriptorKind::kSocket;
   // The caller's own screen in local mode: UTF-8 only when it is a terminal.
   if (isLine_) utf8_ = utf8_ && terminal_;
 }
@@ -70,7 +73,7 @@ void LocalConsole::Flush() {
   size_t done = 0;
   while (fd_ >= 0 && done < pending_.size()) {
     long n = platform::WriteLineBytes(fd_, reinterpret_cast<const uint8_t*>(pending_.data() + done),
-                                      pending_.size() - done);
+                                      pending_.size() - done, socket_);
     if (n == -2) {
       fd_ = -1;  // the console went away; the door goes on without it
       break;

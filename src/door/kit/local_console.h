@@ -48,6 +48,7 @@ class LocalConsole {
   std::string pending_;
   int fd_ = -1;
   bool owned_ = false;
+  bool socket_ = false;  // fd_ is a socket
   bool terminal_ = false;
   bool isLine_ = false;
   bool utf8_ = true;

@@ -98,9 +98,9 @@ TEST_F(DemoInstallationTest, ACallerRedeemsBuysAndAsksForARefund) {
   ProcessResult list = Read({});
   ASSERT_EQ(list.exitStatus, 0) << list.errors;
   const std::string& out = list.output;
-  const size_t sysop = out.find("Sysop                Demo Sysop           Access Upgraded");
-  const size_t caller = out.find("Sysop                Jane Sample          Your Access");
-  const size_t refund = out.find("Sysop                Demo Sysop           Refund Requested");
+  const size_t sysop = out.find("Sysop           Demo Sysop      Access Upgraded");
+  const size_t caller = out.find("Sysop           Jane Sample     Your Access");
+  const size_t refund = out.find("Sysop           Demo Sysop      Refund Requested");
   ASSERT_NE(sysop, std::string::npos) << out;
   ASSERT_NE(caller, std::string::npos) << out;
   ASSERT_NE(refund, std::string::npos) << out;

@@ -150,9 +150,26 @@ INSTANTIATE_TEST_SUITE_P(
                       Leftover{"EmptyJournal", "", false, false, 5, 5}),
     [](const auto& p) { return std::string(p.param.name); });
 
+TEST_F(RecoveryTest, TheRecoveredEntryCarriesTheNodeOfTheKilledDoor) {
+  LoadAccount(5, 5);
+  // A journal of a door on node 7, and one from before journals named their node,
+  // settled after it (its total before is the first one's after).
+  WriteFile(File("R0000001.JNL"), "N7\r\n+1111111 10 1 5 Jane Sample\r\n*1111111\r\n");
+  WriteFile(File("R0000002.JNL"), "+2222222 10 1 15 Jane Sample\r\n*2222222\r\n");
+  WriteFile(File("ACTIVE10.DAT"), StockLines({" *USED*", " *USED*"}));
+  WriteFile(File("USED.ID"), "1111111\r\n2222222\r\n");
+  EXPECT_EQ(RecoverInterruptedRedemptions(ctx), 2);
+  const std::vector<shared::NumberedLedgerEntry> entries = LedgerOf("Jane Sample");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].entry.reference, "1111111");
+  EXPECT_EQ(entries[0].entry.node, 7);
+  EXPECT_EQ(entries[1].entry.reference, "2222222");
+  EXPECT_EQ(entries[1].entry.node, ctx.control.NodeNumber);
+}
+
 TEST(JournalTest, ParsesNotesMarksAndCancelsInOrder) {
   std::vector<JournalEntry> entries = ParseJournal(
-      "+1111111 10 3 40 John Q Doe\r\n*1111111\r\n+4444444 25 3 50 John Q Doe\r\n"
+      "N12\r\n+1111111 10 3 40 John Q Doe\r\n*1111111\r\n+4444444 25 3 50 John Q Doe\r\n"
       "+2222222 10 3 50 John Q Doe\r\n-2222222\r\n+3333333 10 3 75 John");
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].id, "1111111");
@@ -163,6 +180,7 @@ TEST(JournalTest, ParsesNotesMarksAndCancelsInOrder) {
   EXPECT_EQ(entries[1].value, 25);
   EXPECT_EQ(entries[1].totalBefore, 50);
   EXPECT_FALSE(entries[1].marked);
+  EXPECT_EQ(entries[1].node, 12);
 }
 
 TEST_F(RecoveryTest, AJournalStillHeldBelongsToARunningDoorAndIsLeftAlone) {

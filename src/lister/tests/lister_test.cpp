@@ -33,6 +33,7 @@ struct BaseKind {
   bool (*prepare)(const std::string& dir, const std::string& areaText);
   int32_t firstNumber;  // the number the first message of a new base gets
   const char* flags;    // what a message from the poster shows as its flags
+  const char* letters;  // the same flags as the list shows them
   // Where a point number of the addressee is read back: its header keeps none, so
   // it shows only in the control line of the text.
   bool pointOnlyInText = false;
@@ -49,24 +50,24 @@ bool NothingToPrepare(const std::string&, const std::string&) {
 
 const BaseKind kBaseKinds[] = {
     {"Hudson", [](const std::string& dir) { return "H001" + dir + "/"; }, NothingToPrepare, 1,
-     "Pvt Local", true},
+     "Pvt Local", "PL", true},
     // Every JAM message counts as waiting for export; a Squish one until it is scanned.
     {"JAM", [](const std::string& dir) { return "J" + dir + "/general"; },
      [](const std::string&, const std::string& text) { return MakeBaseFor(text); }, 1,
-     "Pvt Local Echo"},
+     "Pvt Local Echo", "PLE"},
     {"Squish", [](const std::string& dir) { return "S" + dir + "/general"; },
      [](const std::string&, const std::string& text) { return MakeBaseFor(text); }, 1,
-     "Pvt Local Echo"},
+     "Pvt Local Echo", "PLE"},
     {"Ezycom", [](const std::string& dir) { return "E0007" + dir + "/"; },
      [](const std::string& dir, const std::string&) {
        return fs::create_directory(dir + "/AREA1");
      },
-     1, "Pvt Local"},
+     1, "Pvt Local", "PL"},
     {"Fido", [](const std::string& dir) { return "F" + dir + "/netmail/"; },
      [](const std::string& dir, const std::string&) {
        return fs::create_directory(dir + "/netmail");
      },
-     2, "Pvt Local"},
+     2, "Pvt Local", "PL"},
 };
 
 struct Message {
@@ -129,6 +130,7 @@ class ListerTest : public ::testing::TestWithParam<BaseKind> {
   // The number of the nth message posted, from 0.
   std::string Number(int nth) const { return std::to_string(GetParam().firstNumber + nth); }
   std::string Flags() const { return GetParam().flags; }
+  std::string Letters() const { return GetParam().letters; }
 
   testing::TempDir dir;
   std::ostringstream out_, err_;
@@ -143,19 +145,50 @@ std::string Column(const std::string& number) {
 TEST_P(ListerTest, ListsEveryMessageWithItsHeaderFields) {
   EXPECT_EQ(Run({Area()}), kExitShown) << err_.str();
   EXPECT_EQ(out_.str(),
-            "  Msg  Date     Time   From                 To                   Subject           "
-            "       Flags\n" +
-                Column(Number(0)) +
-                "  06-01-95 12:34  Sysop                Jane Sample          Access Upgraded   "
-                "       " +
-                Flags() + "\n" + Column(Number(1)) +
-                "  06-01-95 12:34  Sysop                Demo Sysop           K\x84se              "
-                "       " +
-                Flags() + "\n" + Column(Number(2)) +
-                "  06-01-95 12:34  Sysop                All                  Refund Requested  "
-                "       " +
-                Flags() + "\n" + "3 messages\n");
+            "  Msg Date     Time  From            To              Subject              Flags\n" +
+                Column(Number(0)) + " 06-01-95 12:34 Sysop           Jane Sample     " +
+                "Access Upgraded      " + Letters() + "\n" + Column(Number(1)) +
+                " 06-01-95 12:34 Sysop           Demo Sysop      K\x84se                 " +
+                Letters() + "\n" + Column(Number(2)) +
+                " 06-01-95 12:34 Sysop           All             Refund Requested     " +
+                Letters() + "\n" + "3 messages\n");
   EXPECT_EQ(err_.str(), "");
+}
+
+// The value of a header line ("Subject: ...") in a message shown in full.
+std::string HeaderValue(const std::string& shown, const std::string& head) {
+  const size_t at = shown.find("\n" + head);
+  if (at == std::string::npos) return "";
+  const size_t from = at + 1 + head.size();
+  return shown.substr(from, shown.find('\n', from) - from);
+}
+
+TEST_P(ListerTest, ListLinesFitAnEightyColumnTerminal) {
+  // Names and a subject as long as the poster takes them; each base keeps what it can.
+  const std::string from = "Bartholomew_Fitzwilliam_Montgomery-Smythe_the_Third";
+  const std::string to = "Maximiliane_Konstantina_von_Hohenzollern-Sigmaringen";
+  const std::string subject =
+      "Access_upgraded_to_level_30_with_netmail_credit_and_a_subscription_of_twelve_months";
+  ASSERT_NO_FATAL_FAILURE(Post({to.c_str(), subject.c_str(), {"Hi."}}, {"-F" + from}));
+
+  ASSERT_EQ(Run({Area(), Number(3)}), kExitShown) << err_.str();
+  const std::string shown = out_.str();
+  const std::string storedFrom = HeaderValue(shown, "From:    ");
+  const std::string storedTo = HeaderValue(shown, "To:      ");
+  const std::string storedSubject = HeaderValue(shown, "Subject: ");
+  // The full header stays for the detail view: longer than the list's columns.
+  EXPECT_GT(storedFrom.size(), 30u) << shown;
+  EXPECT_GT(storedTo.size(), 30u) << shown;
+  EXPECT_GT(storedSubject.size(), 70u) << shown;
+
+  ASSERT_EQ(Run({Area()}), kExitShown) << err_.str();
+  std::istringstream list(out_.str());
+  std::string line;
+  while (std::getline(list, line)) EXPECT_LE(line.size(), 79u) << line;
+  const std::string expected = Column(Number(3)) + " 06-01-95 12:34 " + storedFrom.substr(0, 15) +
+                               ' ' + storedTo.substr(0, 15) + ' ' + storedSubject.substr(0, 20) +
+                               ' ' + Letters() + "\n";
+  EXPECT_NE(out_.str().find("\n" + expected), std::string::npos) << out_.str();
 }
 
 TEST_P(ListerTest, ShowsTheMessagesAskedForWithTheirText) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "platform/dos_error.h"
@@ -49,6 +51,61 @@ TEST(FileTest, ReadWriteSeekSizeAppend) {
   ASSERT_EQ(app.Write("!", 1), 0);  // appended whatever the position
   app.Close();
   EXPECT_EQ(ReadFile(dir / "X.DAT"), "hello world!");
+}
+
+TEST(FileTest, ReadsAndWritesMeetAtTheSamePositionWhateverTheirOrder) {
+  TempDir dir;
+  File f;
+  ASSERT_EQ(f.Open(dir / "P.DAT", {Access::kReadWrite, Share::kDenyNone, Create::kIfMissing}), 0);
+  char buf[8] = {};
+  size_t got = 0;
+  ASSERT_EQ(f.Write("abcdef", 6), 0);
+  ASSERT_EQ(f.Seek(2), 0);
+  ASSERT_EQ(f.Read(buf, 2, &got), 0);
+  EXPECT_EQ(std::string(buf, got), "cd");
+  ASSERT_EQ(f.Write("XY", 2), 0);  // where the read stopped
+  EXPECT_EQ(f.Position(), 6);
+  ASSERT_EQ(f.Seek(8), 0);  // past the end: the gap reads as zeros
+  ASSERT_EQ(f.Write("Z", 1), 0);
+  int64_t end = 0;
+  ASSERT_EQ(f.SeekToEnd(&end), 0);
+  EXPECT_EQ(end, 9);
+  ASSERT_EQ(f.Seek(0), 0);
+  char all[16] = {};
+  ASSERT_EQ(f.Read(all, sizeof all, &got), 0);
+  EXPECT_EQ(std::string(all, got), std::string("abcdXY\0\0Z", 9));
+  EXPECT_EQ(f.Position(), 9);
+  f.Close();
+
+  // Appending: the position is the end after each write, whoever else wrote meanwhile.
+  File a, b;
+  const OpenMode append{Access::kReadWrite, Share::kDenyNone, Create::kNo, true};
+  ASSERT_EQ(a.Open(dir / "P.DAT", append), 0);
+  ASSERT_EQ(b.Open(dir / "P.DAT", append), 0);
+  ASSERT_EQ(a.Write("1", 1), 0);
+  ASSERT_EQ(b.Write("22", 2), 0);
+  EXPECT_EQ(a.Position(), 10);
+  EXPECT_EQ(b.Position(), 12);
+  ASSERT_EQ(a.Write("3", 1), 0);
+  EXPECT_EQ(a.Position(), 13);
+  EXPECT_EQ(ReadFile(dir / "P.DAT"), std::string("abcdXY\0\0Z1223", 13));
+}
+
+TEST(FileTest, APipeIsReadAndWrittenInOrder) {
+  TempDir dir;
+  const std::string fifo = dir / "PIPE";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  File writer, reader;
+  // Open for reading and writing, the reading end does not wait for a writer.
+  ASSERT_EQ(reader.Open(fifo, {Access::kReadWrite, Share::kCompatibility, Create::kNo}), 0);
+  ASSERT_EQ(writer.Open(fifo, {Access::kWrite, Share::kCompatibility, Create::kNo}), 0);
+  ASSERT_EQ(writer.Write("one", 3), 0);
+  ASSERT_EQ(writer.Seek(100), 0);  // a pipe has no positions: the bytes follow on
+  ASSERT_EQ(writer.Write("two", 3), 0);
+  char buf[8] = {};
+  size_t got = 0;
+  ASSERT_EQ(reader.Read(buf, 6, &got), 0);
+  EXPECT_EQ(std::string(buf, got), "onetwo");
 }
 
 TEST(FileTest, UniqueFilesRenameAndRemove) {

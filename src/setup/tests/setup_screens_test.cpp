@@ -102,9 +102,11 @@ TEST_F(SetupScreens, MessageAndSystemTypesGoRound) {
     uint16_t messageAfter;
     const char* shown;
   } messageCases[] = {
-      {1, 1, 2, "JAM Message Base    "}, {1, 2, 4, "Squish (*.MSG) base"},
-      {1, 3, 8, "EzyCom Message base"},  {1, 4, 1, "Hudson Message Base "},
-      {0, 1, 1, "Hudson Message Base "}, {16, 1, 1, "Hudson Message Base "},
+      {1, 1, 2, "JAM Message Base    "},    {1, 2, 4, "Squish (*.MSG) base"},
+      {1, 3, 8, "EzyCom Message base"},     {1, 4, 16, "Fido *.MSG directory"},
+      {1, 5, 1, "Hudson Message Base "},    {8, 1, 16, "Fido *.MSG directory"},
+      {0, 1, 1, "Hudson Message Base "},    {16, 1, 1, "Hudson Message Base "},
+      {0x20, 1, 1, "Hudson Message Base "},
   };
   for (const Case& c : messageCases) {
     shared::SetupRecord r = Existing();
@@ -115,7 +117,8 @@ TEST_F(SetupScreens, MessageAndSystemTypesGoRound) {
     Run(keys);
     EXPECT_EQ(SavedRecord().MessageBaseType, c.messageAfter) << c.messageType << "/" << c.enters;
     const auto& f = backend->frames()[3 + static_cast<size_t>(c.enters)];
-    EXPECT_EQ(f.Text(34, 8, 19), std::string(c.shown).substr(0, 19)) << c.enters;
+    const std::string shown = c.shown;
+    EXPECT_EQ(f.Text(34, 8, static_cast<int>(shown.size())), shown) << c.enters;
   }
 
   struct SystemCase {
@@ -136,6 +139,49 @@ TEST_F(SetupScreens, MessageAndSystemTypesGoRound) {
     EXPECT_EQ(SavedRecord().SystemType, c.after) << c.before;
     EXPECT_EQ(backend->frames()[5].Text(34, 9, 12), c.shownAfter) << c.before;
   }
+}
+
+TEST_F(SetupScreens, TheMsgDirectoryIsOfferedAndItsPathRowSaysSo) {
+  // From a new setup (Hudson), four Enters reach the *.MSG directory; it is stored as the
+  // single bit 16 at offset 805 of the file.
+  Run(SystemSetupForm()(kEnter, 4)(kEsc).SaveAndExit());
+  const std::string file = veldc::testing::ReadFile(dir / "VDCSETUP.CFG");
+  ASSERT_EQ(file.size(), shared::SetupRecord::kSize);
+  EXPECT_EQ(static_cast<uint8_t>(file[805]), 16);
+  EXPECT_EQ(static_cast<uint8_t>(file[806]), 0);
+  EXPECT_NE(FrameWith(34, 8, "Fido *.MSG directory"), nullptr);
+
+  // The System Paths form names the Hudson path's row for what it now holds, for the
+  // chosen type only.
+  struct Case {
+    uint16_t type;
+    const char* label;
+    const char* help;
+  } cases[] = {
+      {shared::kBaseFido, "*.MSG Dir", "Directory of the Fido *.MSG files (1.MSG, 2.MSG, ...)"},
+      {shared::kBaseHudson, "Hudson   ", "Path to Hudson/EzyCom type message base files"},
+      {shared::kBaseEzycom, "Hudson   ", "Path to Hudson/EzyCom type message base files"},
+  };
+  for (const Case& c : cases) {
+    shared::SetupRecord r = Existing();
+    r.MessageBaseType = c.type;
+    WriteRecord(r);
+    Run(PathsForm()(KeyEvent{false, 'x'}).ExitWithoutSave());
+    const auto& f = backend->frames()[2];  // the form open, its first row current
+    EXPECT_EQ(f.Text(7, 10, 9), c.label) << c.type;
+    const std::string help = c.help;
+    EXPECT_EQ(f.Text(static_cast<int>(80 - help.size()) / 2, 24, static_cast<int>(help.size())),
+              help)
+        << c.type;
+  }
+
+  // A directory typed there gets its separator like the Hudson path, and the type stays.
+  shared::SetupRecord r = Existing();
+  r.MessageBaseType = shared::kBaseFido;
+  WriteRecord(r);
+  Run(PathsForm()(kEnter)(kCtrlEnd).Type("c:\\fd\\netmail")(kEnter)(kEsc).SaveAndExit());
+  EXPECT_EQ(SavedRecord().HudsonPath, "C:\\FD\\NETMAIL\\");
+  EXPECT_EQ(SavedRecord().MessageBaseType, shared::kBaseFido);
 }
 
 TEST_F(SetupScreens, TogglesAndNumbersOfTheSystemForm) {
