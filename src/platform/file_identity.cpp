@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "platform/path.h"
 
 namespace veldc::platform {
@@ -19,7 +21,12 @@ FileIdentity IdentityOfStat(const struct stat& st) {
 
 FileIdentity IdentityOfHostPath(const std::string& hostPath) {
   struct stat st;
-  if (hostPath.empty() || stat(hostPath.c_str(), &st) != 0) return {};
+  if (hostPath.empty()) return {};
+  if (stat(hostPath.c_str(), &st) != 0) {
+    FileIdentity id;
+    id.missing = errno == ENOENT || errno == ENOTDIR;
+    return id;
+  }
   return IdentityOfStat(st);
 }
 
@@ -35,7 +42,7 @@ FileIdentity IdentityOf(std::string_view dosPath) {
   // A name that exists as written is the one the case-blind lookup would pick.
   FileIdentity id = IdentityAsWritten(dosPath);
   if (id.exists) return id;
-  ResolvedPath resolved = ResolvePath(dosPath);
+  ResolvedPath resolved = ResolvePath(dosPath, id.missing);
   if (resolved.error != 0 || !resolved.exists) return {};
   return IdentityOfHostPath(resolved.path);
 }

@@ -25,6 +25,7 @@ struct FileIdentity {
   bool exists = false;
   bool directory = false;
   bool regular = false;  // a regular file (not a directory, device or pipe)
+  bool missing = false;  // nothing of that name (or no directory on the way)
   uint64_t device = 0;
   uint64_t inode = 0;
 };

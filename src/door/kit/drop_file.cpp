@@ -19,7 +19,7 @@ std::string FindInDir(std::string_view dir, std::string_view name, std::string* 
   // The BBS writes its drop files under these names: one look when it did.
   platform::FileIdentity asWritten = platform::IdentityAsWritten(dosPath);
   if (asWritten.exists) return asWritten.regular ? platform::PathAsWritten(dosPath).path : "";
-  platform::ResolvedPath r = ResolvePath(dosPath);
+  platform::ResolvedPath r = ResolvePath(dosPath, asWritten.missing);
   if (r.error != 0) {
     if (!r.message.empty() && note->empty()) *note = r.message;
     return {};
