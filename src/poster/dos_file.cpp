@@ -29,10 +29,11 @@ int Retrying(int busy, Attempt attempt) {
 
 // Opens the file under its open mode, retried while another open denies access.
 bool OpenRetrying(platform::File& handle, const std::string& name, uint8_t mode,
-                  platform::Create create) {
+                  platform::Create create, bool retry = true) {
   platform::OpenMode m = platform::OpenModeFromDos(mode);
   m.create = create;
   handle.Close();
+  if (!retry) return Note(handle.Open(name, m));
   return Note(Retrying(platform::kDosAccessDenied, [&] { return handle.Open(name, m); }));
 }
 
@@ -51,6 +52,11 @@ bool AssignFile(DosFile& file, std::string_view name) {
 bool ResetWithRetry(DosFile& file, size_t recordSize) {
   file.recordSize_ = recordSize == 0 ? 1 : recordSize;
   return OpenRetrying(file.file_, file.name_, file.openMode_, platform::Create::kNo);
+}
+
+bool TryReset(DosFile& file, size_t recordSize) {
+  file.recordSize_ = recordSize == 0 ? 1 : recordSize;
+  return OpenRetrying(file.file_, file.name_, file.openMode_, platform::Create::kNo, false);
 }
 
 bool RewriteWithRetry(DosFile& file, size_t recordSize) {
@@ -101,6 +107,18 @@ bool SeekEnd(DosFile& file, uint32_t* records) {
   if (rc == 0 && records != nullptr)
     *records = static_cast<uint32_t>(end / static_cast<int64_t>(file.RecordSize()));
   return Note(rc);
+}
+
+bool SeekEndBytes(DosFile& file, int64_t* bytes) {
+  *bytes = 0;
+  if (!file.IsOpen()) return Note(kFileNotOpen);
+  return Note(file.Handle().SeekToEnd(bytes));
+}
+
+bool SizeInBytes(DosFile& file, int64_t* bytes) {
+  *bytes = 0;
+  if (!file.IsOpen()) return Note(kFileNotOpen);
+  return Note(file.Handle().Size(bytes));
 }
 
 bool RecordCount(DosFile& file, uint32_t* records) {

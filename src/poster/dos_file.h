@@ -33,6 +33,7 @@ class DosFile {
   friend bool ResetWithRetry(DosFile& file, size_t recordSize);
   friend bool RewriteWithRetry(DosFile& file, size_t recordSize);
   friend bool OpenOrCreateWithRetry(DosFile& file, size_t recordSize);
+  friend bool TryReset(DosFile& file, size_t recordSize);
 
   platform::File file_;
   std::string name_;
@@ -48,6 +49,9 @@ bool AssignFile(DosFile& file, std::string_view name);
 // Opens the existing file in its open mode; while access is denied (5) it tries
 // again after LockRetryDelay, RetryCount attempts in all.
 bool ResetWithRetry(DosFile& file, size_t recordSize);
+// Opens the existing file in its open mode at one attempt, without waiting for a
+// program that holds it.
+bool TryReset(DosFile& file, size_t recordSize);
 // Creates the file empty (or empties it), retried the same way.
 bool RewriteWithRetry(DosFile& file, size_t recordSize);
 // Opens the file, or creates it empty when it does not exist; never empties an existing
@@ -63,6 +67,10 @@ bool WriteWithRetry(DosFile& file, const void* buffer, size_t count);
 bool SeekRecord(DosFile& file, uint32_t record);
 // Moves to the end; *records (when given) is the number of whole records before it.
 bool SeekEnd(DosFile& file, uint32_t* records = nullptr);
+// Moves to the end; *bytes is the size of the file in bytes.
+bool SeekEndBytes(DosFile& file, int64_t* bytes);
+// The size of the open file in bytes; false on failure.
+bool SizeInBytes(DosFile& file, int64_t* bytes);
 // The number of whole records in the open file; false on failure.
 bool RecordCount(DosFile& file, uint32_t* records);
 // Cuts the open file to the given number of records.

@@ -15,11 +15,13 @@ std::string ExpandPath(std::string_view pattern) {
 void FileSearch::FindFirst(std::string_view pattern) {
   std::string full = ExpandPath(pattern);
   directory_ = platform::DirectoryPart(full);
-  entries_.clear();
+  names_.clear();
   next_ = 0;
-  int rc = platform::FindFiles(full, platform::kAttrReadOnly | platform::kAttrArchive, &entries_);
+  // Only the names are needed: a file is looked at only when its entry does not say
+  // that it is a regular one.
+  int rc = platform::FindFileNames(full, platform::kAttrReadOnly | platform::kAttrArchive, &names_);
   if (rc != 0) {
-    entries_.clear();
+    names_.clear();
     status_ = rc;
     return;
   }
@@ -27,18 +29,18 @@ void FileSearch::FindFirst(std::string_view pattern) {
 }
 
 void FileSearch::FindNext() {
-  if (next_ < entries_.size()) {
+  if (next_ < names_.size()) {
     ++next_;
     status_ = 0;
   } else {
-    next_ = entries_.size() + 1;
+    next_ = names_.size() + 1;
     status_ = platform::kDosFileNotFound;
   }
 }
 
 std::string FileSearch::FoundName() const {
   if (!Found()) return {};
-  return entries_[next_ - 1].name;
+  return names_[next_ - 1];
 }
 
 std::string FileSearch::FoundPath() const {

@@ -28,7 +28,7 @@ class FileSearch {
 
  private:
   std::string directory_;
-  std::vector<platform::DirEntry> entries_;
+  std::vector<std::string> names_;
   size_t next_ = 0;
   int status_ = 1;  // 1 before the first search
 };

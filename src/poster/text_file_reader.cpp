@@ -8,6 +8,8 @@ bool TextFileReader::Open(std::string_view name) {
   file_.SetOpenMode(0x40);
   if (!ResetWithRetry(file_, 1)) return false;
   bufferStart_ = 0;
+  bufferLen_ = 0;
+  atEnd_ = false;
   Fill();
   lineAvailable_ = bufferLen_ > 0;
   return true;
@@ -21,11 +23,13 @@ void TextFileReader::Close() {
 }
 
 void TextFileReader::Fill() {
-  int64_t pos = file_.Handle().Position();
-  bufferStart_ = pos < 0 ? 0 : static_cast<uint32_t>(pos);
+  // The file is read from start to end, so the next buffer starts where this one ended.
+  bufferStart_ += static_cast<uint32_t>(bufferLen_);
   size_t got = 0;
-  // A failed read counts as the end of the file.
-  if (!ReadWithRetry(file_, buffer_, kBufferSize, &got)) got = 0;
+  // A read gives less than asked only at the end of the file; a failed read counts as
+  // the end too.
+  if (!atEnd_ && !ReadWithRetry(file_, buffer_, kBufferSize, &got)) got = 0;
+  atEnd_ = got < kBufferSize;
   bufferLen_ = got;
   readPos_ = 1;
 }

@@ -36,6 +36,7 @@ class TextFileReader {
   size_t bufferLen_ = 0;
   uint32_t bufferStart_ = 0;  // file position of the buffer's first byte
   uint32_t lineStart_ = 0;    // file position where the current line began
+  bool atEnd_ = false;        // a read stopped short: the file has nothing more
   bool lineAvailable_ = false;
 };
 

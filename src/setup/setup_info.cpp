@@ -8,20 +8,21 @@ const shared::ProgramInfo kSetupInfo = {
     "Usage: vdcsetup\n"
     "       vdcsetup --help | -? | --version\n"
     "\n"
-    "Edits VDCSETUP.CFG (created with defaults on the first run), the upgrade options in\n"
-    "ACCESS.DAT and the callers' accounts in VELDCHIT.USR, and writes the door kit's\n"
-    "VELDCHIT.CFG on Save & Exit. Needs a terminal of at least 80 x 25. Doors may be\n"
-    "running meanwhile.\n"
+    "Edits VDCSETUP.CFG (created with defaults on the first run), the upgrade\n"
+    "options in ACCESS.DAT and the callers' accounts in VELDCHIT.USR, and writes the\n"
+    "door kit's VELDCHIT.CFG on Save & Exit. Needs a terminal of at least 80 x 25.\n"
+    "Doors may be running meanwhile.\n"
     "\n"
     "Environment:\n"
-    "  VELDF                 the setup directory (VDCSETUP.CFG, VELDCHIT.CFG); else the\n"
-    "                        current directory\n"
-    "  IM, FD                directory of a mailer's FD.SYS or SETUP.FD, read for a new setup\n"
+    "  VELDF                 the setup directory (VDCSETUP.CFG, VELDCHIT.CFG); else\n"
+    "                        the current directory\n"
+    "  IM, FD                directory of a mailer's FD.SYS or SETUP.FD, read for a\n"
+    "                        new setup\n"
     "  COMSPEC, SHELL        the shell of Exit / Dos Shell; else /bin/sh\n"
     "  VELDC_DRIVE_<letter>  host directory of a DOS drive letter\n"
     "\n"
-    "Exit status: 0, or 1 when VDCSETUP.CFG could not be opened or created, or a file\n"
-    "could not be saved, or there is no terminal.\n",
+    "Exit status: 0, or 1 when VDCSETUP.CFG could not be opened or created, or a\n"
+    "file could not be saved, or there is no terminal.\n",
 };
 
 }  // namespace veldc::setup

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <streambuf>
+#include <string>
 
 // The console lines of the poster and the lister are CP437 text; a terminal that
 // speaks UTF-8 gets them as UTF-8, as the door's local console does.
@@ -27,8 +29,36 @@ class Cp437ToUtf8Buffer : public std::streambuf {
   std::streambuf* target_;
 };
 
-// Standard output for CP437 text: std::cout itself, or std::cout through the UTF-8
-// conversion when StandardOutputWantsUtf8.
+// Bytes for a descriptor written with plain writes: they collect here and go out when
+// the buffer is full, on a flush, when it is destroyed and, line-buffered, at the end
+// of each line. Output that cannot be written (a reader that has gone) is dropped.
+class DescriptorBuffer : public std::streambuf {
+ public:
+  static constexpr size_t kSize = 4096;
+
+  DescriptorBuffer(int descriptor, bool lineBuffered)
+      : descriptor_(descriptor), lineBuffered_(lineBuffered) {}
+  ~DescriptorBuffer() override;
+  DescriptorBuffer(const DescriptorBuffer&) = delete;
+  DescriptorBuffer& operator=(const DescriptorBuffer&) = delete;
+
+ protected:
+  int_type overflow(int_type ch) override;
+  std::streamsize xsputn(const char* text, std::streamsize count) override;
+  int sync() override;
+
+ private:
+  // Writes what is pending; false when the descriptor takes no more.
+  bool WritePending();
+
+  int descriptor_;
+  bool lineBuffered_;
+  bool failed_ = false;
+  std::string pending_;
+};
+
+// Standard output for CP437 text, written to the descriptor without stdio (line by line
+// to a terminal), through the UTF-8 conversion when StandardOutputWantsUtf8.
 class ConsoleOut {
  public:
   ConsoleOut();
@@ -38,6 +68,8 @@ class ConsoleOut {
   std::ostream& stream() { return out_; }
 
  private:
+  bool terminal_;
+  DescriptorBuffer raw_;
   Cp437ToUtf8Buffer utf8_;
   std::ostream out_;
 };

@@ -22,19 +22,24 @@ struct Counts {
   int64_t lookups = -1;  // names looked up, files and directories opened
 };
 
-// Posts the text files in `work` into the base at `base` under strace.
-Counts Post(const std::string& work, const std::string& base, const std::vector<std::string>& files) {
-  for (const std::string& name : files) testing::WriteFile(work + "/" + name, "text\r\n");
+// Runs the poster with `args` in `work` under strace.
+Counts RunPoster(const std::string& work, const std::vector<std::string>& args) {
   const std::string summary = work + "/strace.txt";
   testing::ProcessOptions options;
   options.workingDirectory = work;
-  testing::ProcessResult r = testing::RunProcess(
-      testing::CountingSystemCalls(summary,
-                                   {testing::BinPath("vdcimprt"), "-AH001" + base + "/", "*.TMP"}),
-      "", options);
+  std::vector<std::string> argv = {testing::BinPath("vdcimprt")};
+  argv.insert(argv.end(), args.begin(), args.end());
+  testing::ProcessResult r =
+      testing::RunProcess(testing::CountingSystemCalls(summary, argv), "", options);
   EXPECT_EQ(r.exitStatus, 0) << r.output << r.errors;
   return {testing::SystemCallsIn(summary, kWrites),
           testing::NamedSystemCallsIn(summary, testing::LookupSystemCalls())};
+}
+
+// Posts the text files in `work` into the base at `base`.
+Counts Post(const std::string& work, const std::string& base, const std::vector<std::string>& files) {
+  for (const std::string& name : files) testing::WriteFile(work + "/" + name, "text\r\n");
+  return RunPoster(work, {"-AH001" + base + "/", "*.TMP"});
 }
 
 TEST(PosterSyscallsTest, LookupsDoNotGrowWithTheDepthOfTheBase) {
@@ -50,9 +55,13 @@ TEST(PosterSyscallsTest, LookupsDoNotGrowWithTheDepthOfTheBase) {
     one[i] = Post(layouts[i].work, layouts[i].base, {"A.TMP"});
     two[i] = Post(layouts[i].work, layouts[i].base, {"A.TMP", "B.TMP"});
   }
-  std::printf("poster: %lld system calls besides writes for one message, %lld for each more\n",
-              static_cast<long long>(one[0].calls),
-              static_cast<long long>(two[0].calls - one[0].calls));
+  // The process's start and end alone: a run that only tells its version.
+  const Counts start = RunPoster(layouts[0].work, {"--version"});
+  std::printf(
+      "poster: %lld system calls besides writes for one message (%lld beyond a run that only "
+      "tells its version), %lld for each more\n",
+      static_cast<long long>(one[0].calls), static_cast<long long>(one[0].calls - start.calls),
+      static_cast<long long>(two[0].calls - one[0].calls));
   ASSERT_GT(one[0].lookups, 0);
   EXPECT_EQ(one[1].lookups, one[0].lookups);
   EXPECT_EQ(two[1].lookups, two[0].lookups);

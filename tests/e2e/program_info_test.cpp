@@ -59,6 +59,26 @@ TEST_P(ProgramInfoTest, HelpShowsTheUsageAndTouchesNothing) {
   }
 }
 
+// A sysop reads the help in an 80-column terminal, where a line of 80 columns
+// already wraps.
+TEST_P(ProgramInfoTest, HelpFitsAnEightyColumnTerminal) {
+  testing::ProcessResult r = Run("--help");
+  EXPECT_EQ(r.exitStatus, 0);
+  ASSERT_FALSE(r.output.empty());
+  size_t start = 0;
+  while (start < r.output.size()) {
+    size_t end = r.output.find('\n', start);
+    if (end == std::string::npos) end = r.output.size();
+    const std::string line = r.output.substr(start, end - start);
+    size_t columns = 0;
+    for (unsigned char c : line)
+      if ((c & 0xC0) != 0x80) ++columns;  // a character, not the tail of one
+    EXPECT_LE(columns, 79u) << GetParam().name << " --help line: \"" << line << "\"";
+    EXPECT_EQ(line.find('\t'), std::string::npos) << "a tab in: \"" << line << "\"";
+    start = end + 1;
+  }
+}
+
 TEST_P(ProgramInfoTest, VersionNamesTheSuiteVersion) {
   testing::ProcessResult r = Run("--version");
   EXPECT_EQ(r.exitStatus, 0);

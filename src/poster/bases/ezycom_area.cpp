@@ -60,7 +60,9 @@ uint16_t EzycomArea::Create(uint16_t, uint16_t) {
   // Areas of four digits would share files with others.
   if (area_ < 1 || area_ > kMaxArea) return kEzycomBadArea;
   uint16_t result = 0;
-  for (const std::string& path : {HeaderPath(), TextPath()}) {
+  // The text file first: another node that finds the header file takes the area as
+  // made, and a header file without its text file is refused.
+  for (const std::string& path : {TextPath(), HeaderPath()}) {
     DosFile file;
     AssignFile(file, path);
     file.SetOpenMode(0x42);

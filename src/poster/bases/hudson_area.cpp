@@ -150,9 +150,20 @@ uint16_t HudsonArea::Create(uint16_t, uint16_t) {
   return result;
 }
 
-bool HudsonArea::ReadCounters() {
-  uint8_t record[kInfoSize];
-  if (!SeekRecord(info_, 0) || !ReadWithRetry(info_, record, 1)) return false;
+bool HudsonArea::ReadCounters(int64_t* infoBytes) {
+  if (infoBytes == nullptr) {
+    uint8_t record[kInfoSize];
+    if (!SeekRecord(info_, 0) || !ReadWithRetry(info_, record, 1)) return false;
+    counters_ = Counters::Decode(record);
+    return true;
+  }
+  // One byte more than the record: a read that stops at the record's end also says that
+  // the file holds the counters and nothing else.
+  uint8_t record[kInfoSize + 1];
+  size_t got = 0;
+  if (!SeekRecord(info_, 0) || info_.Handle().Read(record, sizeof record, &got) != 0) return false;
+  *infoBytes = static_cast<int64_t>(got);
+  if (got < kInfoSize) return false;
   counters_ = Counters::Decode(record);
   return true;
 }
@@ -163,9 +174,38 @@ bool HudsonArea::WriteCounters() {
   return SeekRecord(info_, 0) && WriteWithRetry(info_, record, 1);
 }
 
-uint16_t HudsonArea::Open() {
-  if (opened_) return ReadCounters() ? 0 : 1;
-  if (board_ < 1 || board_ > kBoards) return kHudsonBadBoard;
+uint16_t HudsonArea::OpenFiles(bool retry) {
+  uint16_t result = 0;
+  const std::pair<DosFile*, size_t> files[] = {{&index_, kIndexSize},
+                                               {&toIndex_, kToIndexSize},
+                                               {&text_, kBlockSize},
+                                               {&header_, kHeaderSize},
+                                               {&info_, kInfoSize}};
+  for (const auto& [file, size] : files) {
+    file->SetOpenMode(0x42);
+    if (retry) {
+      if (!ResetWithRetry(*file, size)) result = LastError();
+    } else if (!TryReset(*file, size)) {
+      return LastError();
+    }
+  }
+  return result;
+}
+
+void HudsonArea::CloseFiles() {
+  for (DosFile* f : {&index_, &toIndex_, &text_, &header_, &info_}) CloseFile(*f);
+}
+
+void HudsonArea::OpenSizes(Sizes* sizes) {
+  const std::pair<DosFile*, int64_t*> files[] = {{&header_, &sizes->header},
+                                                 {&toIndex_, &sizes->toIndex},
+                                                 {&index_, &sizes->index},
+                                                 {&text_, &sizes->text}};
+  for (const auto& [file, bytes] : files)
+    if (!SizeInBytes(*file, bytes)) *bytes = -1;
+}
+
+uint16_t HudsonArea::OpenPrepared() {
   HudsonBaseState state = CheckBase();
   // Files that are all there but do not agree are what a killed writer leaves: they
   // are repaired under the lock once open. Anything else is prepared (or refused).
@@ -175,24 +215,35 @@ uint16_t HudsonArea::Open() {
     uint16_t rc = PrepareBase(state);
     if (rc != 0) return rc;
   }
-  uint16_t result = 0;
-  const std::pair<DosFile*, size_t> files[] = {{&index_, kIndexSize},
-                                               {&toIndex_, kToIndexSize},
-                                               {&text_, kBlockSize},
-                                               {&header_, kHeaderSize},
-                                               {&info_, kInfoSize}};
-  for (const auto& [file, size] : files) {
-    file->SetOpenMode(0x42);
-    if (!ResetWithRetry(*file, size)) result = LastError();
-  }
+  uint16_t result = OpenFiles(true);
   if (result == 0 && !ReadCounters()) result = 1;
-  opened_ = result == 0;
+  if (result != 0) CloseFiles();
+  return result;
+}
+
+uint16_t HudsonArea::Open() {
+  if (opened_) return ReadCounters() ? 0 : 1;
+  if (board_ < 1 || board_ > kBoards) return kHudsonBadBoard;
+  // The usual base is whole: its five files open at the first attempt and MSGINFO.BBS
+  // holds the counters alone; what the files hold is then learnt from the open files.
+  // Any other base goes the long way, looked at by name first.
+  int64_t infoBytes = -1;
+  uint16_t result = OpenFiles(false);
+  if (result == 0 && !ReadCounters(&infoBytes)) result = 1;
+  if (result != 0 || infoBytes != static_cast<int64_t>(kInfoSize)) {
+    CloseFiles();
+    result = OpenPrepared();
+    if (result != 0) return result;
+  }
+  Sizes sizes;
+  OpenSizes(&sizes);
+  opened_ = true;
   // Looked at without the lock, the tail may be another writer's save in progress; the
   // repair and the check after it are made under the lock.
-  if (result == 0 && !TailLooksWhole()) result = RepairUnderLock();
+  if (!TailLooksWhole(sizes)) result = RepairUnderLock();
   opened_ = false;
   if (result != 0) {
-    for (const auto& entry : files) CloseFile(*entry.first);
+    CloseFiles();
     return result;
   }
   opened_ = true;
@@ -260,7 +311,7 @@ uint16_t HudsonArea::SeekIndexesTo(uint16_t record) {
 }
 
 uint16_t HudsonArea::AppendExport(const std::string& path, uint16_t record, int64_t* sizeBefore) {
-  *sizeBefore = FileSizeOf(path);
+  *sizeBefore = -1;
   DosFile list;
   AssignFile(list, path);
   list.SetOpenMode(0x42);
@@ -268,17 +319,21 @@ uint16_t HudsonArea::AppendExport(const std::string& path, uint16_t record, int6
   uint8_t entry[kExportEntrySize];
   shared::PutU16(entry, record);
   // Entries go at the true end: a half entry left by someone else is not ours to fix.
-  if (!SeekEnd(list)) return LastError();
+  if (!SeekEndBytes(list, sizeBefore)) {
+    *sizeBefore = -1;
+    return LastError();
+  }
   if (!WriteWithRetry(list, entry, 1)) return LastError();
   return CloseFile(list) ? 0 : LastError();
 }
 
 void HudsonArea::CutExportList(const std::string& path, int64_t sizeBefore) {
+  if (sizeBefore < 0) return;  // the list was never reached: nothing of ours is in it
   DosFile list;
   AssignFile(list, path);
   list.SetOpenMode(0x42);
   if (!ResetWithRetry(list, 1)) return;
-  TruncateRecords(list, static_cast<uint32_t>(sizeBefore < 0 ? 0 : sizeBefore));
+  TruncateRecords(list, static_cast<uint32_t>(sizeBefore));
   CloseFile(list);
 }
 

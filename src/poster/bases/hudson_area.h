@@ -161,6 +161,10 @@ class HudsonArea : public MessageArea {
   struct FileEnds {
     uint32_t index = 0, toIndex = 0, text = 0, header = 0;
   };
+  // Bytes in the four files that grow with each message; -1 when not known.
+  struct Sizes {
+    int64_t header = -1, toIndex = -1, index = -1, text = -1;
+  };
 
   HudsonArea(std::unique_ptr<uint8_t[]> text, std::unique_ptr<uint8_t[]> index,
              std::unique_ptr<uint8_t[]> search);
@@ -170,19 +174,31 @@ class HudsonArea : public MessageArea {
   uint16_t PrepareBase(HudsonBaseState state);
   uint16_t WriteEmptyBase(DosFile& info);
   bool IsBlankBase();
-  bool ReadCounters();
+  // Opens the five files: each one with retries (every open attempted, the last
+  // failure's code), or without waiting and stopping at the first failure.
+  uint16_t OpenFiles(bool retry);
+  void CloseFiles();
+  // The base looked at by name first: a missing one created, a blank one made, one that
+  // does not agree refused unless a repair can mend it; then opened. 0 or the code.
+  uint16_t OpenPrepared();
+  // The sizes of the open files.
+  void OpenSizes(Sizes* sizes);
+  // With `infoBytes`, also how long MSGINFO.BBS is (up to one byte past the record).
+  bool ReadCounters(int64_t* infoBytes = nullptr);
   bool WriteCounters();
   void ReleaseLock();
   uint16_t FindEnds(FileEnds* ends);
   bool ReadHeaderAt(uint32_t record, uint8_t* header);
-  // Without the lock: the files end where the counters say (nothing to repair).
-  bool TailLooksWhole();
-  // Under the writers' lock: cuts back what a killed writer left; 0 or the code.
-  uint16_t RepairTail();
+  // Without the lock: the files of these sizes end where the counters say (nothing to
+  // repair).
+  bool TailLooksWhole(const Sizes& sizes);
+  // Under the writers' lock: cuts back what a killed writer left and leaves the four
+  // files at their ends, which *ends receives; 0 or the code.
+  uint16_t RepairTail(FileEnds* ends);
   // Takes the lock, repairs, checks that the files agree and lets go; 0 or the code.
   uint16_t RepairUnderLock();
   void CutExportTail(const char* name, uint32_t headers);
-  uint16_t AppendMessage();
+  uint16_t AppendMessage(const FileEnds& ends);
   void RollBack(const FileEnds& ends);
   uint16_t AppendExport(const std::string& path, uint16_t record, int64_t* sizeBefore);
   void CutExportList(const std::string& path, int64_t sizeBefore);

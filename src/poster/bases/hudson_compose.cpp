@@ -167,7 +167,7 @@ void HudsonArea::WriteLine(std::string_view text) {
   WriteChar(13);
 }
 
-uint16_t HudsonArea::AppendMessage() {
+uint16_t HudsonArea::AppendMessage(const FileEnds& ends) {
   uint8_t index[kIndexSize];
   PutU16(index + kIndexNumber, GetU16(hdr_ + kHdrNumber));
   index[kIndexBoard] = hdr_[kHdrBoard];
@@ -176,9 +176,10 @@ uint16_t HudsonArea::AppendMessage() {
   // Text first, the index record last and the counters after all (in Save): what a
   // kill leaves is past the counted end and cut by the next writer.
   if (!WriteWithRetry(text_, textBuffer_.get(), static_cast<size_t>(block_))) return LastError();
-  if (!WriteWithRetry(header_, hdr_, 1)) return LastError();
-  if (!WriteWithRetry(toIndex_, hdr_ + kHdrTo, 1)) return LastError();
-  if (!WriteWithRetry(index_, index, 1)) return LastError();
+  if (!SeekRecord(header_, ends.header) || !WriteWithRetry(header_, hdr_, 1)) return LastError();
+  if (!SeekRecord(toIndex_, ends.toIndex) || !WriteWithRetry(toIndex_, hdr_ + kHdrTo, 1))
+    return LastError();
+  if (!SeekRecord(index_, ends.index) || !WriteWithRetry(index_, index, 1)) return LastError();
   return 0;
 }
 
@@ -214,11 +215,11 @@ uint16_t HudsonArea::Save() {
   const bool ownLock = !locked_;
   if (ownLock && !Lock()) return platform::kDosAccessDenied;
   // The counters are fresh from the file now; `before` keeps them to undo a failed save.
-  // What a writer killed in the middle of its save left is cut first.
-  uint16_t rc = RepairTail();
-  const Counters before = counters_;
+  // What a writer killed in the middle of its save left is cut first; the ends the
+  // repair leaves are where the message goes.
   FileEnds ends;
-  if (rc == 0) rc = FindEnds(&ends);
+  uint16_t rc = RepairTail(&ends);
+  const Counters before = counters_;
   if (rc == 0 && (ends.index != ends.header || ends.toIndex != ends.header))
     rc = kHudsonInconsistent;  // appending would only make it worse
   // A counter at its limit refuses the message rather than wrap to 0.
@@ -237,7 +238,7 @@ uint16_t HudsonArea::Save() {
     ++counters_.total;
     ++counters_.boards[board_ - 1];
     appended = true;
-    rc = SeekRecord(text_, textStart) ? AppendMessage() : LastError();
+    rc = SeekRecord(text_, textStart) ? AppendMessage(ends) : LastError();
   }
 
   std::string exportList;

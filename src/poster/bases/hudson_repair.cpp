@@ -24,10 +24,6 @@ using shared::GetU16;
 
 namespace {
 
-struct Sizes {
-  int64_t header = 0, toIndex = 0, index = 0, text = 0;
-};
-
 uint32_t Records(int64_t bytes, size_t size) {
   return bytes <= 0 ? 0 : static_cast<uint32_t>(bytes / static_cast<int64_t>(size));
 }
@@ -38,9 +34,8 @@ bool HudsonArea::ReadHeaderAt(uint32_t record, uint8_t* header) {
   return SeekRecord(header_, record) && ReadWithRetry(header_, header, 1);
 }
 
-bool HudsonArea::TailLooksWhole() {
-  Sizes s{FileSizeOf(PathOf(kHeaderFile)), FileSizeOf(PathOf(kToIndexFile)),
-          FileSizeOf(PathOf(kIndexFile)), FileSizeOf(PathOf(kTextFile))};
+bool HudsonArea::TailLooksWhole(const Sizes& s) {
+  if (s.header < 0 || s.toIndex < 0 || s.index < 0 || s.text < 0) return false;
   const uint32_t headers = Records(s.header, kHeaderSize);
   if (s.header % static_cast<int64_t>(kHeaderSize) != 0 ||
       s.toIndex != int64_t{headers} * static_cast<int64_t>(kToIndexSize) ||
@@ -76,14 +71,18 @@ void HudsonArea::CutExportTail(const char* name, uint32_t headers) {
   CloseFile(list);
 }
 
-uint16_t HudsonArea::RepairTail() {
-  // Under the writers' lock only this writer changes the sizes: each is read once.
-  const Sizes s{FileSizeOf(PathOf(kHeaderFile)), FileSizeOf(PathOf(kToIndexFile)),
-                FileSizeOf(PathOf(kIndexFile)), FileSizeOf(PathOf(kTextFile))};
+uint16_t HudsonArea::RepairTail(FileEnds* ends) {
+  // Under the writers' lock only this writer changes the sizes: each is learnt once,
+  // from the open file, and the end found is where this writer's records go.
+  Sizes s;
+  const std::pair<DosFile*, int64_t*> files[] = {
+      {&header_, &s.header}, {&toIndex_, &s.toIndex}, {&index_, &s.index}, {&text_, &s.text}};
+  for (const auto& [file, bytes] : files)
+    if (!SeekEndBytes(*file, bytes)) return LastError();
   const uint32_t headerRecords = Records(s.header, kHeaderSize);
   const uint32_t textRecords = Records(s.text, kBlockSize);
-  uint32_t kept = std::min(
-      {headerRecords, Records(s.toIndex, kToIndexSize), Records(s.index, kIndexSize)});
+  uint32_t kept =
+      std::min({headerRecords, Records(s.toIndex, kToIndexSize), Records(s.index, kIndexSize)});
   uint8_t hdr[kHeaderSize];
   while (kept > 0) {
     if (!ReadHeaderAt(kept - 1, hdr)) return LastError();
@@ -117,9 +116,13 @@ uint16_t HudsonArea::RepairTail() {
               {&header_, s.header, kHeaderSize, kept},
               {&text_, s.text, kBlockSize, std::min(textEnd, textRecords)}};
   for (const Cut& c : cuts) {
-    if (c.bytes == int64_t{c.records} * static_cast<int64_t>(c.size)) continue;
-    if (!TruncateRecords(*c.file, c.records)) return LastError();
+    if (c.bytes != int64_t{c.records} * static_cast<int64_t>(c.size) &&
+        !TruncateRecords(*c.file, c.records))
+      return LastError();
+    // The headers read above moved MSGHDR.BBS away from its end.
+    if (!SeekRecord(*c.file, c.records)) return LastError();
   }
+  *ends = {kept, kept, cuts[3].records, kept};
   if (kept < headerRecords) {
     CutExportTail(kEchoMailFile, kept);
     CutExportTail(kNetMailFile, kept);
@@ -132,7 +135,8 @@ uint16_t HudsonArea::RepairTail() {
 
 uint16_t HudsonArea::RepairUnderLock() {
   if (!Lock()) return platform::kDosAccessDenied;
-  uint16_t rc = RepairTail();
+  FileEnds ends;
+  uint16_t rc = RepairTail(&ends);
   // Checked before the lock goes: after it, another writer may be half way through.
   if (rc == 0 && CheckBase() != HudsonBaseState::kComplete) rc = kHudsonInconsistent;
   // The counters go back as read, or as the repair changed them.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "test_support.h"
@@ -64,6 +65,20 @@ TEST(TextFileReaderTest, LinesCrossTheReadBufferIntact) {
   }
   ASSERT_GT(bytes.size(), 3 * TextFileReader::kBufferSize);
   EXPECT_EQ(Lines(bytes), expected);
+}
+
+TEST(TextFileReaderTest, AFileEndingAtABufferEdgeIsReadToItsLastByte) {
+  const size_t kBuffer = TextFileReader::kBufferSize;
+  for (size_t size : {kBuffer - 1, kBuffer, kBuffer + 1, 2 * kBuffer, 2 * kBuffer + 7}) {
+    // Lines of 99 letters and a return, the last one cut short by the size.
+    std::string bytes;
+    while (bytes.size() < size)
+      bytes += bytes.size() % 100 == 99 ? '\r' : static_cast<char>('a' + (bytes.size() / 100) % 26);
+    L expected;
+    for (size_t at = 0; at < size; at += 100)
+      expected.push_back(bytes.substr(at, std::min<size_t>(99, size - at)));
+    EXPECT_EQ(Lines(bytes), expected) << size;
+  }
 }
 
 TEST(TextFileReaderTest, OpenFailsForAMissingFile) {

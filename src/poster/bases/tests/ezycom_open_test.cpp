@@ -107,6 +107,16 @@ TEST_F(EzycomOpenTest, HeadersWithoutTheirTextFileAreNotOpened) {
   EXPECT_FALSE(testing::Exists(dir / "AREA1/msgt007.bbs"));
 }
 
+// What a node creating the area has made so far (the text file comes first) is
+// completed, and its text kept.
+TEST_F(EzycomOpenTest, ATextFileWithoutItsHeaderFileIsCompletedIntoAnArea) {
+  testing::WriteFile(dir / "AREA1/msgt007.bbs", "kept");
+  auto area = Area(7);
+  EXPECT_EQ(area->Open(), 0);
+  EXPECT_EQ(testing::ReadFile(dir / "AREA1/msgt007.bbs"), "kept");
+  EXPECT_EQ(testing::ReadFile(dir / "AREA1/msgh007.bbs"), "");
+}
+
 // Existing files are used whatever the case of their names; a second file that
 // differs only in case is never made.
 TEST_F(EzycomOpenTest, ExistingFilesAreFoundInAnyCase) {

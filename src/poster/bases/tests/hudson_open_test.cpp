@@ -84,6 +84,12 @@ TEST_F(HudsonOpenTest, BasesWithFilesMissingAreRefusedAndLeftAlone) {
         {"MSGTOIDX.BBS", ""},
         {"MSGHDR.BBS", ""},
         {"MSGTXT.BBS", ""}}},
+      {"long MSGINFO.BBS",
+       {{"MSGINFO.BBS", info406 + std::string(1, '\0')},
+        {"MSGIDX.BBS", ""},
+        {"MSGTOIDX.BBS", ""},
+        {"MSGHDR.BBS", ""},
+        {"MSGTXT.BBS", ""}}},
       {"no MSGINFO.BBS", {{"MSGHDR.BBS", std::string(187, '\0')}, {"MSGTXT.BBS", ""}}},
   };
   for (const Case& c : cases) {
