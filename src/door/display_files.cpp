@@ -1,5 +1,6 @@
 #include "door/display_files.h"
 
+#include <initializer_list>
 #include <vector>
 
 #include "door/text_format.h"
@@ -10,10 +11,21 @@
 namespace veldc::door {
 namespace {
 
+// One listing of the files `listed` matches, asked about each of `patterns` (each of
+// which `listed` covers).
+bool AnyMatches(std::string_view dir, const std::string& listed,
+                std::initializer_list<std::string_view> patterns) {
+  std::vector<std::string> names;
+  std::string full = platform::WithTrailingSeparator(dir) + listed;
+  if (platform::FindFileNames(full, 0, &names) != 0) return false;
+  for (const std::string& name : names)
+    for (std::string_view pattern : patterns)
+      if (platform::MatchesWildcard(pattern, name)) return true;
+  return false;
+}
+
 bool AnyMatches(std::string_view dir, const std::string& pattern) {
-  std::vector<platform::DirEntry> found;
-  std::string full = platform::WithTrailingSeparator(dir) + pattern;
-  return platform::FindFiles(full, 0, &found) == 0 && !found.empty();
+  return AnyMatches(dir, pattern, {pattern});
 }
 
 }  // namespace
@@ -23,7 +35,7 @@ bool HasIntroScreen(std::string_view dir) {
 }
 
 bool HasCustomMenu(std::string_view dir) {
-  return AnyMatches(dir, "VDCMENU.A*") || AnyMatches(dir, "VDCMENU.RIP");
+  return AnyMatches(dir, "VDCMENU.*", {"VDCMENU.A*", "VDCMENU.RIP"});
 }
 
 bool HasLevelScreen(std::string_view dir, int option) {

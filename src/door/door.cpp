@@ -8,8 +8,8 @@
 #include "door/main_menu.h"
 #include "door/option_file.h"
 #include "door/personality.h"
-#include "door/redeem_recovery.h"
 #include "door/redeem.h"
+#include "door/redeem_recovery.h"
 #include "door/screens.h"
 #include "door/text_format.h"
 #include "platform/dos_error.h"
@@ -82,6 +82,7 @@ ExitRequest Door::Run(const std::vector<std::string>& args) {
   // The caller's lock first, then what killed doors left (under it, nothing else moves
   // this caller's account), and only then the account is read.
   int lockError = ctx_.callerLocks.Open(ctx_.opener, DoorFile(ctx_, kCallerLockFileName));
+  io.Flush();  // taking the lock may wait for another node
   if (lockError != 0)
     io.Log(Format("%s: %s", std::string(kCallerLockFileName).c_str(),
                   platform::DosErrorText(lockError)));
@@ -133,8 +134,11 @@ ExitRequest Door::Run(const std::vector<std::string>& args) {
   io.Log(Format("%s Entered the door with $%ld.00 in account", control.CallerName.c_str(),
                 static_cast<long>(ctx_.account.record.balance)));
 
-  if (HasCustomMenu(ctx_.filesDir)) TitleScreen(io);
-  MenuAction action = RunMainMenu(ctx_);
+  // Without the title screen nothing happens before the first menu: the same answer
+  // holds for it.
+  const bool customMenu = HasCustomMenu(ctx_.filesDir);
+  if (customMenu) TitleScreen(io);
+  MenuAction action = RunMainMenu(ctx_, customMenu ? std::nullopt : std::optional<bool>(false));
   return {0, action == MenuAction::kLogoff};
 }
 

@@ -13,7 +13,8 @@ DoorContext::DoorContext(DoorIo& doorIo, kit::KitControl& kitControl)
     : io(doorIo),
       control(kitControl),
       opener(RetryPolicy{[&doorIo] { doorIo.Yield(); }, 20000, 10,
-                         [&doorIo](std::string_view text) { doorIo.DebugLog(text); }}),
+                         [&doorIo](std::string_view text) { doorIo.DebugLog(text); },
+                         [&doorIo] { doorIo.Flush(); }}),
       today([] {
         platform::LocalTime now = platform::Now();
         return CalendarDate{now.year, now.month, now.day};

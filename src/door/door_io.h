@@ -44,6 +44,9 @@ class DoorIo {
   virtual void Page() = 0;
   // Services the line and the time limits while the door waits for something.
   virtual void Yield() = 0;
+  // Sends what the door has written so far, before it pauses on something other than
+  // the caller (the kit's own waits send it themselves).
+  virtual void Flush() = 0;
   // Runs a program with this argument vector, never through a shell; its output goes
   // to the local console, never to the caller.
   virtual ProgramRun RunProgram(const std::vector<std::string>& argv) = 0;

@@ -54,6 +54,10 @@ void KitDoorIo::DebugLog(std::string_view text) {
 void KitDoorIo::Yield() {
   kit::KitYield();
 }
+
+void KitDoorIo::Flush() {
+  kit::KitFlush();
+}
 ProgramRun KitDoorIo::RunProgram(const std::vector<std::string>& argv) {
   kit::CommandResult result = kit::KitRunProgram(argv);
   return {result.started, result.exitStatus};

@@ -22,6 +22,7 @@ class KitDoorIo final : public DoorIo {
   void SetPersonality(std::string_view name) override;
   void Page() override;
   void Yield() override;
+  void Flush() override;
   void DebugLog(std::string_view text) override;
   ProgramRun RunProgram(const std::vector<std::string>& argv) override;
 };

@@ -15,8 +15,8 @@ void Help(DoorContext& ctx) {
   PressEnterCentred(ctx.io);
 }
 
-void DrawMenu(DoorContext& ctx) {
-  if (HasCustomMenu(ctx.filesDir)) {
+void DrawMenu(DoorContext& ctx, bool customMenu) {
+  if (customMenu) {
     ctx.io.ClearScreen();
     ctx.io.SendFile(DoorFile(ctx, "VDCMENU"));
     return;
@@ -70,9 +70,10 @@ MenuAction HandleMenuKey(DoorContext& ctx, char key) {
   return MenuAction::kStay;
 }
 
-MenuAction RunMainMenu(DoorContext& ctx) {
+MenuAction RunMainMenu(DoorContext& ctx, std::optional<bool> customMenu) {
   for (;;) {
-    DrawMenu(ctx);
+    DrawMenu(ctx, customMenu ? *customMenu : HasCustomMenu(ctx.filesDir));
+    customMenu.reset();
     MenuPrompt(ctx.io, ctx.control.MinutesLeft);
     MenuAction action = HandleMenuKey(ctx, ctx.io.GetAnswer("EP?QGY"));
     if (action != MenuAction::kStay) return action;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "door/door_context.h"
 
 // The main menu: keys E, P, ?, Q, G and Y.
@@ -17,7 +19,9 @@ enum class MenuAction { kStay, kQuit, kLogoff };
 MenuAction HandleMenuKey(DoorContext& ctx, char key);
 
 // Draws the menu (the custom VDCMENU screen or the built-in one), asks for a key and
-// acts on it, until the caller leaves.
-MenuAction RunMainMenu(DoorContext& ctx);
+// acts on it, until the caller leaves. `customMenu` is whether a custom menu is there
+// when the caller has just looked (nothing shown or waited for since); every later
+// drawing looks again.
+MenuAction RunMainMenu(DoorContext& ctx, std::optional<bool> customMenu = std::nullopt);
 
 }  // namespace veldc::door

@@ -9,6 +9,7 @@ namespace veldc::door {
 
 int OpenWithRetry(std::string_view path, platform::OpenMode mode, platform::File* file,
                   const RetryPolicy& policy) {
+  if (policy.beforeOpen) policy.beforeOpen();
   const int64_t start = platform::MonotonicMs();
   for (int tries = 1;; ++tries) {
     int rc = file->Open(path, mode);
@@ -43,6 +44,7 @@ int OpenWithRetry(std::string_view path, platform::OpenMode mode, platform::File
 }
 
 void OpenAllWithRetry(std::vector<GroupMember>& group, const RetryPolicy& policy) {
+  if (policy.beforeOpen) policy.beforeOpen();
   const int64_t start = platform::MonotonicMs();
   for (int tries = 1;; ++tries) {
     size_t refused = group.size();

@@ -19,6 +19,9 @@ struct RetryPolicy {
   int pauseMs = 10;             // rest after each yield, so that waiting does not spin
   // Told when an open has to wait and how the wait ended, for the diagnostic log.
   std::function<void(std::string_view)> note;
+  // Called before the first try: the kit sends what the caller is to see so far, so
+  // that it never waits behind the file work that follows.
+  std::function<void()> beforeOpen;
 };
 
 // Opens the file; 0, or the code of the last try. Only a sharing conflict (5 with

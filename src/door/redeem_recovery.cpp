@@ -225,6 +225,7 @@ int RecoverInterruptedRedemptions(DoorContext& ctx) {
   // its credit (for long only when the account cannot be written), and a door looking
   // at a killed door's journal for a while shorter still. This caller's own journals
   // must be settled before the account is read, so held ones are tried again a little.
+  if (!held.empty()) ctx.io.Flush();
   for (int round = 0; round < kHeldJournalRounds && !held.empty(); ++round) {
     platform::SleepMs(kHeldJournalPauseMs);
     std::vector<std::string> still;

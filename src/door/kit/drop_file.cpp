@@ -4,6 +4,7 @@
 
 #include "platform/dir_search.h"
 #include "platform/dos_error.h"
+#include "platform/file_identity.h"
 #include "platform/path.h"
 
 namespace veldc::kit {
@@ -15,12 +16,15 @@ using platform::ResolvePath;
 // there is none (or two names differ only in case, *note then says so).
 std::string FindInDir(std::string_view dir, std::string_view name, std::string* note) {
   std::string dosPath = platform::WithTrailingSeparator(dir) + std::string(name);
-  platform::ResolvedPath r = ResolvePath(dosPath);
+  // The BBS writes its drop files under these names: one look when it did.
+  platform::FileIdentity asWritten = platform::IdentityAsWritten(dosPath);
+  if (asWritten.exists) return asWritten.regular ? platform::PathAsWritten(dosPath).path : "";
+  platform::ResolvedPath r = ResolvePath(dosPath, asWritten.missing);
   if (r.error != 0) {
     if (!r.message.empty() && note->empty()) *note = r.message;
     return {};
   }
-  return r.exists && platform::FileExists(r.path) ? r.path : std::string();
+  return r.exists && platform::IdentityAsWritten(r.path).regular ? r.path : std::string();
 }
 
 // DORINFO1.DEF, else the newest DORINFOx.DEF; *node from its name.

@@ -125,6 +125,10 @@ void KitSetPersonality(std::string_view name);
 void KitPage();
 // Services the line, the sysop's keys and the time limits while the door waits.
 void KitYield();
+// Sends the output that waits for the caller and the local console now. The kit does
+// so itself whenever it waits for the caller, pauses, runs a program or ends; a door
+// calls it before it waits on something else (a pause of its own).
+void KitFlush();
 
 struct CommandResult {
   bool started = false;  // the program could be started

@@ -63,8 +63,10 @@ void Wrap() {
   }
   if (s.logOpen && !s.inAtExit)
     WriteLogLine("Exiting door with errorlevel " + std::to_string(s.errorlevel));
+  FlushOutput();
   if (s.hangUp && c.Baud != 0) s.line.HangUp();
   TearDownStatusArea();
+  FlushOutput();
   platform::RestoreTerminalMode();
   s.ended = true;
   std::fflush(nullptr);
@@ -111,6 +113,7 @@ void KitExit(int errorlevel, bool hangUp) {
   KitState& s = State();
   if (s.ended) {
     // Called while the program ends (from a destructor, say): nothing is left to run.
+    FlushOutput();
     std::fflush(nullptr);
     std::_Exit((s.started ? s.errorlevel : errorlevel) & 0xFF);
   }

@@ -1,5 +1,6 @@
 #include "door/kit/kit_files.h"
 
+#include "door/kit/kit_state.h"
 #include "platform/clock.h"
 #include "platform/dos_error.h"
 
@@ -15,6 +16,7 @@ int OpenWithRetries(platform::File* file, std::string_view dosPath, platform::Op
         platform::MonotonicMs() - start >= kFileRetryMs)
       return rc;
     if (onRetry) onRetry("Retry " + std::to_string(attempt) + " opening " + std::string(dosPath));
+    FlushOutput();
     platform::SleepMs(100);
   }
 }

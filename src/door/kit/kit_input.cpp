@@ -59,11 +59,14 @@ void KitClearKeyboard() {
   State().line.ClearKeys();
 }
 
+void KitFlush() {
+  FlushOutput();
+}
+
 void KitYield() {
   EnsureStarted();
-  KitState& s = State();
   Service();
-  s.line.Poll(10);  // also gives the time slice to other programs
+  WaitOnLine(10);  // also gives the time slice to other programs
   Service();
 }
 

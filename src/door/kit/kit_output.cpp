@@ -47,10 +47,12 @@ void KitLocalPrint(const char* format, ...) {
   // the kit up.
   KitState& s = State();
   if (!s.consoleChosen) {
-    s.console.Choose(Control().ForceLocal, 0, 1);
+    s.console.Choose(Control().ForceLocal, s.line, s.descriptors);
     s.consoleChosen = true;
   }
   s.console.Show(text);
+  // Before the kit has started, no wait or end of the kit need follow.
+  if (!s.started) FlushOutput();
 }
 
 void KitClearScreen() {

@@ -58,7 +58,7 @@ void KitPage() {
     int64_t until = platform::MonotonicMs() + kBeepIntervalMs;
     while (!s.pageAnswered && platform::MonotonicMs() < until) {
       if (!Service()) break;
-      s.line.Poll(100);
+      WaitOnLine(100);
     }
   }
   s.paging = false;
@@ -85,7 +85,7 @@ void RunChat() {
   while (s.inChat) {
     if (!Service() || !s.inChat) break;
     if (!s.line.HasKey()) {
-      s.line.Poll(100);
+      WaitOnLine(100);
       continue;
     }
     uint8_t key = s.line.PopKey().code;

@@ -54,6 +54,8 @@ CommandResult KitRunProgram(const std::vector<std::string>& argv) {
   } else {
     io.output = platform::ChildOutput::kNull;
   }
+  // The child's output follows what the door showed before it.
+  FlushOutput();
   // A child writing on the local terminal expects it as it found it.
   platform::SuspendRawMode();
   platform::ChildResult r = platform::RunProgram(args, io);

@@ -64,7 +64,7 @@ std::string OpenLine(KitState& s) {
   std::string unusable;
   if (s.drop.hasLine && (s.drop.line.commType == 1 || s.drop.line.commType == 2)) {
     int fd = s.drop.line.handle;
-    platform::DescriptorKind kind = platform::KindOfDescriptor(fd);
+    platform::DescriptorKind kind = s.descriptors.KindOf(fd);
     if (kind != platform::DescriptorKind::kClosed && !platform::ReadsAndWrites(fd)) {
       unusable = "DOOR32.SYS names connection " + std::to_string(fd) +
                  ", which cannot be both read and written; the door cannot hear the caller";
@@ -75,7 +75,8 @@ std::string OpenLine(KitState& s) {
                " is not open; line on standard input/output");
     } else {
       bool socket = s.drop.line.commType == 2 && kind == platform::DescriptorKind::kSocket;
-      s.line.Open(fd, fd, socket ? LineKind::kSocket : LineKind::kSerial);
+      s.line.Open(fd, fd, socket ? LineKind::kSocket : LineKind::kSerial,
+                  kind == platform::DescriptorKind::kSocket);
       platform::KeepFromChildren(fd);
       if (kind == platform::DescriptorKind::kTerminal) platform::EnterRawMode(fd);
       DebugLog("Line: " + std::string(socket ? "telnet socket " : "descriptor ") +
@@ -84,8 +85,9 @@ std::string OpenLine(KitState& s) {
     }
   }
   if (!opened) {
-    bool terminal = platform::KindOfDescriptor(0) == platform::DescriptorKind::kTerminal;
-    s.line.Open(0, 1, terminal ? LineKind::kTerminal : LineKind::kStandard);
+    bool terminal = s.descriptors.KindOf(0) == platform::DescriptorKind::kTerminal;
+    s.line.Open(0, 1, terminal ? LineKind::kTerminal : LineKind::kStandard,
+                s.descriptors.KindOf(1) == platform::DescriptorKind::kSocket);
     if (terminal) platform::EnterRawMode(0);
     DebugLog(terminal ? "Line: terminal on standard input/output (raw mode)"
                       : "Line: standard input/output");
@@ -94,7 +96,7 @@ std::string OpenLine(KitState& s) {
               (s.localMode && s.line.Kind() == LineKind::kTerminal && LocalTerminalSpeaksUtf8());
   s.line.SetUtf8(utf8);
   s.line.SetAltKeys(s.localMode);
-  s.console.Choose(s.localMode, s.line.InputFd(), s.line.OutputFd());
+  s.console.Choose(s.localMode, s.line, s.descriptors);
   if (s.console.IsLine()) s.console.SetUtf8(utf8);
   s.consoleChosen = true;
   if (utf8) DebugLog("Character set: UTF-8");
@@ -159,7 +161,7 @@ void KitStart() {
   s.starting = true;
   platform::CatchEndSignals();
   s.debug = EnvironmentSays("VELDC_DEBUG", "1");
-  if (!s.consoleChosen) s.console.Choose(c.ForceLocal, 0, 1);
+  if (!s.consoleChosen) s.console.Choose(c.ForceLocal, s.line, s.descriptors);
 
   std::string dropDir = DropDirectory();
   ReadConfig(s);

@@ -62,6 +62,17 @@ void SendPlainText(std::string_view cp437) {
   }
 }
 
+void FlushOutput() {
+  KitState& s = State();
+  s.line.Flush();
+  s.console.Flush();
+}
+
+void WaitOnLine(int ms) {
+  FlushOutput();
+  State().line.Poll(ms);
+}
+
 bool Service() {
   KitState& s = State();
   if (s.finished) return true;
@@ -99,7 +110,7 @@ bool WaitKey(uint8_t* key) {
       *key = s.line.PopKey().code;
       return true;
     }
-    s.line.Poll(100);
+    WaitOnLine(100);
   }
 }
 
@@ -110,7 +121,7 @@ void Pause(int ms) {
     if (!Service()) return;
     int64_t left = until - platform::MonotonicMs();
     if (left <= 0 || s.line.HasKey() || (s.paging && s.pageAnswered)) return;
-    s.line.Poll(static_cast<int>(std::min<int64_t>(left, 100)));
+    WaitOnLine(static_cast<int>(std::min<int64_t>(left, 100)));
   }
 }
 

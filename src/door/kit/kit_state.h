@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "door/kit/colour.h"
+#include "door/kit/descriptors.h"
 #include "door/kit/drop_file.h"
 #include "door/kit/key_decoder.h"
 #include "door/kit/keyword_file.h"
@@ -43,6 +44,7 @@ struct KitState {
   bool localMode = false;
   DropSource drop;
   WriteBackFields readBack;  // the caller's changeable fields as the drop file gave them
+  Descriptors descriptors;
   CallerLine line;
   LocalConsole console;
   bool consoleChosen = false;
@@ -82,6 +84,12 @@ bool Service();
 bool WaitKey(uint8_t* key);
 // Waits up to ms, servicing everything; returns early when a key is there.
 void Pause(int ms);
+
+// Sends the output waiting for the caller and the local console. Every wait of the
+// kit, every child program and the end flush first, so nothing shows late.
+void FlushOutput();
+// Flushes the output, then reads the line, waiting up to ms for the first bytes.
+void WaitOnLine(int ms);
 
 // Door text (with colour descriptions) to the caller and the mirror.
 void SendDoorText(std::string_view text);

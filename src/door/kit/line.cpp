@@ -6,10 +6,11 @@
 
 namespace veldc::kit {
 
-void CallerLine::Open(int inFd, int outFd, LineKind kind) {
+void CallerLine::Open(int inFd, int outFd, LineKind kind, bool outSocket) {
+  Flush();  // what was written before belongs where it was written
   in_ = inFd;
   out_ = outFd;
-  outSocket_ = platform::IsSocket(outFd);
+  outSocket_ = outSocket;
   kind_ = kind;
 }
 
@@ -19,17 +20,9 @@ void CallerLine::Take(std::string_view bytes, int64_t nowMs) {
     std::string reply;
     telnet_.Receive(bytes, &data, &reply);
     if (!reply.empty() && !failed_) {
-      size_t done = 0;
-      while (done < reply.size()) {
-        long n = platform::WriteLineBytes(out_,
-                                          reinterpret_cast<const uint8_t*>(reply.data() + done),
-                                          reply.size() - done, outSocket_);
-        if (n == -2) {
-          failed_ = true;
-          break;
-        }
-        if (n > 0) done += static_cast<size_t>(n);
-      }
+      // After what the door has written so far, and at once: the other side waits for it.
+      pending_ += reply;
+      SendPending(false);
     }
     bytes = data;
   }
@@ -111,31 +104,53 @@ void CallerLine::ClearKeys() {
 
 bool CallerLine::Write(std::string_view bytes) {
   if (failed_) return false;
-  std::string escaped;
-  if (kind_ == LineKind::kSocket) {
-    escaped = TelnetFilter::Escape(bytes);
-    bytes = escaped;
+  if (kind_ == LineKind::kSocket)
+    pending_ += TelnetFilter::Escape(bytes);
+  else
+    pending_ += bytes;
+  if (pending_.size() >= kFlushAt) return Flush();
+  return true;
+}
+
+bool CallerLine::WriteUnescaped(std::string_view bytes) {
+  if (failed_) return false;
+  pending_ += bytes;
+  if (pending_.size() >= kFlushAt) return Flush();
+  return true;
+}
+
+bool CallerLine::Flush() {
+  return SendPending(true);
+}
+
+bool CallerLine::SendPending(bool stopOnEndSignal) {
+  if (failed_) {
+    pending_.clear();
+    return false;
   }
   size_t done = 0;
-  while (done < bytes.size()) {
-    long n = platform::WriteLineBytes(out_, reinterpret_cast<const uint8_t*>(bytes.data() + done),
-                                      bytes.size() - done, outSocket_);
+  while (done < pending_.size()) {
+    long n =
+        platform::WriteLineBytes(out_, reinterpret_cast<const uint8_t*>(pending_.data() + done),
+                                 pending_.size() - done, outSocket_);
     if (n == -2) {
       failed_ = true;
-      return false;
+      break;
     }
     if (n > 0) done += static_cast<size_t>(n);
     // A hang-up or termination while the caller's side is not taking bytes: stop
     // rather than wait on a line that is being ended.
-    if (n == -1 && platform::PendingEndSignal() != 0) {
+    if (stopOnEndSignal && n == -1 && platform::PendingEndSignal() != 0) {
       failed_ = true;
-      return false;
+      break;
     }
   }
-  return true;
+  pending_.clear();
+  return !failed_;
 }
 
 void CallerLine::HangUp() {
+  Flush();
   if (kind_ != LineKind::kStandard) platform::DropConnection(out_);
 }
 

@@ -27,7 +27,8 @@ class CallerLine {
   // host's own buffers rather than losing keys).
   static constexpr size_t kMaxQueuedKeys = 1 << 20;
 
-  void Open(int inFd, int outFd, LineKind kind);
+  // `outSocket`: whether outFd is a socket (the caller has looked already).
+  void Open(int inFd, int outFd, LineKind kind, bool outSocket);
   void SetUtf8(bool on) { utf8_ = on; }
   bool Utf8() const { return utf8_; }
   void SetAltKeys(bool on) { decoder_.SetAltKeys(on); }
@@ -49,9 +50,18 @@ class CallerLine {
   void ClearKeys();
   size_t QueuedKeys() const { return keys_.size(); }
 
-  // Sends bytes as they are (after telnet escaping on a socket); false when the line is
-  // gone. Nothing is sent once it has gone.
+  // Output waits in the line's buffer until Flush, or until this much is waiting.
+  static constexpr size_t kFlushAt = 16 * 1024;
+
+  // Queues bytes as they are (after telnet escaping on a socket); false when the line
+  // is gone. Nothing is sent once it has gone.
   bool Write(std::string_view bytes);
+  // Queues bytes that must reach the line exactly so (the local screen's own codes in
+  // local mode, where it is the caller's screen).
+  bool WriteUnescaped(std::string_view bytes);
+  // Sends what is queued, in one write when the line takes it; false when the line is
+  // gone. Whoever waits (for a key, a pause, a child program) or ends flushes first.
+  bool Flush();
   // The line has gone: a write failed, a read failed, or the input ended and every key
   // that came before the end has been taken.
   bool Gone() const { return failed_ || (ended_ && keys_.empty() && !decoder_.Pending()); }
@@ -65,6 +75,8 @@ class CallerLine {
  private:
   void Take(std::string_view bytes, int64_t nowMs);
   void Route(std::deque<KeyEvent>* decoded);
+  // Writes out pending_; false when the line is gone.
+  bool SendPending(bool stopOnEndSignal);
   int in_ = 0;
   int out_ = 1;
   bool outSocket_ = false;  // the output descriptor is a socket
@@ -72,6 +84,7 @@ class CallerLine {
   bool utf8_ = false;
   bool ended_ = false;
   bool failed_ = false;
+  std::string pending_;
   TelnetFilter telnet_;
   shared::Utf8ToCp437 utf8Decoder_;
   KeyDecoder decoder_;

@@ -29,11 +29,15 @@ LocalConsole::~LocalConsole() {
   if (owned_) platform::CloseDescriptor(fd_);
 }
 
-void LocalConsole::Choose(bool localMode, int lineIn, int lineOut) {
+void LocalConsole::Choose(bool localMode, CallerLine& line, Descriptors& descriptors) {
+  Flush();
   if (owned_) platform::CloseDescriptor(fd_);
+  const int lineIn = line.InputFd();
+  const int lineOut = line.OutputFd();
   owned_ = false;
   fd_ = -1;
   isLine_ = false;
+  line_ = nullptr;
   utf8_ = LocalTerminalSpeaksUtf8();
   if (auto named = platform::GetEnv("VELDC_CONSOLE"); named && !named->empty()) {
     platform::ResolvedPath r = platform::ResolvePath(*named);
@@ -42,12 +46,13 @@ void LocalConsole::Choose(bool localMode, int lineIn, int lineOut) {
   } else if (localMode) {
     fd_ = lineOut;
     isLine_ = true;
-  } else if (platform::KindOfDescriptor(2) != platform::DescriptorKind::kClosed &&
-             !platform::SameFile(2, lineIn) && !platform::SameFile(2, lineOut)) {
+    line_ = &line;
+  } else if (descriptors.KindOf(2) != platform::DescriptorKind::kClosed &&
+             !descriptors.Same(2, lineIn) && !descriptors.Same(2, lineOut)) {
     fd_ = 2;
   }
   const platform::DescriptorKind kind =
-      fd_ >= 0 ? platform::KindOfDescriptor(fd_) : platform::DescriptorKind::kClosed;
+      fd_ >= 0 ? descriptors.KindOf(fd_) : platform::DescriptorKind::kClosed;
   terminal_ = kind == platform::DescriptorKind::kTerminal;
   socket_ = kind == platform::DescriptorKind::kSocket;
   // The caller's own screen in local mode: UTF-8 only when it is a terminal.
@@ -55,16 +60,27 @@ void LocalConsole::Choose(bool localMode, int lineIn, int lineOut) {
 }
 
 void LocalConsole::Send(std::string_view bytes) {
+  if (fd_ < 0) return;
+  if (line_ != nullptr) {
+    line_->WriteUnescaped(bytes);
+    return;
+  }
+  pending_ += bytes;
+  if (pending_.size() >= CallerLine::kFlushAt) Flush();
+}
+
+void LocalConsole::Flush() {
   size_t done = 0;
-  while (fd_ >= 0 && done < bytes.size()) {
-    long n = platform::WriteLineBytes(fd_, reinterpret_cast<const uint8_t*>(bytes.data() + done),
-                                      bytes.size() - done, socket_);
+  while (fd_ >= 0 && done < pending_.size()) {
+    long n = platform::WriteLineBytes(fd_, reinterpret_cast<const uint8_t*>(pending_.data() + done),
+                                      pending_.size() - done, socket_);
     if (n == -2) {
       fd_ = -1;  // the console went away; the door goes on without it
-      return;
+      break;
     }
     if (n > 0) done += static_cast<size_t>(n);
   }
+  pending_.clear();
 }
 
 void LocalConsole::Show(std::string_view doorText) {

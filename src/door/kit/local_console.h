@@ -4,6 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "door/kit/descriptors.h"
+#include "door/kit/line.h"
+
 // The local console: where text for the sysop only, the mirror of what the caller
 // sees, the status line, page beeps and the output of child programs go.
 //
@@ -22,7 +25,9 @@ namespace veldc::kit {
 class LocalConsole {
  public:
   ~LocalConsole();
-  void Choose(bool localMode, int lineIn, int lineOut);
+  // Chooses the console for a door whose caller is on `line`; in local mode the line
+  // is the console, and what is shown there joins the caller's output in its order.
+  void Choose(bool localMode, CallerLine& line, Descriptors& descriptors);
   int Fd() const { return fd_; }
   bool IsTerminal() const { return terminal_; }
   bool IsLine() const { return isLine_; }
@@ -33,9 +38,14 @@ class LocalConsole {
   // Bytes as they are, to a terminal console only (mirror, status line codes).
   void Raw(std::string_view bytes);
   void Beep();
+  // Sends what waits for the console (it is sent whenever the door waits or ends, or
+  // when much has gathered).
+  void Flush();
 
  private:
   void Send(std::string_view bytes);
+  CallerLine* line_ = nullptr;  // the console is the caller's line
+  std::string pending_;
   int fd_ = -1;
   bool owned_ = false;
   bool socket_ = false;  // fd_ is a socket

@@ -36,20 +36,26 @@ void LogFile::Name(std::string_view dosPath) {
   // The door may change directory later; the log stays where it was named.
   if (!path.empty() && path[0] != '/')
     path = platform::WithTrailingSeparator(platform::CurrentDirectory()) + path;
+  if (path != path_) file_.Close();
   path_ = path;
 }
 
 int LogFile::Append(std::string_view bytes, const RetryNote& onRetry) {
   if (path_.empty()) return 2;
-  platform::File file;
-  int rc = OpenWithRetries(
-      &file, path_,
-      {platform::Access::kWrite, platform::Share::kDenyNone, platform::Create::kIfMissing, true},
-      onRetry);
-  if (rc != 0) return rc;
-  rc = file.Write(bytes.data(), bytes.size());
-  int closed = file.Close();
-  return rc != 0 ? rc : closed;
+  // Rotated or removed since the last line: the name gets the lines from now on.
+  if (file_.IsOpen() && !platform::SameFileIdentity(opened_, platform::IdentityAsWritten(path_)))
+    file_.Close();
+  if (!file_.IsOpen()) {
+    int rc = OpenWithRetries(
+        &file_, path_,
+        {platform::Access::kWrite, platform::Share::kDenyNone, platform::Create::kIfMissing, true},
+        onRetry);
+    if (rc != 0) return rc;
+    opened_ = platform::IdentityOfOpen(file_);
+  }
+  int rc = file_.Write(bytes.data(), bytes.size());
+  if (rc != 0) file_.Close();  // the next line tries a fresh open
+  return rc;
 }
 
 }  // namespace veldc::kit

@@ -112,6 +112,7 @@ class FakeDoorIo : public DoorIo {
     Gone();
     ++yields;
   }
+  void Flush() override {}
   ProgramRun RunProgram(const std::vector<std::string>& argv) override {
     runs.push_back(argv);
     return onRun ? onRun(argv) : ProgramRun{true, 0};

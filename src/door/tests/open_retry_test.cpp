@@ -39,6 +39,37 @@ TEST(OpenWithRetryTest, WaitsWhileAnotherOpenHoldsTheFile) {
   EXPECT_EQ(yields, 3);
 }
 
+// The caller's output goes out before the door turns to its files, once, and not again
+// while an open waits (the waits service the line themselves).
+TEST(OpenWithRetryTest, TheHookBeforeAnOpenRunsOnceBeforeTheFirstTry) {
+  for (bool group : {false, true}) {
+    SCOPED_TRACE(group ? "a group" : "one file");
+    veldc::testing::TempDir dir;
+    const std::string path = dir / "SHARED.DAT";
+    File holder;
+    ASSERT_EQ(holder.Open(path, kExclusive), 0);
+    std::vector<std::string> events;
+    RetryPolicy policy;
+    policy.limitMs = 60000;
+    policy.pauseMs = 0;
+    policy.beforeOpen = [&] { events.push_back(holder.IsOpen() ? "before" : "late"); };
+    policy.yield = [&] {
+      events.push_back("yield");
+      if (events.size() == 3) holder.Close();
+    };
+    File file;
+    if (group) {
+      std::vector<GroupMember> members = {{path, kExclusive, &file}};
+      OpenAllWithRetry(members, policy);
+      EXPECT_EQ(members[0].rc, 0);
+    } else {
+      EXPECT_EQ(OpenWithRetry(path, kExclusive, &file, policy), 0);
+    }
+    EXPECT_TRUE(file.IsOpen());
+    EXPECT_EQ(events, (std::vector<std::string>{"before", "yield", "yield"}));
+  }
+}
+
 TEST(OpenWithRetryTest, GivesUpAfterTheLimit) {
   veldc::testing::TempDir dir;
   const std::string path = dir / "SHARED.DAT";

@@ -257,8 +257,11 @@ TEST_F(StartupTest, ALogPathOnADirectoryOrADataFileIsRefused) {
       {"USED.ID", "VELDF3.LOG", "it names the door's file USED.ID"},
       {dir.str(), "VELDF3.LOG", "it names a directory"},
       {dir / "LOGS/", "VELDF3.LOG", "it names a directory"},
+      // Another name that leads to a data file.
+      {dir / "LOGS/NODE3.LOG", "VELDF3.LOG", "it names the door's file ACCESS.DAT"},
   };
   std::filesystem::create_directory(dir / "LOGS");
+  std::filesystem::create_symlink(dir / "ACCESS.DAT", dir / "LOGS/NODE3.LOG");
   for (const Case& k : cases) {
     SCOPED_TRACE(k.configured);
     Install();

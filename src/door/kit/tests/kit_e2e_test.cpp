@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <regex>
 #include <thread>
 
@@ -301,6 +302,14 @@ TEST(KitEndToEndTest, ChildProgramsRunWithoutAShellAndTheirOutputNeverReachesThe
   EXPECT_EQ(r.output.find("CHILD-OUTPUT"), std::string::npos);
   EXPECT_EQ(r.output.find("LOCAL ONLY"), std::string::npos);
   EXPECT_EQ(ReadFile(console), "CHILD-OUTPUTLOCAL ONLY\n");
+
+  // What the door showed before the child comes before the child's own output, also
+  // when the keys were typed ahead and the door never waited in between.
+  std::filesystem::remove(console);
+  r = RunProcess(
+      node.Args(), "LRQ",
+      node.Options({{"VELDC_TEST_COMMAND", "printf CHILD-OUTPUT"}, {"VELDC_CONSOLE", console}}));
+  EXPECT_EQ(ReadFile(console), "LOCAL ONLY\nCHILD-OUTPUT");
 }
 
 TEST(KitEndToEndTest, DropFileIsWrittenBackAtExit) {

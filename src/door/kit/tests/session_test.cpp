@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "door/kit/log_file.h"
 #include "door/kit/status_line.h"
 #include "door/kit/time_keeper.h"
+#include "platform/file.h"
 #include "test_support.h"
 
 namespace veldc::kit {
@@ -89,6 +92,53 @@ TEST(LogFileTest, AppendsAndStaysWhereItWasNamed) {
   LogFile nowhere;
   nowhere.Name(dir / "no/such/dir/X.LOG");
   EXPECT_NE(nowhere.Append("x\n", nullptr), 0);
+}
+
+// The log stays open between lines; what the sysop and other nodes do to it meanwhile
+// must not lose a line or send one into a file that is no longer the log.
+TEST(LogFileTest, LinesFollowTheNameThroughRotationRemovalAndOtherNodes) {
+  struct Case {
+    const char* what;
+    void (*between)(const std::string& log, const std::string& dir);
+    const char* atName;   // the file at the log's name afterwards
+    const char* rotated;  // the file it was moved to, if any
+  } cases[] = {
+      {"nothing", [](const std::string&, const std::string&) {}, "a\nb\n", nullptr},
+      {"renamed away",
+       [](const std::string& log, const std::string& dir) {
+         std::filesystem::rename(log, dir + "/VELDF1.OLD");
+       },
+       "b\n", "a\n"},
+      {"removed", [](const std::string& log, const std::string&) { std::filesystem::remove(log); },
+       "b\n", nullptr},
+      {"emptied in place",
+       [](const std::string& log, const std::string&) { std::filesystem::resize_file(log, 0); },
+       "b\n", nullptr},
+      {"another node's line",
+       [](const std::string& log, const std::string&) {
+         LogFile other;
+         other.Name(log);
+         ASSERT_EQ(other.Append("x\n", nullptr), 0);
+       },
+       "a\nx\nb\n", nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    veldc::testing::TempDir dir;
+    const std::string path = dir / "VELDF1.LOG";
+    LogFile log;
+    log.Name(path);
+    ASSERT_EQ(log.Append("a\n", nullptr), 0);
+    k.between(path, dir.str());
+    ASSERT_EQ(log.Append("b\n", nullptr), 0);
+    EXPECT_EQ(veldc::testing::ReadFile(path), k.atName);
+    if (k.rotated != nullptr) {
+      EXPECT_EQ(veldc::testing::ReadFile(dir / "VELDF1.OLD"), k.rotated);
+    }
+    // Open for the run, the log still lets others read and write it.
+    platform::File reader;
+    EXPECT_EQ(reader.Open(path, {platform::Access::kReadWrite, platform::Share::kDenyNone}), 0);
+  }
 }
 
 TEST(StatusLineTest, EveryStyleFitsTheWidthAndShowsCallerNodeAndTime) {
