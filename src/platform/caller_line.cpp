@@ -39,11 +39,6 @@ long ReadLineBytes(int fd, uint8_t* buffer, size_t size) {
   return -2;  // EIO on a hung-up terminal, ECONNRESET on a socket
 }
 
-bool IsSocket(int fd) {
-  struct stat st;
-  return fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
 long WriteLineBytes(int fd, const uint8_t* data, size_t size, bool socket) {
   for (;;) {
     ssize_t n = socket ? send(fd, data, size, MSG_NOSIGNAL) : write(fd, data, size);
@@ -61,25 +56,9 @@ long WriteLineBytes(int fd, const uint8_t* data, size_t size, bool socket) {
   }
 }
 
-DescriptorKind KindOfDescriptor(int fd) {
-  struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0) return DescriptorKind::kClosed;
-  if (isatty(fd)) return DescriptorKind::kTerminal;
-  if (S_ISSOCK(st.st_mode)) return DescriptorKind::kSocket;
-  if (S_ISFIFO(st.st_mode)) return DescriptorKind::kPipe;
-  if (S_ISREG(st.st_mode)) return DescriptorKind::kFile;
-  return DescriptorKind::kOther;
-}
-
 bool ReadsAndWrites(int fd) {
   int flags = fcntl(fd, F_GETFL);
   return flags >= 0 && (flags & O_ACCMODE) == O_RDWR;
-}
-
-bool SameFile(int a, int b) {
-  struct stat sa, sb;
-  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && sa.st_rdev == sb.st_rdev;
 }
 
 void KeepFromChildren(int fd) {

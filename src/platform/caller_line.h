@@ -28,23 +28,17 @@ long ReadLineBytes(int fd, uint8_t* buffer, size_t size);
 
 // Writes up to size bytes, waiting while the line is full: the count written (> 0),
 // -1 when a signal arrived before anything was written, -2 when the other end is gone.
-// `socket` (from IsSocket, asked once per descriptor) sends without raising SIGPIPE.
+// `socket` (known once per descriptor, see descriptor_info.h) sends without raising
+// SIGPIPE.
 long WriteLineBytes(int fd, const uint8_t* data, size_t size, bool socket);
-
-// True when the descriptor is a socket.
-bool IsSocket(int fd);
 
 enum class DescriptorKind { kClosed, kTerminal, kSocket, kPipe, kFile, kOther };
 
-// What the descriptor refers to; kClosed when it is not an open descriptor.
-DescriptorKind KindOfDescriptor(int fd);
 
 // True when the descriptor is open for both reading and writing, as a caller's line
 // must be (a socket always is; standard output alone or a write-only handle is not).
 bool ReadsAndWrites(int fd);
 
-// True when both descriptors are open on the same file, pipe, socket or device.
-bool SameFile(int a, int b);
 
 // Keeps the descriptor from being inherited by child programs (the flag belongs to
 // this process's descriptor only, not to the BBS that handed it over).

@@ -17,11 +17,10 @@ struct DescriptorInfo {
   uint64_t special = 0;  // the device a device file stands for
 };
 
-// The kind (as KindOfDescriptor gives it) and the file of the descriptor; kClosed when
-// it is not an open descriptor.
+// The kind and the file of the descriptor; kClosed when it is not an open descriptor.
 DescriptorInfo DescribeDescriptor(int fd);
 
-// True when both are open on the same file, pipe, socket or device (as SameFile).
+// True when both are open on the same file, pipe, socket or device.
 bool SameOpenFile(const DescriptorInfo& a, const DescriptorInfo& b);
 
 }  // namespace veldc::platform

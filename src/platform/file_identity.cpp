@@ -64,8 +64,4 @@ bool NamesOpenFile(const File& file, std::string_view dosPath) {
   return opened.exists && SameFileIdentity(opened, IdentityOf(dosPath));
 }
 
-bool NameSameFile(std::string_view dosPathA, std::string_view dosPathB) {
-  return SameFileIdentity(IdentityOf(dosPathA), IdentityOf(dosPathB));
-}
-
 }  // namespace veldc::platform

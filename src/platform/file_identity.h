@@ -16,9 +16,6 @@ namespace veldc::platform {
 // names another file (one created after the open file was deleted) or `file` is closed.
 bool NamesOpenFile(const File& file, std::string_view dosPath);
 
-// True when both names lead to one existing file (through links or other spellings).
-bool NameSameFile(std::string_view dosPathA, std::string_view dosPathB);
-
 // The file a name leads to (through links), for telling whether two names lead to one
 // file without looking either up twice.
 struct FileIdentity {

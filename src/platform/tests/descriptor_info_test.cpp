@@ -10,9 +10,9 @@
 namespace veldc::platform {
 namespace {
 
-// One look at a descriptor gives what the separate questions give, and tells two ends
-// of one pipe or socket pair, or a copy of a descriptor, from unrelated ones.
-TEST(DescriptorInfoTest, KindAndSamenessAgreeWithTheSeparateQuestions) {
+// One look at a descriptor gives its kind, and tells two ends of one pipe, or a copy of
+// a descriptor, from unrelated ones.
+TEST(DescriptorInfoTest, KindAndSameness) {
   veldc::testing::TempDir dir;
   int pipeA[2], pipeB[2], sockets[2];
   ASSERT_EQ(pipe(pipeA), 0);
@@ -45,9 +45,7 @@ TEST(DescriptorInfoTest, KindAndSamenessAgreeWithTheSeparateQuestions) {
     SCOPED_TRACE(k.what);
     DescriptorInfo a = DescribeDescriptor(k.a);
     EXPECT_EQ(a.kind, k.kind);
-    EXPECT_EQ(a.kind, KindOfDescriptor(k.a));
     EXPECT_EQ(SameOpenFile(a, DescribeDescriptor(k.b)), k.same);
-    EXPECT_EQ(SameFile(k.a, k.b), k.same);
   }
   for (int fd : {pipeA[0], pipeA[1], pipeB[0], pipeB[1], sockets[0], sockets[1], file, copy, null})
     close(fd);

@@ -67,7 +67,6 @@ TEST(FileIdentityTest, NamesLeadToTheirFileAsWrittenOrIgnoringCase) {
     EXPECT_EQ(found.directory, k.directory);
     EXPECT_EQ(found.regular, k.found && !k.directory);
     EXPECT_EQ(SameFileIdentity(found, access), k.isAccess);
-    EXPECT_EQ(NameSameFile(path, dir / "ACCESS.DAT"), k.isAccess);
   }
   // Nothing is the same as a missing file, not even another missing one.
   EXPECT_FALSE(SameFileIdentity(IdentityOf(dir / "NONE.DAT"), IdentityOf(dir / "NONE.DAT")));
