@@ -14,7 +14,7 @@ TEST(CallerTextTest, ControlCharactersAreLeftOutAndCodePageLettersStay) {
 
 TEST(CallerTextTest, ControlCharactersShownAsAMarkExceptTheKeptOnes) {
   const std::string raw = "a\x1b]0;x\x07\r\n\tb\x7f";
-  EXPECT_EQ(ControlCharactersShownAs(raw, '?'), "a?]0;x?????b?");
+  EXPECT_EQ(ControlCharactersShownAs(raw, '?'), "a?]0;x????b?");
   EXPECT_EQ(ControlCharactersShownAs(raw, '?', "\r\n\t"), "a?]0;x?\r\n\tb?");
 }
 
