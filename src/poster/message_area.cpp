@@ -27,6 +27,11 @@ int32_t MessageArea::GetNextReply() {
   return 0;
 }
 void MessageArea::SetNextReply(int32_t) {}
+
+void MessageArea::NoteDamage(std::string_view what) {
+  if (!damage_.empty()) damage_ += "; ";
+  damage_ += what;
+}
 void MessageArea::SetEcho(bool) {}
 int32_t MessageArea::GetDisplayNumber() {
   return GetNumber();

@@ -127,7 +127,23 @@ class MessageArea {
   // message is cut. Drivers without a limit never set it.
   bool TextWasCut() const { return textCut_; }
 
+  // Asked for before Open by a program that only reads (the lister): every file is
+  // opened for reading with no sharing denied, nothing is created, repaired, locked
+  // or written, and a base that readers of the format could not take whole is read
+  // as far as it goes, with DamageFound saying what is wrong.
+  void SetReadOnly(bool on) { readOnly_ = on; }
+  bool IsReadOnly() const { return readOnly_; }
+
+  // What a read-only open found damaged ("msgidx.bbs is 3 bytes short of its last
+  // record", say), empty when the base is whole.
+  const std::string& DamageFound() const { return damage_; }
+
  protected:
+  // Records a damage for DamageFound; the first one found is kept in front.
+  void NoteDamage(std::string_view what);
+
+  bool readOnly_ = false;         // the mode SetReadOnly asks for
+  std::string damage_;            // the text DamageFound reports
   bool lastLineWrapped_ = false;  // the field LastLineWrapped reports
   bool textCut_ = false;          // the field TextWasCut reports
 };
