@@ -174,7 +174,7 @@ void Door::AskLocalName() {
     io.LocalPrint("\n\r   Please Enter Your Name > ");
     name = io.InputLine(kLocalNameLength, ' ', 254);
   }
-  ctx_.control.CallerName = name.substr(0, kLocalNameLength);
+  ctx_.control.CallerName = shared::CallerName(name.substr(0, kLocalNameLength));
 }
 
 }  // namespace veldc::door

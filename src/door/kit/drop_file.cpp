@@ -6,6 +6,7 @@
 #include "platform/dos_error.h"
 #include "platform/file_identity.h"
 #include "platform/path.h"
+#include "shared/caller_text.h"
 
 namespace veldc::kit {
 namespace {
@@ -85,6 +86,14 @@ bool ReadDorinfoKinds(std::string_view dir, KitControl* c, DropSource* s, std::s
   return true;
 }
 
+// What the BBS wrote about the caller is text for messages, logs and screens: none of
+// its control characters survive (the name lost them in its one form already).
+void LeaveOutControlCharacters(KitControl* c) {
+  for (std::string* text : {&c->CallerLocation, &c->CallerHandle, &c->DataPhone, &c->VoicePhone,
+                            &c->FirstCallDate, &c->BirthDate, &c->SubscriptionDate, &c->BbsName})
+    *text = shared::WithoutControlCharacters(*text);
+}
+
 struct TextFormat {
   const char* name;
   bool (*parse)(const TextDropFile&, KitControl*);
@@ -138,6 +147,7 @@ bool ReadDropFile(std::string_view dir, KitControl* c, DropSource* s, std::strin
     if (!note.empty()) *error += ": " + note;
     return false;
   }
+  LeaveOutControlCharacters(c);
 
   // Only DOOR32.SYS says where the connection is, also beside another drop file.
   std::string door32 =

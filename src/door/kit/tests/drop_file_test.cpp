@@ -5,6 +5,7 @@
 #include <set>
 
 #include "drop_fixtures.h"
+#include "shared/caller_text.h"
 #include "test_support.h"
 
 namespace veldc::kit {
@@ -221,6 +222,34 @@ TEST(DropFileReadTest, CallerNameEndsAtANulAndAtTheStoredLength) {
     lines[9] = k.written;
     WriteFile(dir / "DOOR.SYS", Lines(lines));
     EXPECT_EQ(Read(dir).CallerName, k.read);
+  }
+}
+
+// Whatever the BBS wrote into the caller's name and texts, none of its control
+// characters reach the door: a CR in the name would address a message to someone
+// else, a ^A line would become a control line, an ESC would steer the sysop's screen.
+TEST(DropFileReadTest, NoControlCharacterOfTheCallersTextsReachesTheDoor) {
+  using namespace std::string_literals;
+  const std::string line = "Eve\r\x01INJ: 1\r%TVictim\x1b[2J\a\0Mallory"s;
+  const std::string binary = "Eve\r\n\x01INJ: 1\r\n%TVictim\x1b[2J\a\0Mallory"s;
+  const std::string text = "Dune\x1b]0;owned\a\x7f\r\x01"s + "din \x81";
+  for (DropFileKind kind : fixtures::EveryDropFileKind()) {
+    SCOPED_TRACE(DropFileKindName(kind));
+    const bool inExitInfo = kind >= DropFileKind::kExitInfoS && kind <= DropFileKind::kExitInfoR2;
+    TempDir dir;
+    for (const auto& [name, bytes] :
+         fixtures::DropFilesOfKind(kind, inExitInfo ? binary : line, text))
+      WriteFile(dir / name, bytes);
+    DropSource s;
+    KitControl c = Read(dir, &s);
+    EXPECT_EQ(s.kind, kind);
+    EXPECT_EQ(c.CallerName, "EveINJ: 1%TVictim[2J");  // DORINFO's last name follows the NUL
+    for (const std::string* value : {&c.CallerLocation, &c.CallerHandle, &c.DataPhone,
+                                     &c.VoicePhone, &c.BbsName, &c.BirthDate})
+      for (char ch : *value) EXPECT_FALSE(shared::IsControlCharacter(ch)) << *value;
+    if (!c.CallerLocation.empty()) {
+      EXPECT_EQ(c.CallerLocation, "Dune]0;owneddin \x81");
+    }
   }
 }
 
