@@ -60,7 +60,8 @@ TEST(BooksTableTest, NoControlCharacterReachesTheTerminal) {
   report.errors.push_back("VELDCHIT.USR\x1b[2J cannot be read");
   const std::string table = BooksTable(report);
   for (char c : table) {
-    if (c != '\n') EXPECT_FALSE(shared::IsControlCharacter(c)) << static_cast<int>(c);
+    if (c == '\n') continue;
+    EXPECT_FALSE(shared::IsControlCharacter(c)) << static_cast<int>(c);
   }
   EXPECT_NE(table.find("  Eve?]0;owned?\n"), std::string::npos) << table;
 }
