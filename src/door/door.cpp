@@ -78,6 +78,8 @@ ExitRequest Door::Run(const std::vector<std::string>& args) {
   control.UseLog = true;
   io.OpenLog();  // the kit tells the sysop when it cannot
   if (!refusedLog.empty()) io.Log(refusedLog);
+  if (!shared::IsKnownMessageBaseType(ctx_.setup.MessageBaseType))
+    return WithUnknownMessageBase(ctx_.setup.MessageBaseType);
   control.BeforeExitHook = [this] { Leave(); };
   // The caller's lock first, then what killed doors left (under it, nothing else moves
   // this caller's account), and only then the account is read.
@@ -160,6 +162,24 @@ ExitRequest Door::WithoutSetup(const std::string& reason) {
   io.LocalPrint(Format("\n\r \xFE %s\n\r", reason.c_str()));
   io.ClearScreen();
   io.Print("\n\r`bright red`WARNING: `bright white`NO SETUP found, please notify sysop");
+  io.Print("\n\r\n\rReturn to Main Board");
+  PressEnter(io);
+  return {kErrorlevelNoSetup, false};
+}
+
+ExitRequest Door::WithUnknownMessageBase(uint16_t type) {
+  DoorIo& io = ctx_.io;
+  // Every notice and refund request would go to a guessed kind of base; before anything
+  // is bought the sysop has to choose the base again.
+  const std::string reason = Format(
+      "VDCSETUP.CFG names message base type %u, which is none of Hudson (1), JAM (2), "
+      "Squish (4), EzyCom (8) and Fido *.MSG (16); choose the message base in VDCSETUP",
+      static_cast<unsigned>(type));
+  io.Log(reason);
+  io.LocalPrint(Format("\n\r \xFE %s\n\r", reason.c_str()));
+  io.ClearScreen();
+  io.Print(
+      "\n\r`bright red`WARNING: `bright white`The door's setup is damaged, please notify sysop");
   io.Print("\n\r\n\rReturn to Main Board");
   PressEnter(io);
   return {kErrorlevelNoSetup, false};
