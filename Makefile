@@ -8,7 +8,7 @@ FUZZ_RUNS ?= 20000
 FUZZ_SMOKE_SECONDS ?= 12
 FUZZ_SECONDS ?= 600
 
-.PHONY: all deps build test asan-test soak bench fuzz-build fuzz-smoke fuzz demo install package clean
+.PHONY: all deps build test asan-test soak bench fuzz-build fuzz-smoke fuzz demo install package cross-test clean
 
 all: build
 
@@ -54,9 +54,21 @@ demo: build
 install: build
 	cmake --install build/default --prefix $(PREFIX)
 
-# The Debian package, in build/default/package/.
+# The Debian package, in build/default/package/. ARCH=arm64 or ARCH=armhf: the one for
+# a Raspberry Pi, cross-built in build/ARCH and written beside it.
+NATIVE_ARCH := $(shell dpkg --print-architecture 2>/dev/null)
+ARCH ?= $(NATIVE_ARCH)
+ifneq ($(ARCH),$(NATIVE_ARCH))
+package:
+	scripts/cross-build.sh $(ARCH) package
+else
 package: build
 	cd build/default && cpack -G DEB
+endif
+
+# The Raspberry Pi builds' tests in the emulator (ARCH=arm64 or ARCH=armhf).
+cross-test:
+	scripts/cross-build.sh $(ARCH) test
 
 clean:
 	rm -rf build

@@ -15,8 +15,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 
 # ctest (and the test discovery after each link) runs the target's programs in the
-# user-mode emulator; -L finds the target's loader and C library.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${VELDC_QEMU} -L /usr/${VELDC_TARGET_TRIPLET})
+# user-mode emulator. -L names where the target's loader and libraries are: the
+# multiarch ones under / (/lib/ld-linux-armhf.so.3, /usr/lib/arm-linux-gnueabihf),
+# which ncurses brought. The cross compiler's copies in /usr/<triplet> are for linking
+# only: their loader is another build of glibc than the multiarch C library it would
+# load, and a child forked under that mixture crashes.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${VELDC_QEMU} -L /)
 
 # The package says which machine it is for.
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${VELDC_DEB_ARCH} CACHE STRING "Debian architecture of the package")
