@@ -10,8 +10,7 @@ cd "$(dirname "$0")/.."
 arch="${1:-}"
 what="${2:-}"
 case "$arch" in
-  arm64) qemu=qemu-aarch64 ;;
-  armhf) qemu=qemu-arm ;;
+  arm64 | armhf) ;;
   *) echo "usage: $0 arm64|armhf package|test" >&2; exit 2 ;;
 esac
 case "$what" in package | test) ;; *) echo "usage: $0 $arch package|test" >&2; exit 2 ;; esac
@@ -25,28 +24,12 @@ if [ "$what" = package ]; then
   cmake --build "build/$arch" -j "$jobs" --target "${programs[@]}"
   # dpkg-shlibdeps looks the target's libraries up in its multiarch folders.
   (cd "build/$arch" && DEB_HOST_ARCH="$arch" cpack -G DEB -B "$PWD/../default/package")
-  rm -rf build/default/package/_CPack_Packages
   ls "build/default/package/veldchit_"*"_$arch.deb"
   exit 0
 fi
 
-# The programs the tests start run in the emulator too: the kernel hands every ARM
-# program to it once its binfmt_misc entry (from the qemu-user-static package) is in.
-entry=/proc/sys/fs/binfmt_misc/$qemu
-if [ ! -e "$entry" ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    [ -e /proc/sys/fs/binfmt_misc/register ] ||
-      mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc || true
-    [ -e /proc/sys/fs/binfmt_misc/register ] &&
-      cat "/usr/lib/binfmt.d/$qemu.conf" >/proc/sys/fs/binfmt_misc/register || true
-  fi
-  if [ ! -e "$entry" ]; then
-    echo "cross-build: the kernel does not start $arch programs in the emulator, and the" >&2
-    echo "tests start the built programs. As root: mount -t binfmt_misc binfmt_misc" >&2
-    echo "/proc/sys/fs/binfmt_misc; cat /usr/lib/binfmt.d/$qemu.conf >/proc/sys/fs/binfmt_misc/register" >&2
-    exit 1
-  fi
-fi
+# The programs the tests start run in the emulator too.
+scripts/cross-binfmt.sh "$arch"
 
 # Every test program of the cross preset: the libraries it lists in VELDC_TEST_ONLY.
 tests=$(sed -n 's/^VELDC_TEST_ONLY:STRING=//p' "build/$arch/CMakeCache.txt" | tr ';' '\n' | sed 's/$/_tests/')
