@@ -1,3 +1,13 @@
+# VELDC_LEAN_TESTS (the cross builds): a test program's own sources are compiled
+# without optimisation and on a precompiled GoogleTest, which halves the build; the
+# libraries under test keep the build type's optimisation.
+function(veldc_lean_test target)
+  if(VELDC_LEAN_TESTS)
+    target_compile_options(${target} PRIVATE -O0)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+endfunction()
+
 # veldc_library(<name> DEPS <libs...>)
 # One static library per subsystem folder: every .cpp in the folder except main.cpp,
 # and one test program from the .cpp files in its tests/ folder.
@@ -15,6 +25,7 @@ function(veldc_library name)
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} veldc_test_support GTest::gtest_main GTest::gmock)
     target_compile_definitions(${name}_tests PRIVATE VELDC_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
                                VELDC_TEST_DIR="${CMAKE_BINARY_DIR}/tests")
+    veldc_lean_test(${name}_tests)
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
   endif()
 endfunction()

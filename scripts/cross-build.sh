@@ -22,8 +22,9 @@ scripts/cross-deps.sh "$arch"
 
 if [ "$what" = package ]; then
   cmake --build "build/$arch" -j "$jobs" --target "${programs[@]}"
-  # dpkg-shlibdeps looks the target's libraries up in its multiarch folders.
-  (cd "build/$arch" && DEB_HOST_ARCH="$arch" cpack -G DEB -B "$PWD/../default/package")
+  # dpkg-shlibdeps finds the target's libraries in their multiarch folders and names
+  # their packages in the dependencies.
+  (cd "build/$arch" && cpack -G DEB -B "$PWD/../default/package")
   ls "build/default/package/veldchit_"*"_$arch.deb"
   exit 0
 fi
