@@ -34,10 +34,13 @@ enum class DropFileKind : uint8_t {
 
 struct KitControl {
   // Set by the door before the kit starts.
-  std::string DropPath;           // directory of the drop file
-  bool ForceLocal = false;        // run without a drop file (Baud 0, ANSI, 60 minutes)
-  std::string ProgramName;        // written into the log header
-  std::string ConfigFileName;     // the kit's keyword file; empty: none
+  std::string DropPath;        // directory of the drop file
+  bool ForceLocal = false;     // run without a drop file (Baud 0, ANSI, 60 minutes)
+  std::string ProgramName;     // written into the log header
+  std::string ConfigFileName;  // the kit's keyword file; empty: none
+  // The directory the door chose and made current; when set, the keyword file's
+  // DoorDir does not move the program elsewhere.
+  std::string DoorDirectory;
   std::string LogPath;            // the log file
   bool UseLog = false;            // KitOpenLog and KitLog write the log file
   bool UsePersonalities = false;  // the local status line is shown

@@ -41,7 +41,11 @@ void ReadConfig(KitState& s) {
   if (!config.systemName.empty()) c.SystemName = config.systemName;
   if (!config.sysopName.empty()) c.SysopName = config.sysopName;
   DebugLog("Keyword file " + c.ConfigFileName + " read");
-  if (!config.doorDir.empty() && platform::ChangeDirectory(config.doorDir) != 0)
+  if (!c.DoorDirectory.empty()) {
+    if (!config.doorDir.empty())
+      DebugLog("DoorDir " + config.doorDir + " of " + c.ConfigFileName +
+               " not followed; the door runs in " + c.DoorDirectory);
+  } else if (!config.doorDir.empty() && platform::ChangeDirectory(config.doorDir) != 0)
     s.console.Show("\n\r \xFE The door directory " + config.doorDir + " of " + c.ConfigFileName +
                    " does not exist.\n\r");
 }

@@ -238,15 +238,18 @@ namespace {
 
 TEST_F(SetupManagers, ADoorDirectoryThatLeadsNowhereIsToldAndNothingIsMade) {
   shared::SetupRecord r = shared::NewSetupRecord(dir.str());
-  r.DoorDir = dir.str() + "/missing/";
   r.Image = r.Encode();
   WriteRecord(r);
+  // Typed into the Paths form: a saved one that leads nowhere is a moved door
+  // directory, taken where the setup runs.
+  const Keys typed = Keys()(kRight)(kEnter)(kDown, 2)(kEnter)(kCtrlEnd).Type(
+      dir.str() + "/missing/")(kEnter)(kEsc)(kRight, 2);
   struct Case {
     Keys open;
     const char* told;
   } cases[] = {
-      {OptionList(), "ACCESS.DAT cannot be opened"},
-      {AccountList(), "VELDCHIT.USR could not be opened"},
+      {Keys(typed)(kEnter), "ACCESS.DAT cannot be opened"},
+      {Keys(typed)(kDown)(kEnter), "VELDCHIT.USR could not be opened"},
   };
   for (const Case& c : cases) {
     Keys keys = c.open;
@@ -257,7 +260,8 @@ TEST_F(SetupManagers, ADoorDirectoryThatLeadsNowhereIsToldAndNothingIsMade) {
     Run(keys);
     const auto& f = backend->frames().at(told);
     EXPECT_NE(f.Text(1, 10, 80).find(c.told), std::string::npos) << f.Text(1, 10, 80);
-    EXPECT_NE(f.Text(1, 11, 80).find(dir.str() + "/missing/"), std::string::npos);
+    EXPECT_NE(f.Text(1, 11, 80).find(SetupDir() + "/MISSING/"), std::string::npos)
+        << f.Text(1, 11, 80);
     // Back in the Manager menu.
     EXPECT_EQ(backend->frames().at(back).Text(52, 1, 7), "Manager");
     EXPECT_EQ(backend->frames().at(back).Text(1, 10, 80).find(c.told), std::string::npos);
