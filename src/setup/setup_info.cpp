@@ -10,7 +10,7 @@ const shared::ProgramInfo kSetupInfo = {
     "\n"
     "Edits VDCSETUP.CFG (created with defaults on the first run), the upgrade\n"
     "options in ACCESS.DAT and the callers' accounts in VELDCHIT.USR, and writes the\n"
-    "door kit's VELDCHIT.CFG on Save & Exit. Needs a terminal of at least 80 x 25.\n"
+    "door kit's VELDCHIT.CFG on Save & Exit. Needs a terminal of at least 80 x 24.\n"
     "Doors may be running meanwhile.\n"
     "\n"
     "Environment:\n"
