@@ -15,7 +15,7 @@ function(veldc_library name)
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} veldc_test_support GTest::gtest_main GTest::gmock)
     target_compile_definitions(${name}_tests PRIVATE VELDC_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
                                VELDC_TEST_DIR="${CMAKE_BINARY_DIR}/tests")
-    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 600)
   endif()
 endfunction()
 
