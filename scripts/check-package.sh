@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 make package
-deb=$(ls build/default/package/veldchit_*.deb)
+deb=$(ls build/release/package/veldchit_*.deb)
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root"
@@ -24,7 +24,7 @@ for p in "${programs[@]}"; do
   man_page="$root/usr/share/man/man1/$name.1.gz"
   [ -f "$man_page" ] || { echo "check-package: no man page for $name" >&2; exit 1; }
 done
-for doc in README.md bbs-setup.md; do
+for doc in README.md bbs-setup.md copyright; do
   [ -s "$root/usr/share/doc/veldchit/$doc" ] || { echo "check-package: $doc missing" >&2; exit 1; }
 done
 if [ "$(cd "$root" && find . | sort)" != "$before" ]; then
