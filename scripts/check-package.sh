@@ -32,3 +32,14 @@ if [ "$(cd "$root" && find . | sort)" != "$before" ]; then
   exit 1
 fi
 echo "check-package: $(basename "$deb") unpacked and run"
+
+# Installed for real (as root, in CI): the tests that need the poster absent must not
+# find /usr/bin/vdcimprt, since every test sets the PATH it needs.
+if [ "$(id -u)" -eq 0 ] && [ -d build/default ]; then
+  dpkg -i "$deb" >/dev/null
+  trap 'dpkg -r veldchit >/dev/null 2>&1 || true; rm -rf "$root"' EXIT
+  [ -x /usr/bin/vdcimprt ] || { echo "check-package: dpkg -i put no /usr/bin/vdcimprt" >&2; exit 1; }
+  ctest --test-dir build/default --output-on-failure -j 8 \
+    -R '^(LeavingTest|PurchaseTest|PostingDoorTest|VeldchitTest|RedeemTest|NotifyTest)\.'
+  echo "check-package: with the package installed the tests without a poster still pass"
+fi

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
 #include "door/door_context.h"
 #include "door_files.h"
 #include "fake_door_io.h"
@@ -13,7 +18,12 @@ namespace veldc::door::testing {
 
 class DoorFixture : public ::testing::Test {
  protected:
-  DoorFixture() {
+  // PATH names an empty directory for the test: a poster installed on the machine is
+  // never found, only one a test puts into the door directory.
+  DoorFixture() : noPrograms_(dir / "no-programs") {
+    std::filesystem::create_directories(noPrograms_);
+    if (const char* path = std::getenv("PATH")) savedPath_ = path;
+    setenv("PATH", noPrograms_.c_str(), 1);
     ctx.filesDir = dir.str();
     ctx.setup = shared::NewSetupRecord(dir.str());
     ctx.opener = FileOpener(RetryPolicy{[this] { io.Yield(); }, 200, 1});
@@ -41,7 +51,16 @@ class DoorFixture : public ::testing::Test {
     return records.size() > 1 ? records[1] : shared::AccountRecord{};
   }
 
+  ~DoorFixture() override {
+    if (savedPath_)
+      setenv("PATH", savedPath_->c_str(), 1);
+    else
+      unsetenv("PATH");
+  }
+
   veldc::testing::TempDir dir;
+  std::string noPrograms_;
+  std::optional<std::string> savedPath_;
   FakeDoorIo io;
   kit::KitControl control;
   DoorContext ctx{io, control};

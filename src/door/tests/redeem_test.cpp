@@ -145,8 +145,9 @@ TEST_F(RedeemTest, AMissingFileLeavesTheIdUncheckedAndUnspent) {
     EXPECT_EQ(AccountOnDisk().balance, c.balance) << c.what;
     if (c.balance == 5) {
       EXPECT_NE(io.log.back().find("[Not checked] " + c.id), std::string::npos) << io.log.back();
-      if (std::filesystem::exists(File("ACTIVE10.DAT")))
+      if (std::filesystem::exists(File("ACTIVE10.DAT"))) {
         EXPECT_EQ(ReadFile(File("ACTIVE10.DAT")), stock10) << c.what;
+      }
     }
   }
 }

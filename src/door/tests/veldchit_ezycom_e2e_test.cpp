@@ -40,9 +40,7 @@ class EzycomDoorTest : public VeldchitTest {
 
   ProcessOptions WithPoster() const {
     ProcessOptions options = Options();
-    const char* path = std::getenv("PATH");
-    options.setEnv["PATH"] = std::filesystem::path(BinPath("vdcimprt")).parent_path().string() +
-                             ":" + (path ? path : "/usr/bin:/bin");
+    options.setEnv["PATH"] = std::filesystem::path(BinPath("vdcimprt")).parent_path().string();
     return options;
   }
 

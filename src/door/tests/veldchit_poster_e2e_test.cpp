@@ -57,18 +57,14 @@ class PostingDoorTest : public VeldchitTest {
     WriteSetup();
   }
 
+  // The built poster alone on PATH, or nothing at all: what the machine has installed
+  // changes no result.
   ProcessOptions WithPoster() const {
     ProcessOptions options = Options();
-    const char* path = std::getenv("PATH");
-    options.setEnv["PATH"] = std::filesystem::path(BinPath("vdcimprt")).parent_path().string() +
-                             ":" + (path ? path : "/usr/bin:/bin");
+    options.setEnv["PATH"] = std::filesystem::path(BinPath("vdcimprt")).parent_path().string();
     return options;
   }
-  ProcessOptions WithoutPoster() const {
-    ProcessOptions options = Options();
-    options.setEnv["PATH"] = "/usr/bin:/bin";
-    return options;
-  }
+  ProcessOptions WithoutPoster() const { return Options(); }
 
   void AllowRefunds(int32_t surcharge) {
     setup.AllowRefund = 1;
