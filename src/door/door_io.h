@@ -14,6 +14,7 @@ namespace veldc::door {
 struct ProgramRun {
   bool started = false;  // the program could be started
   int exitStatus = -1;   // its exit status when it ran to its end
+  std::string output;    // what it wrote (the local console has shown it)
 };
 
 class DoorIo {

@@ -60,7 +60,7 @@ void KitDoorIo::Flush() {
 }
 ProgramRun KitDoorIo::RunProgram(const std::vector<std::string>& argv) {
   kit::CommandResult result = kit::KitRunProgram(argv);
-  return {result.started, result.exitStatus};
+  return {result.started, result.exitStatus, result.output};
 }
 
 }  // namespace veldc::door

@@ -116,7 +116,7 @@ void Notify(DoorContext& ctx, const std::string& poster, Recipient recipient) {
   if (int rc = WriteTextFile(ctx, path, text, &file); rc != 0) {
     ctx.io.Log(Format("Unable to write the message text file %s (%s)", name.c_str(),
                       platform::DosErrorText(rc)));
-    ctx.io.Log(LoggedCommandLine(arguments) + ": Failed");
+    ctx.io.Log(LoggedCommandLine(arguments, poster) + ": Failed");
     return;
   }
   ctx.io.LocalPrint(notice.consoleLine);

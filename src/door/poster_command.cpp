@@ -5,6 +5,8 @@
 
 #include "door/text_format.h"
 #include "platform/environment.h"
+#include "platform/path.h"
+#include "shared/caller_text.h"
 
 namespace veldc::door {
 namespace {
@@ -56,10 +58,29 @@ std::string SubjectWord(std::string_view subject) {
   return std::string{kSwitchPrefix, 'S'} + std::string(subject);
 }
 
-std::string LoggedCommandLine(const std::vector<std::string>& arguments) {
-  std::string line(kPosterLogName);
+std::string LoggedCommandLine(const std::vector<std::string>& arguments, std::string_view poster) {
+  std::string line = poster.empty() ? std::string(kPosterLogName) : platform::NamePart(poster);
   for (const std::string& word : arguments) line += " " + word;
   return line;
+}
+
+std::string PosterReason(std::string_view output) {
+  constexpr size_t kLongest = 240;
+  std::string reason;
+  size_t at = 0;
+  while (at < output.size()) {
+    size_t end = output.find('\n', at);
+    if (end == std::string_view::npos) end = output.size();
+    std::string line = shared::WithoutControlCharacters(output.substr(at, end - at));
+    at = end + 1;
+    const size_t first = line.find_first_not_of(" \xFE");
+    if (first == std::string::npos) continue;
+    line = line.substr(first);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    reason += (reason.empty() ? "" : "; ") + line;
+  }
+  if (reason.size() > kLongest) reason = reason.substr(0, kLongest - 3) + "...";
+  return reason;
 }
 
 std::string RepostCommandLine(const std::string& poster, const std::string& keptFile,
@@ -87,7 +108,12 @@ bool RunPoster(DoorContext& ctx, const std::string& poster,
   if (!run.started) ctx.io.Log("Unable to start " + poster);
   const bool posted = run.started && run.exitStatus == 0 && erased();
   const std::string kept = !posted && keep ? keep() : std::string();
-  ctx.io.Log(LoggedCommandLine(arguments) + (posted ? ": Successful" : ": Failed"));
+  std::string outcome = posted ? ": Successful" : ": Failed";
+  if (!posted) {
+    const std::string reason = PosterReason(run.output);
+    if (!reason.empty()) outcome += ": " + reason;
+  }
+  ctx.io.Log(LoggedCommandLine(arguments, poster) + outcome);
   if (!kept.empty() && !arguments.empty()) {
     const std::vector<std::string> switches(arguments.begin() + 1, arguments.end());
     ctx.io.Log("Post it with: " + RepostCommandLine(poster, kept, switches));

@@ -130,7 +130,7 @@ bool RecordRefundRequest(DoorContext& ctx, const ChequeDetails& cheque, int64_t 
 
   std::string poster = FindPoster(ctx.filesDir);
   if (poster.empty())
-    ctx.io.Log("Unable to located VDCIMPRT.EXE");
+    ctx.io.Log("Unable to located vdcimprt");
   else
     PostRefundRequests(ctx, poster, file);
   return true;

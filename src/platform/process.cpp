@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/dos_error.h"
 #include "platform/path.h"
@@ -47,29 +48,55 @@ ChildResult RunProgram(const std::vector<std::string>& argv, const ChildIo& io) 
     program = resolved.path;
   }
 
+  int pipeFds[2] = {-1, -1};
+  if (io.capture && pipe2(pipeFds, O_CLOEXEC) != 0) {
+    result.error = DosErrorFromErrno(errno);
+    return result;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (io.inputFromNull) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   std::string outPath;
-  switch (io.output) {
-    case ChildOutput::kInherit:
-      break;
-    case ChildOutput::kNull:
-      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-      break;
-    case ChildOutput::kFile: {
-      ResolvedPath resolved = ResolvePath(io.path);
-      outPath = resolved.path;
-      posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                       0666);
-      break;
+  if (io.capture) {
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+  } else {
+    switch (io.output) {
+      case ChildOutput::kInherit:
+        break;
+      case ChildOutput::kNull:
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        break;
+      case ChildOutput::kFile: {
+        ResolvedPath resolved = ResolvePath(io.path);
+        outPath = resolved.path;
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0666);
+        break;
+      }
+      case ChildOutput::kDescriptor:
+        if (io.descriptor >= 0) posix_spawn_file_actions_adddup2(&actions, io.descriptor, 1);
+        break;
     }
-    case ChildOutput::kDescriptor:
-      if (io.descriptor >= 0) posix_spawn_file_actions_adddup2(&actions, io.descriptor, 1);
-      break;
+    if (io.output != ChildOutput::kInherit && io.errorsWithOutput)
+      posix_spawn_file_actions_adddup2(&actions, 1, 2);
   }
-  if (io.output != ChildOutput::kInherit && io.errorsWithOutput)
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  // The environment with the caller's variables set over it.
+  std::vector<std::string> settings;
+  std::vector<char*> envp;
+  if (!io.environment.empty()) {
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view entry(*e);
+      bool replaced = false;
+      for (const auto& [name, value] : io.environment)
+        replaced = replaced || (entry.size() > name.size() && entry[name.size()] == '=' &&
+                                entry.substr(0, name.size()) == name);
+      if (!replaced) envp.push_back(*e);
+    }
+    for (const auto& [name, value] : io.environment) settings.push_back(name + "=" + value);
+    for (std::string& setting : settings) envp.push_back(setting.data());
+    envp.push_back(nullptr);
+  }
 
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
@@ -91,13 +118,29 @@ ChildResult RunProgram(const std::vector<std::string>& argv, const ChildIo& io) 
     sigaction(SIGTTOU, &ignore, &oldTtou);
   }
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, args.data(), environ);
+  int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, args.data(),
+                       envp.empty() ? environ : envp.data());
   if (io.ownProcessGroup) sigaction(SIGTTOU, &oldTtou, nullptr);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
+  if (io.capture) close(pipeFds[1]);
   if (rc != 0) {
+    if (io.capture) close(pipeFds[0]);
     result.error = rc == ENOENT ? kDosFileNotFound : DosErrorFromErrno(rc);
     return result;
+  }
+  if (io.capture) {
+    // Read to the end (the child's exit closes its end), keeping the last bytes.
+    char buffer[4096];
+    for (;;) {
+      const ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      result.output.append(buffer, static_cast<size_t>(got));
+      if (result.output.size() > kCapturedBytes)
+        result.output.erase(0, result.output.size() - kCapturedBytes);
+    }
+    close(pipeFds[0]);
   }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {

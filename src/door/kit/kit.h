@@ -136,6 +136,7 @@ void KitFlush();
 struct CommandResult {
   bool started = false;  // the program could be started
   int exitStatus = -1;   // its exit status when it ran to its end
+  std::string output;    // what it wrote (CP437), shown on the local console after it
 };
 // Runs a program with this argument vector (no shell); its output goes to the local
 // console, never to the caller.

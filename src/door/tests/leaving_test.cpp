@@ -182,7 +182,7 @@ TEST_F(LeavingTest, ARefundRequestIsRecordedAndPosted) {
   EXPECT_EQ(AccountOnDisk().balance, 0);
   EXPECT_EQ(AccountOnDisk().total, 45);
   EXPECT_EQ(io.log, (std::vector<std::string>{
-                        "VDCIMPRT.EXE " + File("REFUND.TXT") +
+                        "vdcimprt " + File("REFUND.TXT") +
                             " -TPieter_Smit -AH005C:\\RA\\MSG\\ -SRefund_Requested: Successful",
                         "User decided to receive remain balance by Check",
                         "Jane Sample Exited the door with $0.00 in account"}));
@@ -217,7 +217,7 @@ TEST_P(RefundPostFailureTest, KeepsTheRequestForTheNextPost) {
   TypeCheque();
   LeaveDoor(ctx);
   EXPECT_EQ(ReadFile(File("REFUND.TXT")), Request("Jane Sample", "15"));
-  const std::string failed = "VDCIMPRT.EXE " + File("REFUND.TXT") +
+  const std::string failed = "vdcimprt " + File("REFUND.TXT") +
                              " -TPieter_Smit -AH005C:\\RA\\MSG\\ -SRefund_Requested: Failed";
   ASSERT_GE(io.log.size(), 4u);
   EXPECT_EQ(io.log[io.log.size() - 4], failed);
@@ -240,7 +240,7 @@ TEST_F(LeavingTest, TwoRequestsWithoutThePosterCollectInTheFileOnALineEach) {
   AllowRefunds(5);
   TypeCheque();
   LeaveDoor(ctx);
-  EXPECT_EQ(io.log.front(), "Unable to located VDCIMPRT.EXE");
+  EXPECT_EQ(io.log.front(), "Unable to located vdcimprt");
 
   control.CallerName = "Bob South";
   testing::WriteAccounts(File("VELDCHIT.USR"), {testing::AccountNamed("Bob South", 30, 30)});

@@ -49,7 +49,7 @@ TEST_F(PurchaseTest, AFullOptionChangesEveryField) {
             (std::vector<std::string>{
                 "Udating User's Security Level to 50", "Updating User's Sub date to 06-15-27",
                 "Updating User's to Group #3", "Updating User's NETMAIL credit to 105",
-                "Unable to located VDCIMPRT.EXE"}));
+                "Unable to located vdcimprt"}));
   EXPECT_NE(
       io.screen.find("\n\r Updating User's Security Level\n\r Updating Current Security Level "
                      "expiratoin data\n\r Updating User's Group Code\n\r Updating User's "

@@ -82,11 +82,11 @@ TEST_F(EzycomDoorTest, APurchasePostsBothNoticesIntoTheArea) {
   EXPECT_EQ(testing::ReadFile(Door("ezy/msgfast.bbs")).size(), 16u);
   EXPECT_FALSE(Exists(Door("VELDCHIT.001")));
   const std::string log = Log();
-  EXPECT_NE(log.find("VDCIMPRT.EXE VELDCHIT.001 -TPieter_Smit -AE0112C:\\EZY\\ "
+  EXPECT_NE(log.find("vdcimprt VELDCHIT.001 -TPieter_Smit -AE0112C:\\EZY\\ "
                      "-SAccess_Upgraded: Successful"),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("VDCIMPRT.EXE VELDCHIT.001 -TJane_Sample -AE0112C:\\EZY\\ "
+  EXPECT_NE(log.find("vdcimprt VELDCHIT.001 -TJane_Sample -AE0112C:\\EZY\\ "
                      "-SYour_Access: Successful"),
             std::string::npos)
       << log;
