@@ -204,6 +204,22 @@ TEST_F(SetupManagers, EditsAndAdditionsAreOnDiskAtOnce) {
   EXPECT_EQ(a[2].balance, 0);
 }
 
+// The record editor's own help line covers all of row 24; the list's comes back whole.
+TEST_F(SetupManagers, TheListsHelpLineComesBackWholeAfterTheRecordEditor) {
+  WriteAccounts(2);
+  Keys keys = AccountList();
+  const size_t listed = keys.keys().size();
+  keys(kEnter)(kEnter)(kEsc)(kEsc);  // into a name and out, out of the editor
+  const size_t back = keys.keys().size();
+  keys(kEsc).ExitWithoutSave();
+  Run(keys);
+  const std::string line = "[ESC] Exit   [Enter] Edit    [DEL] Delete   [INS] Add New   [L] Ledger";
+  EXPECT_EQ(backend->frames().at(listed).Text(1, 24, 80),
+            backend->frames().at(back).Text(1, 24, 80));
+  EXPECT_NE(backend->frames().at(back).Text(1, 24, 80).find(line), std::string::npos)
+      << backend->frames().at(back).Text(1, 24, 80);
+}
+
 TEST_F(SetupManagers, DelTwiceStillRewritesAndKeepsEveryRecord) {
   WriteAccounts(3);
   const std::string before = ReadFile(dir / "VELDCHIT.USR");
