@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -71,6 +72,23 @@ inline bool IsPlainAscii(const std::string& text) {
   for (char c : text)
     if (static_cast<unsigned char>(c) >= 0x80) return false;
   return true;
+}
+
+// The widest line of what the caller saw, in columns: colour descriptions take none.
+// An 80-column terminal wraps a line of 80 at once, so 79 is the most that fits.
+inline size_t WidestLine(const std::string& screen) {
+  size_t widest = 0, columns = 0;
+  bool inColour = false;
+  for (char c : screen) {
+    if (c == '`') {
+      inColour = !inColour;
+    } else if (c == '\n' || c == '\r') {
+      columns = 0;
+    } else if (!inColour) {
+      widest = std::max(widest, ++columns);
+    }
+  }
+  return widest;
 }
 
 inline int Count(const std::string& text, const std::string& piece) {

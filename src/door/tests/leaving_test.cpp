@@ -283,9 +283,10 @@ TEST_P(RefundNotRecordedTest, KeepsTheBalanceAndSaysWhy) {
   EXPECT_EQ(ctx.account.record.balance, 20);
   EXPECT_EQ(AccountOnDisk().balance, 20);
   EXPECT_FALSE(Exists(File("REFUND.TXT")) && !ReadFile(File("REFUND.TXT")).empty());
-  EXPECT_NE(io.screen.find("Sorry, your refund request could not be recorded; your balance stays "
-                           "in your account."),
+  EXPECT_NE(io.screen.find("Sorry, your refund request could not be recorded;\n\r your balance "
+                           "stays in your account."),
             std::string::npos);
+  EXPECT_LE(testing::WidestLine(io.screen), 79u) << io.screen;
   EXPECT_EQ(io.screen.find("Your Check should arrive"), std::string::npos);
   std::string notRecorded;
   for (const std::string& line : io.log)
@@ -308,6 +309,18 @@ INSTANTIATE_TEST_SUITE_P(
                                       "the account could not be saved"}),
     [](const auto& param) { return std::string(param.param.name); });
 
+TEST_F(LeavingTest, ChequeDetailsLeftEmptyKeepTheBalanceOnLinesThatFitTheScreen) {
+  LoadAccount(20, 45);
+  AllowRefunds(5);
+  io.Type({"B", "", "", "", ""});
+  LeaveDoor(ctx);
+  EXPECT_NE(io.screen.find("no check can be mailed;\n\r your balance stays in your account."),
+            std::string::npos)
+      << io.screen;
+  EXPECT_LE(testing::WidestLine(io.screen), 79u) << io.screen;
+  EXPECT_EQ(AccountOnDisk().balance, 20);
+}
+
 TEST_F(LeavingTest, ACallerWhoHangsUpDuringTheQuestionsKeepsTheBalance) {
   LoadAccount(20, 45);
   AllowRefunds(5);
@@ -316,6 +329,7 @@ TEST_F(LeavingTest, ACallerWhoHangsUpDuringTheQuestionsKeepsTheBalance) {
   };
   io.Type({"B", "Jane Sample"});
   LeaveDoor(ctx);
+  EXPECT_LE(testing::WidestLine(io.screen), 79u) << io.screen;
   EXPECT_FALSE(Exists(File("REFUND.TXT")));
   EXPECT_EQ(AccountOnDisk().balance, 20);
   EXPECT_EQ(io.log, (std::vector<std::string>{
