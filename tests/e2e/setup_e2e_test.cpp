@@ -400,7 +400,7 @@ TEST_F(SetupAndDoor, TheBooksAgreeAfterTheAccountEditorsChanges) {
   ASSERT_EQ(ReadAccounts(dir / "VELDCHIT.USR").at(0).balance, 25);
   books = report();
   EXPECT_EQ(books.exitStatus, 0) << books.output << books.errors;
-  EXPECT_NE(books.output.find("caller,Jane Sample,yes,25,10,10,0,0,15,25,2,yes,\r\n"),
+  EXPECT_NE(books.output.find("caller,Jane Sample,yes,25,10,10,0,0,0,15,25,2,yes,\r\n"),
             std::string::npos)
       << books.output;
 
@@ -424,7 +424,7 @@ TEST_F(SetupAndDoor, TheBooksAgreeAfterTheAccountEditorsChanges) {
   ASSERT_TRUE(Gone("Del User Name")) << Screen();
   books = report();
   EXPECT_EQ(books.exitStatus, 0) << books.output << books.errors;
-  EXPECT_NE(books.output.find("caller,Jane Sample,no,0,0,10,0,0,-10,0,3,yes,\r\n"),
+  EXPECT_NE(books.output.find("caller,Jane Sample,no,0,0,10,0,0,0,-10,0,3,yes,\r\n"),
             std::string::npos)
       << books.output;
 
