@@ -7,6 +7,7 @@
 
 #include "setup/setup_check.h"
 #include "setup_fixture.h"
+#include "shared/account_record.h"
 
 namespace veldc::setup::testing {
 namespace {
@@ -100,11 +101,30 @@ TEST_F(SaveCheck, ControlCharactersInTheRecordAreShownAsQuestionMarks) {
   shared::SetupRecord r = Working();
   r.SystemName = "Evil\r\n\x1b[2J\aBBS";
   WriteRecord(r);
-  Run(Keys()(kRight)(kDown)(kEnter)(kEsc).ExitWithoutSave());  // System / Site Info
-  EXPECT_TRUE(Shown("Evil??\?[2J?BBS"));
-  for (const auto& f : backend->frames())
-    for (int y = 1; y <= 25; ++y)
-      for (int x = 1; x <= 80; ++x) ASSERT_GE(f.At(x, y).character, 0x20) << x << "," << y;
+  r.PagingStart[0] = "0\r\n:0";
+  WriteRecord(r);
+  shared::AccountRecord eve;
+  eve.name = "Eve\r\n\x1b]0;x\aSmith";
+  const auto bytes = eve.Encode();
+  veldc::testing::WriteFile(dir / "VELDCHIT.USR",
+                            std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  struct Case {
+    const char* what;
+    Keys keys;
+    const char* shown;
+  } cases[] = {
+      {"Site Info", Keys()(kRight)(kDown)(kEnter)(kEsc), "Evil??\?[2J?BBS"},
+      {"User Editor", Keys()(kRight, 3)(kDown)(kEnter)(kEnter)(kEsc)(kEsc), "Eve???]0;x?Smith"},
+      {"Paging hours", Keys()(kRight, 2)(kDown, 2)(kEnter)(kEnter)(kEsc)(kEsc), "0??:0"},
+  };
+  for (const Case& c : cases) {
+    Run(Keys(c.keys)(kEsc).ExitWithoutSave());
+    EXPECT_TRUE(Shown(c.shown)) << c.what;
+    for (const auto& f : backend->frames())
+      for (int y = 1; y <= 25; ++y)
+        for (int x = 1; x <= 80; ++x)
+          ASSERT_GE(f.At(x, y).character, 0x20) << c.what << " " << x << "," << y;
+  }
 }
 
 TEST_F(SaveCheck, WhatWillNotWorkIsListedAndTheSysopGoesBackOrSavesAnyway) {
@@ -121,7 +141,7 @@ TEST_F(SaveCheck, WhatWillNotWorkIsListedAndTheSysopGoesBackOrSavesAnyway) {
   Run(Keys(wrongDoor)(CharKey('b'))(kUp)(kEnter));
   EXPECT_EQ(ReadFile(dir / "VDCSETUP.CFG"), before);
   EXPECT_TRUE(Shown("With this setup these will not work:"));
-  for (const std::string line :
+  for (const std::string& line :
        {std::string("Message Area # 0: the poster needs 1-200 for this base"),
         std::string("No Hudson directory is set (System / Paths)"),
         std::string("Refunds are on but no Refund file is set (System / Paths)"),
