@@ -1,5 +1,6 @@
 #include "setup/setup_check.h"
 
+#include "platform/path.h"
 #include "setup/setup_paths.h"
 #include "setup/text_format.h"
 
@@ -98,9 +99,12 @@ std::vector<SetupProblem> CheckSetup(const SetupRecord& r) {
   if (known) {
     const bool inJamPath = type == shared::kBaseJam || type == shared::kBaseSquish;
     const std::string& base = inJamPath ? r.JamBasePath : r.HudsonPath;
+    // The poster makes a Hudson, EzyCom or *.MSG base in a directory that exists; a JAM
+    // or Squish base it never makes.
+    const char* made = type == shared::kBaseJam ? ".JHR" : ".SQD";
     if (base.empty())
       willNotWork(Format("No %s is set (System / Paths)", BaseWord(type)));
-    else if (!PathResolves(base, !inJamPath))
+    else if (!inJamPath ? !PathResolves(base, true) : !platform::ResolvePath(base + made).exists)
       willNotWork(Format("%s not found: %s", BaseWord(type), Shown(base).c_str()));
   }
   if (r.AllowRefund != 0) {

@@ -169,19 +169,57 @@ TEST(SetupCheckTest, RangesFollowTheBaseType) {
       {shared::kBaseEzycom, 1000, true, false},
       {shared::kBaseJam, 0, false, false},
       {shared::kBaseJam, -1, true, false},
+      {shared::kBaseSquish, 0, false, false},
       {0, 1, true, false},
       {3, 1, true, false},
   };
   veldc::testing::TempDir dir;
+  veldc::testing::WriteFile(dir / "chit.jhr", "");
+  veldc::testing::WriteFile(dir / "chit.sqd", "");
   for (const Case& c : cases) {
     shared::SetupRecord r = shared::NewSetupRecord(dir.str());
     r.HudsonPath = dir.str() + "/";
+    r.JamBasePath = dir.str() + "/CHIT";
     r.MessageBaseType = c.type;
     r.MessageAreaNumber = c.area;
     bool correct = false, notWork = false;
     for (const SetupProblem& p : CheckSetup(r)) (p.mustCorrect ? correct : notWork) = true;
     EXPECT_EQ(correct, c.mustCorrect) << c.type << "/" << c.area;
     EXPECT_EQ(notWork, c.willNotWork) << c.type << "/" << c.area;
+  }
+}
+
+}  // namespace
+}  // namespace veldc::setup::testing
+
+namespace veldc::setup::testing {
+namespace {
+
+TEST(SetupCheckTest, AJamOrSquishBaseMustExistAHudsonDirectoryIsEnough) {
+  veldc::testing::TempDir dir;
+  struct Case {
+    uint16_t type;
+    const char* file;  // made before the check, "" for none
+    bool willNotWork;
+  } cases[] = {
+      {shared::kBaseJam, "", true},
+      {shared::kBaseJam, "CHIT.JHR", false},
+      {shared::kBaseSquish, "chit.jhr", true},
+      {shared::kBaseSquish, "Chit.Sqd", false},
+      {shared::kBaseHudson, "", false},
+  };
+  for (const Case& c : cases) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      std::filesystem::remove(entry.path());
+    if (*c.file) veldc::testing::WriteFile(dir / c.file, "");
+    shared::SetupRecord r = shared::NewSetupRecord(dir.str());
+    r.HudsonPath = dir.str() + "/";
+    r.JamBasePath = dir.str() + "/CHIT";
+    r.MessageBaseType = c.type;
+    r.MessageAreaNumber = 1;
+    bool notWork = false;
+    for (const SetupProblem& p : CheckSetup(r)) notWork = notWork || !p.mustCorrect;
+    EXPECT_EQ(notWork, c.willNotWork) << c.type << " " << c.file;
   }
 }
 
