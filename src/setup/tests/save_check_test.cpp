@@ -225,3 +225,37 @@ TEST(SetupCheckTest, AJamOrSquishBaseMustExistAHudsonDirectoryIsEnough) {
 
 }  // namespace
 }  // namespace veldc::setup::testing
+
+namespace veldc::setup::testing {
+namespace {
+
+// A setup file from a door directory that was moved: its paths there are taken where
+// the setup runs, the account editor works on the accounts here, and Save writes so.
+TEST_F(SaveCheck, PathsOfAMovedDoorDirectoryAreTakenWhereTheSetupRuns) {
+  shared::SetupRecord r = Working();
+  const std::string old = "/nonexistent/old-door";
+  r.DoorDir = old + "/";
+  r.Active10Path = old + "/ACTIVE10.DAT";
+  r.LogFileName = old + "/VDC%.LOG";
+  r.Image = r.Encode();
+  WriteRecord(r);
+  shared::AccountRecord jane;
+  jane.name = "Jane Sample";
+  const auto bytes = jane.Encode();
+  veldc::testing::WriteFile(dir / "VELDCHIT.USR",
+                            std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const SetupOutcome outcome = Run(Keys()(kRight, 3)(kDown)(kEnter)(kEsc).SaveAndExit());
+  ASSERT_EQ(outcome.exitCode, 0);
+  EXPECT_TRUE(Shown("Jane Sample"));  // the accounts of this directory
+  ASSERT_EQ(outcome.messages.size(), 1u);
+  EXPECT_NE(outcome.messages[0].find("saved in " + old + "/"), std::string::npos)
+      << outcome.messages[0];
+  const shared::SetupRecord saved = SavedRecord();
+  EXPECT_EQ(saved.DoorDir, SetupDir() + "/");
+  EXPECT_EQ(saved.Active10Path, SetupDir() + "/ACTIVE10.DAT");
+  EXPECT_EQ(saved.LogFileName, SetupDir() + "/VDC%.LOG");
+  EXPECT_EQ(saved.HudsonPath, r.HudsonPath);  // elsewhere: as it was
+}
+
+}  // namespace
+}  // namespace veldc::setup::testing
