@@ -14,8 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kPrograms[] = {"veldchit", "vdcimprt", "vdcutil", "vdcread", "vdcsetup",
-                                 "vdcdemo"};
+const char* const kPrograms[] = {"veldchit", "vdcimprt", "vdcutil",
+                                 "vdcread",  "vdcsetup", "vdcdemo"};
 
 std::vector<std::string> BuiltPrograms() {
   std::vector<std::string> built;
