@@ -218,10 +218,11 @@ uint16_t HudsonArea::SurveyBase(Survey* s) {
     if (uint16_t rc = ScanHeaders(n, s, nullptr, nullptr); rc != 0) return rc;
     if (!(s->counters == counters_)) {
       s->countersWrong = true;
+      uint32_t byBoard = 0;
+      for (uint16_t count : counters_.boards) byBoard += count;
       s->findings.push_back("msginfo.bbs counts " + std::to_string(counters_.total) +
-                            " messages (highest " + std::to_string(counters_.high) +
-                            "), the headers hold " + std::to_string(s->counters.total) +
-                            " (highest " + std::to_string(s->counters.high) + ")");
+                            " messages (" + std::to_string(byBoard) +
+                            " by board), the headers hold " + std::to_string(s->counters.total));
     }
     if (!s->rangesKnown)
       s->findings.push_back("msghdr.bbs holds a damaged header (no blocks or no board)");
