@@ -27,10 +27,6 @@ using shared::PutU32;
 
 namespace {
 
-int NumberAt(const std::string& text, size_t at) {
-  return at < text.size() ? ParseNumber(std::string_view(text).substr(at, 2)) : 0;
-}
-
 uint16_t Clamp16(uint32_t n) {
   return static_cast<uint16_t>(std::min<uint32_t>(n, 0xFFFF));
 }
@@ -38,14 +34,7 @@ uint16_t Clamp16(uint32_t n) {
 }  // namespace
 
 void EzycomArea::PackDate() {
-  DateTime t;
-  int year = NumberAt(date_, 6);
-  t.Year = static_cast<uint16_t>(year + (year <= 79 ? 2000 : 1900));
-  t.Month = static_cast<uint16_t>(NumberAt(date_, 0));
-  t.Day = static_cast<uint16_t>(NumberAt(date_, 3));
-  t.Hour = static_cast<uint16_t>(NumberAt(time_, 0));
-  t.Minute = static_cast<uint16_t>(NumberAt(time_, 3));
-  uint32_t packed = PackDateTime(t);
+  const uint32_t packed = PackDateTime(ParseDateAndTime(date_, time_));
   PutU32(hdr_ + kHdrWritten, packed);
   PutU32(hdr_ + kHdrReceived, packed);
 }
