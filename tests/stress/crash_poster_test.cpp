@@ -271,6 +271,39 @@ TEST_P(HudsonCrashTest, AnUnlockThatFailsAfterTheMessageIsOnDiskLeavesItPostedOn
   EXPECT_EQ(messages[3].text, Text("after"));
 }
 
+// Ezycom's writers' lock is its text file held open deny-write: the close lets it go.
+class EzycomHostFailureTest : public PosterCrashTest {};
+
+TEST_P(EzycomHostFailureTest,
+       AFailedCloseOfTheWritersLockAfterTheMessageIsOnDiskLeavesItPostedOnce) {
+  Reset();
+  const std::string trace = dir / "closes.txt";
+  std::vector<std::string> traced = {
+      "strace", "-qq",        "-y", "-o", trace, "-E", veldc::testing::UntracedLeakCheck(),
+      "-e",     "trace=close"};
+  for (const std::string& word : Post("traced")) traced.push_back(word);
+  ASSERT_EQ(RunProcess(traced, "").exitStatus, 0);
+  int nth = 0, writer = 0;
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line) && writer == 0;) {
+    if (line.rfind("close(", 0) != 0) continue;
+    ++nth;
+    if (line.find("msgt007.bbs>") != std::string::npos) writer = nth;
+  }
+  ASSERT_GT(writer, 0) << "no close of the text file in the trace";
+  Reset();
+  ProcessResult posted =
+      RunProcess(veldc::testing::WithFault({"close", writer, "EIO"}, Post("closed")), "");
+  EXPECT_EQ(posted.exitStatus, 0) << posted.output;
+  EXPECT_FALSE(Exists(dir / "closed.TXT"));
+  ASSERT_EQ(RunProcess(Post("after"), "").exitStatus, 0);
+  std::vector<StoredMessage> messages;
+  ASSERT_TRUE(Kind().IsWhole(Base(), &messages));
+  ASSERT_EQ(messages.size(), 4u);
+  EXPECT_EQ(messages[2].text, Text("closed"));
+  EXPECT_EQ(messages[3].text, Text("after"));
+}
+
 INSTANTIATE_TEST_SUITE_P(EachBaseKind, PosterCrashTest, ::testing::ValuesIn(stress::AllBaseKinds()),
                          [](const ::testing::TestParamInfo<BaseKind>& param) {
                            return std::string(param.param.name);
@@ -281,6 +314,11 @@ INSTANTIATE_TEST_SUITE_P(Hudson, HudsonCrashTest, ::testing::Values(stress::AllB
                          });
 INSTANTIATE_TEST_SUITE_P(HudsonAndEzycom, DamagedBaseCrashTest,
                          ::testing::Values(stress::AllBaseKinds()[0], stress::AllBaseKinds()[3]),
+                         [](const ::testing::TestParamInfo<BaseKind>& param) {
+                           return std::string(param.param.name);
+                         });
+INSTANTIATE_TEST_SUITE_P(Ezycom, EzycomHostFailureTest,
+                         ::testing::Values(stress::AllBaseKinds()[3]),
                          [](const ::testing::TestParamInfo<BaseKind>& param) {
                            return std::string(param.param.name);
                          });

@@ -207,7 +207,11 @@ uint16_t EzycomArea::Save() {
     if (UpdateSharedFiles(headers + 1) && complete)
       WriteCount(SharedPath(kCountFile), area_, Clamp16(headers + 1));
   }
-  if (!CloseFile(writer) && rc == 0) rc = LastError();
+  // Closing lets the next writer in; the host gives the descriptor up even when it
+  // reports an error. A message already synced to the disk is not undone by that (the
+  // poster would keep its text and post it twice); one that was not may be lost, and
+  // the save says so.
+  if (!CloseFile(writer) && rc == 0 && !(appended && CommitAfterSave())) rc = LastError();
   if (!appended) {
     textLength_ = composed;
     endsWithReturn_ = composedEnd;
