@@ -369,8 +369,17 @@ void HudsonArea::Delete() {
     error_ = rc;
     return;
   }
+  // The counters count the messages not deleted: the total and the board give one up,
+  // read from the stored header so that deleting twice counts once.
+  uint8_t stored[kHeaderSize];
+  const bool wasLive = SeekRecord(header_, current_) && ReadWithRetry(header_, stored, 1) &&
+                       (stored[kHdrMsgAttr] & kMsgDeleted) == 0;
   SetMsgAttr(kMsgDeleted, true);
   RewriteHeader();
+  const int board = hdr_[kHdrBoard];
+  if (error_ == 0 && wasLive && counters_.total > 0) --counters_.total;
+  if (error_ == 0 && wasLive && board >= 1 && board <= kBoards && counters_.boards[board - 1] > 0)
+    --counters_.boards[board - 1];
   if (!ownLock) return;
   const bool wrote = WriteCounters() && (!CommitAfterSave() || CommitFile(info_));
   const uint16_t wroteCode = wrote ? 0 : LastError();
