@@ -28,7 +28,7 @@ struct Damage {
   const char* what;
   std::function<void(HudsonFixture&, const std::string&)> apply;
   std::set<int> whole;  // the messages whose header and text it leaves whole
-  bool refused;         // the post is refused, nothing changed
+  uint16_t refusal;     // the code the post is refused with, nothing changed; 0 posted
   const char* noted;    // a piece of what a read-only open says is damaged; "" none
 };
 
@@ -57,70 +57,70 @@ const std::vector<Damage>& Damages() {
          Change(d, "msgidx.bbs", [](std::string& b) { b = Cut(b, 3); });
        },
        {1, 2},
-       false,
+       0,
        "msgidx.bbs is 1 record short"},
       {"msgtoidx.bbs one record short",
        [](HudsonFixture&, const std::string& d) {
          Change(d, "msgtoidx.bbs", [](std::string& b) { b = Cut(b, 36); });
        },
        {1, 2},
-       false,
+       0,
        "msgtoidx.bbs is 1 record short"},
       {"the total counted high",
        [](HudsonFixture&, const std::string& d) {
          Change(d, "msginfo.bbs", [](std::string& b) { SetU16(b, 4, 8); });
        },
        {1, 2},
-       false,
+       0,
        "msginfo.bbs counts 8 messages"},
       {"a board's count high",
        [](HudsonFixture&, const std::string& d) {
          Change(d, "msginfo.bbs", [](std::string& b) { SetU16(b, 6, 7); });
        },
        {1, 2},
-       false,
+       0,
        "msginfo.bbs counts 2 messages"},
       {"the highest number high",
        [](HudsonFixture&, const std::string& d) {
          Change(d, "msginfo.bbs", [](std::string& b) { SetU16(b, 2, 8); });
        },
        {1, 2},
-       false,
+       0,
        ""},
       {"the highest number below the headers",
        [](HudsonFixture&, const std::string& d) {
          Change(d, "msginfo.bbs", [](std::string& b) { SetU16(b, 2, 0); });
        },
        {1, 2},
-       false,
+       0,
        "the highest number 0 is below"},
       {"msgtxt.bbs cut by 10 bytes",
        [](HudsonFixture&, const std::string& d) {
          Change(d, "msgtxt.bbs", [](std::string& b) { b = Cut(b, 10); });
        },
        {1},
-       false,
+       0,
        "msgtxt.bbs ends 1 block before"},
       {"msgtxt.bbs cut by its last block",
        [](HudsonFixture&, const std::string& d) {
          Change(d, "msgtxt.bbs", [](std::string& b) { b = Cut(b, 256); });
        },
        {1},
-       false,
+       0,
        "msgtxt.bbs ends 1 block before"},
       {"the last header zeroed",
        [](HudsonFixture&, const std::string& d) {
          Change(d, "msghdr.bbs", [](std::string& b) { b.replace(187, 187, 187, '\0'); });
        },
        {1},
-       false,
+       0,
        "msghdr.bbs holds a damaged header"},
       {"the first header zeroed",
        [](HudsonFixture&, const std::string& d) {
          Change(d, "msghdr.bbs", [](std::string& b) { b.replace(0, 187, 187, '\0'); });
        },
        {2},
-       false,
+       0,
        ""},
       {"a header naming blocks no text file holds",
        [](HudsonFixture&, const std::string& d) {
@@ -130,21 +130,28 @@ const std::vector<Damage>& Damages() {
          });
        },
        {1},
-       true,
+       kHudsonBadRange,
        "msgtxt.bbs ends"},
+      {"msginfo.bbs cut short",
+       [](HudsonFixture&, const std::string& d) {
+         Change(d, "msginfo.bbs", [](std::string& b) { b = Cut(b, 6); });
+       },
+       {1, 2},
+       kHudsonInconsistent,
+       "msginfo.bbs is shorter than its 406-byte record"},
       {"msghdr.bbs one header short (index entries past its end)",
        [](HudsonFixture&, const std::string& d) {
          Change(d, "msghdr.bbs", [](std::string& b) { b = Cut(b, 187); });
        },
        {1},
-       false,
+       0,
        "msgidx.bbs holds 1 record past the end of msghdr.bbs"},
       {"an index record past the headers",
        [](HudsonFixture&, const std::string& d) {
          Change(d, "msgidx.bbs", [](std::string& b) { b += std::string("\x03\x00\x01", 3); });
        },
        {1, 2},
-       false,
+       0,
        "msgidx.bbs holds 1 record past the end of msghdr.bbs"},
   };
   return damages;
@@ -181,12 +188,11 @@ TEST_F(HudsonDamageTable, APostNeverCostsAMessageTheDamageLeftWhole) {
     uint16_t rc = area->Open();
     if (rc == 0) rc = Post(*area, "Carol", {"third"});
     area->Close();
-    if (damage.refused) {
-      EXPECT_EQ(rc, kHudsonBadRange);
+    EXPECT_EQ(rc, damage.refusal);
+    if (rc != 0) {
       EXPECT_EQ(Files(), damaged) << "a refused post changed the base";
       continue;
     }
-    ASSERT_EQ(rc, 0);
 
     auto check = Area(1);
     EXPECT_EQ(check->CheckBase(), HudsonBaseState::kComplete);
@@ -267,7 +273,7 @@ class CountedWaits {
 TEST_F(HudsonDamageTable, AReaderThatOnlyReadsChangesNoByteAndNeverWaits) {
   std::vector<Damage> cases = Damages();
   cases.insert(cases.begin(),
-               Damage{"no damage", [](HudsonFixture&, const std::string&) {}, {1, 2}, false, ""});
+               Damage{"no damage", [](HudsonFixture&, const std::string&) {}, {1, 2}, 0, ""});
   for (const Damage& damage : cases) {
     SCOPED_TRACE(damage.what);
     for (const char* f : kBaseFiles) fs::remove(dir / f);
