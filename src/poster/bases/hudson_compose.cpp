@@ -270,8 +270,8 @@ uint16_t HudsonArea::Save() {
   if (rc != 0) {
     // Nothing of a failed save stays behind: the records appended are cut off again
     // and the counters keep their old values, so the message can be posted later
-    // without a gap or a second copy. All under the lock, so no reader of the
-    // counters can have gone on to write after them.
+    // without a gap or a second copy. All under the lock, so that no other writer has
+    // appended after them.
     counters_ = before;
     if (countersWritten) WriteCounters();
     if (appended) RollBack(ends);
