@@ -58,7 +58,8 @@ void Wrap() {
     if (s.logOpen)
       for (const std::string& line :
            WriteBackLogLines(s.drop.kind, DropFileKindName(s.drop.kind),
-                             WriteBackChanges(s.drop.kind, s.readBack, WriteBackFieldsOf(c)), r.ok))
+                             WriteBackChanges(s.drop.kind, s.readBack, WriteBackFieldsOf(c)), r.ok,
+                             s.applyByHand))
         WriteLogLine(line);
   }
   if (s.logOpen && !s.inAtExit)
@@ -107,6 +108,13 @@ void LeaveWithoutKitExit() {
   s.exiting = true;
   s.inAtExit = true;
   Wrap();
+}
+
+void KitApplyByHand(std::string_view reason) {
+  std::string& noted = State().applyByHand;
+  if (noted.find(reason) != std::string::npos) return;
+  if (!noted.empty()) noted += "; ";
+  noted += reason;
 }
 
 void KitExit(int errorlevel, bool hangUp) {
