@@ -27,7 +27,7 @@ const shared::ProgramInfo kDoorInfo = {
     "  VELDC_CHARSET         UTF-8 or CP437: the caller's and the console's charset\n"
     "  VELDC_CONSOLE         file or device for the sysop's console\n"
     "  VELDC_DEBUG=1         extra log lines\n"
-    "  VELDC_POSTER          a program that posts in place of vdcimprt (same arguments)\n"
+    "  VELDC_POSTER          a program that posts in place of vdcimprt\n"
     "  VELDC_ON_UPGRADE      a program told of each purchase (waited for up to 30 s)\n"
     "                        (both: see /usr/share/veldchit/bridges/README)\n"
     "\n"

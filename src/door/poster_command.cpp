@@ -18,9 +18,8 @@ bool NamesDrive(std::string_view word, char drive) {
   return false;
 }
 
-// How a program of the sysop's own ended, for the log.
+// How a program of the sysop's own that ran ended, for the log.
 std::string HowItEnded(const ProgramRun& run) {
-  if (!run.started) return "not started";
   if (run.timedOut) return "ended after its time limit";
   if (run.signal != 0) return Format("ended by signal %d", run.signal);
   return Format("exit status %d", run.exitStatus);
