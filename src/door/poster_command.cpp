@@ -7,6 +7,7 @@
 #include "door/text_format.h"
 #include "platform/environment.h"
 #include "platform/path.h"
+#include "shared/caller_text.h"
 
 namespace veldc::door {
 namespace {
@@ -43,7 +44,7 @@ std::string ShellWord(std::string_view word) {
 }
 
 std::string AddresseeWord(std::string_view name) {
-  std::string word = std::string{kSwitchPrefix, 'T'} + std::string(name);
+  std::string word = std::string{kSwitchPrefix, 'T'} + shared::WithoutControlCharacters(name);
   std::replace(word.begin(), word.end(), ' ', '_');
   return word;
 }
