@@ -136,9 +136,11 @@ class KnownDirectories {
     dirs_.push_back(dir);
   }
 
-  void Forget() {
+  void ForgetRelative() {
     std::lock_guard<std::mutex> lock(guard_);
-    dirs_.clear();
+    dirs_.erase(std::remove_if(dirs_.begin(), dirs_.end(),
+                               [](const std::string& known) { return known[0] != '/'; }),
+                dirs_.end());
   }
 
   void ForgetUnder(const std::string& path) {
@@ -180,10 +182,6 @@ KnownDirectories& Known() {
 ResolvedPath ResolveMapped(const std::string& path, bool writtenMissing);
 
 }  // namespace
-
-void ForgetKnownDirectories() {
-  Known().Forget();
-}
 
 void ForgetKnownDirectoriesUnder(std::string_view hostPath) {
   Known().ForgetUnder(std::string(hostPath));
@@ -368,7 +366,7 @@ int ChangeDirectory(std::string_view dosPath) {
   if (chdir(r.path.c_str()) != 0)
     return errno == ENOENT ? kDosPathNotFound : DosErrorFromErrno(errno);
   // Directories known by a relative name lie elsewhere now.
-  ForgetKnownDirectories();
+  Known().ForgetRelative();
   return 0;
 }
 
