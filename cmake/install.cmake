@@ -1,5 +1,6 @@
 # Installing the suite (cmake --install, make install PREFIX=...) and its Debian
-# package (make package): the programs, their man pages and the sysop's guides.
+# package (make package): the programs, their man pages, the sysop's guides and the
+# bridges to the BBSes' own tools.
 include(GNUInstallDirs)
 
 # vdcdemo too: a new sysop tries the door with it before setting up a real one.
@@ -32,6 +33,10 @@ endforeach()
 install(FILES README.md docs/bbs-setup.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # Debian's place for the licence and copyright of a package.
 install(FILES docs/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+set(veldc_bridges synchronet-post wwiv-post wwiv-upgrade enigma-post enigma-upgrade)
+list(TRANSFORM veldc_bridges PREPEND ${CMAKE_SOURCE_DIR}/bridges/)
+install(PROGRAMS ${veldc_bridges} DESTINATION ${CMAKE_INSTALL_DATADIR}/veldchit/bridges)
+install(FILES bridges/README DESTINATION ${CMAKE_INSTALL_DATADIR}/veldchit/bridges)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME veldchit)

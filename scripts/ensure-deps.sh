@@ -15,7 +15,7 @@ optional=()
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev strace tmux python3 faketime clang)
   # Tools only some tests use; a test whose tool could not be installed skips and says why.
-  optional=(crashmail)
+  optional=(crashmail shellcheck)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,6 @@
 #include "door/notifications.h"
 
+#include "door/bbs_programs.h"
 #include "door/message_template.h"
 #include "door/poster_command.h"
 #include "door/text_format.h"
@@ -86,6 +87,9 @@ std::string KeepUnposted(const DoorContext& ctx, const platform::File& file,
 }  // namespace
 
 std::string FindPoster(std::string_view doorDir) {
+  // The sysop's own program is run as named; one that cannot be started keeps the
+  // message as any failed post does.
+  if (std::optional<std::string> chosen = ChosenPoster()) return *chosen;
   const std::vector<std::string> dirs = {doorDir.empty() ? std::string(".") : std::string(doorDir)};
   for (const char* name : {"vdcimprt", "VDCIMPRT.EXE"}) {
     std::string found = platform::FindProgram(name, dirs);
@@ -116,13 +120,14 @@ void Notify(DoorContext& ctx, const std::string& poster, Recipient recipient) {
   if (int rc = WriteTextFile(ctx, path, text, &file); rc != 0) {
     ctx.io.Log(Format("Unable to write the message text file %s (%s)", name.c_str(),
                       platform::DosErrorText(rc)));
-    ctx.io.Log(LoggedCommandLine(arguments, poster) + ": Failed");
+    ctx.io.Log(LoggedCommandLine(arguments) + ": Failed");
     return;
   }
   ctx.io.LocalPrint(notice.consoleLine);
   std::string keptNote;
   RunPoster(
-      ctx, poster, arguments, [&] { return !platform::NamesOpenFile(file, path); },
+      ctx, poster, arguments, recipient == Recipient::kSysop,
+      [&] { return !platform::NamesOpenFile(file, path); },
       [&] { return KeepUnposted(ctx, file, path, &keptNote); });
   if (!keptNote.empty()) ctx.io.Log(keptNote);
 }

@@ -1,16 +1,20 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "platform/dos_error.h"
 #include "platform/path.h"
 
@@ -18,6 +22,55 @@ extern char** environ;
 
 namespace veldc::platform {
 namespace {
+
+// How long a child that ran past its limit has to end after SIGTERM before it is killed.
+constexpr int kEndGraceMs = 2000;
+
+// This program's environment with the changes applied, as "NAME=value" strings.
+std::vector<std::string> ChildEnvironment(
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& changes) {
+  std::vector<std::string> entries;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string_view entry(*e);
+    std::string_view name = entry.substr(0, entry.find('='));
+    bool changed = false;
+    for (const auto& change : changes) changed = changed || change.first == name;
+    if (!changed) entries.emplace_back(entry);
+  }
+  for (const auto& [name, value] : changes)
+    if (value) entries.push_back(name + "=" + *value);
+  return entries;
+}
+
+// Waits for the child; 0, or the DOS code when waiting failed. With a limit the child
+// is polled, and ended once the limit has passed.
+int WaitForChild(pid_t pid, bool ownGroup, int timeLimitMs, int* status, bool* timedOut) {
+  const pid_t target = ownGroup ? -pid : pid;
+  const int64_t start = MonotonicMs();
+  int signalled = 0;  // 0 none yet, then SIGTERM, then SIGKILL
+  for (;;) {
+    pid_t got = waitpid(pid, status, timeLimitMs > 0 ? WNOHANG : 0);
+    if (got == pid) {
+      // What the ended child started may still run in its group.
+      if (signalled != 0 && ownGroup) kill(target, SIGKILL);
+      return 0;
+    }
+    if (got < 0 && errno != EINTR) return DosErrorFromErrno(errno);
+    if (timeLimitMs <= 0 || got < 0) continue;
+    const int64_t waitedMs = MonotonicMs() - start;
+    if (signalled == 0 && waitedMs >= timeLimitMs) {
+      *timedOut = true;
+      kill(target, SIGTERM);
+      signalled = SIGTERM;
+    } else if (signalled == SIGTERM && waitedMs >= timeLimitMs + kEndGraceMs) {
+      kill(target, SIGKILL);
+      signalled = SIGKILL;
+    }
+    constexpr int kStepMs = 10;
+    struct timespec step = {0, kStepMs * 1000000L};
+    nanosleep(&step, nullptr);
+  }
+}
 
 bool IsExecutableFile(const std::string& path) {
   struct stat st;
@@ -81,23 +134,6 @@ ChildResult RunProgram(const std::vector<std::string>& argv, const ChildIo& io) 
     if (io.output != ChildOutput::kInherit && io.errorsWithOutput)
       posix_spawn_file_actions_adddup2(&actions, 1, 2);
   }
-  // The environment with the caller's variables set over it.
-  std::vector<std::string> settings;
-  std::vector<char*> envp;
-  if (!io.environment.empty()) {
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string_view entry(*e);
-      bool replaced = false;
-      for (const auto& [name, value] : io.environment)
-        replaced = replaced || (entry.size() > name.size() && entry[name.size()] == '=' &&
-                                entry.substr(0, name.size()) == name);
-      if (!replaced) envp.push_back(*e);
-    }
-    for (const auto& [name, value] : io.environment) settings.push_back(name + "=" + value);
-    for (std::string& setting : settings) envp.push_back(setting.data());
-    envp.push_back(nullptr);
-  }
-
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -117,7 +153,15 @@ ChildResult RunProgram(const std::vector<std::string>& argv, const ChildIo& io) 
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGTTOU, &ignore, &oldTtou);
   }
+  std::vector<std::string> envEntries;
+  std::vector<char*> envp;
+  if (!io.environment.empty()) {
+    envEntries = ChildEnvironment(io.environment);
+    for (std::string& e : envEntries) envp.push_back(e.data());
+    envp.push_back(nullptr);
+  }
   pid_t pid = 0;
+  const int64_t started = MonotonicMs();
   int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, args.data(),
                        envp.empty() ? environ : envp.data());
   if (io.ownProcessGroup) sigaction(SIGTTOU, &oldTtou, nullptr);
@@ -130,9 +174,20 @@ ChildResult RunProgram(const std::vector<std::string>& argv, const ChildIo& io) 
     return result;
   }
   if (io.capture) {
-    // Read to the end (the child's exit closes its end), keeping the last bytes.
+    // Read to the end (the child's exit closes its end) or the time limit, keeping the
+    // last bytes.
     char buffer[4096];
     for (;;) {
+      int waitMs = -1;
+      if (io.timeLimitMs > 0) {
+        const int64_t left = io.timeLimitMs - (MonotonicMs() - started);
+        if (left <= 0) break;
+        waitMs = static_cast<int>(left);
+      }
+      struct pollfd readable = {pipeFds[0], POLLIN, 0};
+      const int ready = poll(&readable, 1, waitMs);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) break;
       const ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
@@ -142,12 +197,14 @@ ChildResult RunProgram(const std::vector<std::string>& argv, const ChildIo& io) 
     }
     close(pipeFds[0]);
   }
+  int limitMs = io.timeLimitMs;
+  if (limitMs > 0)
+    limitMs = static_cast<int>(std::max<int64_t>(1, limitMs - (MonotonicMs() - started)));
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      result.error = DosErrorFromErrno(errno);
-      return result;
-    }
+  if (int waitError = WaitForChild(pid, io.ownProcessGroup, limitMs, &status, &result.timedOut);
+      waitError != 0) {
+    result.error = waitError;
+    return result;
   }
   if (WIFEXITED(status)) {
     result.exitStatus = WEXITSTATUS(status);

@@ -32,20 +32,12 @@ const char* BaseWord(uint16_t type) {
 }  // namespace
 
 bool MessageBaseTypeKnown(uint16_t type) {
-  switch (type) {
-    case shared::kBaseHudson:
-    case shared::kBaseJam:
-    case shared::kBaseSquish:
-    case shared::kBaseEzycom:
-    case shared::kBaseFido:
-      return true;
-    default:
-      return false;
-  }
+  return shared::IsKnownMessageBaseType(type);
 }
 
 std::string MessageBaseTypeText(uint16_t type) {
   switch (type) {
+    case 0:  // no bit: read as Hudson, as the door does
     case shared::kBaseHudson:
       return "Hudson Message Base ";
     case shared::kBaseJam:
@@ -62,12 +54,12 @@ std::string MessageBaseTypeText(uint16_t type) {
 }
 
 bool TypeUsesArea(uint16_t type) {
-  return type == shared::kBaseHudson || type == shared::kBaseEzycom;
+  return type == 0 || type == shared::kBaseHudson || type == shared::kBaseEzycom;
 }
 
 NumberRange AreaRange(uint16_t type) {
   if (type == shared::kBaseEzycom) return {1, 999};
-  if (type == shared::kBaseHudson) return {1, 200};
+  if (type == 0 || type == shared::kBaseHudson) return {1, 200};
   return {0, 9999};
 }
 

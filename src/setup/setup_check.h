@@ -17,7 +17,8 @@ struct NumberRange {
   bool Holds(long value) const { return value >= low && value <= high; }
 };
 
-// The message base types the programs know: exactly one of them.
+// The message base types the programs know: exactly one of them, or none (read as
+// Hudson).
 bool MessageBaseTypeKnown(uint16_t type);
 // "Hudson Message Base " and the like, or "unknown (N)".
 std::string MessageBaseTypeText(uint16_t type);

@@ -86,6 +86,14 @@ TEST(InstallTest, PutsProgramsManPagesAndGuidesUnderThePrefix) {
   ASSERT_EQ(text.exitStatus, 0) << text.errors;
   EXPECT_NE(text.output.find(root / "usr/share/doc/veldchit/bbs-setup.md"), std::string::npos)
       << text.output;
+  const fs::path bridges = root.path() / "usr/share/veldchit/bridges";
+  for (const char* bridge :
+       {"synchronet-post", "wwiv-post", "wwiv-upgrade", "enigma-post", "enigma-upgrade"}) {
+    ASSERT_TRUE(fs::exists(bridges / bridge)) << bridge;
+    EXPECT_NE(fs::status(bridges / bridge).permissions() & fs::perms::owner_exec, fs::perms::none)
+        << bridge;
+  }
+  EXPECT_GT(fs::file_size(bridges / "README"), 0u);
 }
 
 }  // namespace

@@ -52,7 +52,6 @@ TEST(LoggedCommandLineTest, NamesThePosterAsItIsRun) {
                                           SubjectWord("Access_Upgraded")};
   EXPECT_EQ(LoggedCommandLine(words),
             "vdcimprt VELDCHIT.007 -TJohn_Q_Sysop -AH005C:\\RA\\MSG\\ -SAccess_Upgraded");
-  EXPECT_EQ(LoggedCommandLine({"A.TXT"}, "/opt/bbs/door/VDCIMPRT.EXE"), "VDCIMPRT.EXE A.TXT");
 }
 
 TEST(PosterReasonTest, IsThePostersLinesWithoutBulletsOrControlCharacters) {
@@ -109,17 +108,17 @@ TEST_F(RunPosterTest, SucceedsOnlyWhenThePosterSavedAndErased) {
     ProgramRun run;
     bool erased;
     const char* logged;
-  } cases[] = {{{true, 0, ""}, true, "vdcimprt A.TXT -TX: Successful"},
-               {{true, 0, ""}, false, "vdcimprt A.TXT -TX: Failed"},
-               {{true, 2, " \xFE Unable to open msg base: X1\n   no such base type\n"},
+  } cases[] = {{{true, 0, 0, false, ""}, true, "vdcimprt A.TXT -TX: Successful"},
+               {{true, 0, 0, false, ""}, false, "vdcimprt A.TXT -TX: Failed"},
+               {{true, 2, 0, false, " \xFE Unable to open msg base: X1\n   no such base type\n"},
                 true,
                 "vdcimprt A.TXT -TX: Failed: Unable to open msg base: X1; no such base type"},
-               {{false, -1, ""}, true, "vdcimprt A.TXT -TX: Failed"}};
+               {{false, -1, 0, false, ""}, true, "vdcimprt A.TXT -TX: Failed"}};
   for (const Case& c : cases) {
     io.log.clear();
     io.runs.clear();
     io.onRun = [&](const std::vector<std::string>&) { return c.run; };
-    EXPECT_EQ(RunPoster(ctx, "/bin/vdcimprt", {"A.TXT", "-TX"}, [&] { return c.erased; }),
+    EXPECT_EQ(RunPoster(ctx, "/bin/vdcimprt", {"A.TXT", "-TX"}, true, [&] { return c.erased; }),
               c.run.started && c.run.exitStatus == 0 && c.erased);
     EXPECT_EQ(io.runs, (std::vector<std::vector<std::string>>{{"/bin/vdcimprt", "A.TXT", "-TX"}}));
     ASSERT_FALSE(io.log.empty());

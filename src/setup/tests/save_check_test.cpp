@@ -170,7 +170,7 @@ TEST(SetupCheckTest, RangesFollowTheBaseType) {
       {shared::kBaseJam, 0, false, false},
       {shared::kBaseJam, -1, true, false},
       {shared::kBaseSquish, 0, false, false},
-      {0, 1, true, false},
+      {0, 1, false, false},
       {3, 1, true, false},
   };
   veldc::testing::TempDir dir;
