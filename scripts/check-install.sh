@@ -12,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "check-install: $*" >&2; exit 1; }
 programs=(veldchit vdcimprt vdcutil vdcread vdcsetup vdcdemo)
 
-cmake -S . -B "$work/no-tests" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+cmake --no-warn-unused-cli -S . -B "$work/no-tests" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
 cmake --build "$work/no-tests" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
 for p in "${programs[@]}"; do
