@@ -259,3 +259,25 @@ TEST_F(SaveCheck, PathsOfAMovedDoorDirectoryAreTakenWhereTheSetupRuns) {
 
 }  // namespace
 }  // namespace veldc::setup::testing
+
+namespace veldc::setup::testing {
+namespace {
+
+// Nothing the setup shows uses row 25, so a terminal of 80 x 24 shows all of it.
+TEST_F(SaveCheck, NoScreenDrawsOnRow25) {
+  WriteRecord(Working());
+  Keys keys;
+  keys(kRight)(kEnter)(kEsc)(kDown)(kEnter)(kEsc);                       // System: Paths, Site Info
+  keys(kRight)(kEnter)(kEsc)(kDown)(kEnter)(kEsc)(kDown)(kEnter)(kEsc);  // Options: all three
+  keys(kRight)(kEnter)(kEnter)(kEsc)(kEsc)(kDown)(kEnter)(kEsc);         // Manager: both lists
+  keys(kEsc)(kDown, 2)(kEnter);                                          // Save & Exit
+  Run(keys);
+  ASSERT_GT(backend->frames().size(), keys.keys().size() - 1);
+  for (const char* screen : {"System Paths", "System Setup", "User Records", "Save & Exit"})
+    EXPECT_TRUE(Shown(screen)) << screen << " was not reached";
+  for (size_t i = 0; i < backend->frames().size(); ++i)
+    EXPECT_EQ(backend->frames()[i].Text(1, 25, 80), std::string(80, ' ')) << "frame " << i;
+}
+
+}  // namespace
+}  // namespace veldc::setup::testing
