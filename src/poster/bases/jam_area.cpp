@@ -47,6 +47,7 @@ uint32_t JamArea::InfoField(size_t offset) const {
   return shared::GetU32(info_ + offset);
 }
 void JamArea::SetInfoField(size_t offset, uint32_t value) {
+  if (InfoField(offset) != value) infoDirty_ = true;
   shared::PutU32(info_ + offset, value);
 }
 uint32_t JamArea::BaseNumber() const {
@@ -64,6 +65,9 @@ uint16_t JamArea::Open() {
   textLength_ = 0;
   spilled_ = 0;
   headerOffset_ = 0;
+  infoDirty_ = false;
+  damage_.clear();
+  if (readOnly_) return OpenReadOnly();
   jhr_.SetOpenMode(0x42);
   if (!ResetWithRetry(jhr_, 1)) return LastError();
   // Byte 0 is the writers' lock; the rest of the block can be read while it is held.
@@ -73,7 +77,10 @@ uint16_t JamArea::Open() {
   if (rc == kShortRead || (rc == 0 && !HasSignature(info_))) rc = kJamNotJam;
   if (rc == 0) {
     jdt_.SetOpenMode(0x42);
-    if (!ResetWithRetry(jdt_, 1)) rc = LastError();
+    if (!ResetWithRetry(jdt_, 1)) {
+      rc = LastError();
+      if (rc == platform::kDosFileNotFound) rc = CreateMissingText();
+    }
   }
   if (rc == 0) {
     jdx_.SetOpenMode(0x42);
@@ -87,6 +94,53 @@ uint16_t JamArea::Open() {
   return 0;
 }
 
+// A base a mail editor made holds its header file, an empty index and no text file
+// until the first message: the text file is made under the lock, and only while no
+// header could point into it.
+uint16_t JamArea::CreateMissingText() {
+  if (LockWithRetry(jhr_, 0, 1) != 0) return platform::kDosAccessDenied;
+  uint16_t rc = 0;
+  int64_t size = 0;
+  if (!SizeInBytes(jhr_, &size)) {
+    rc = LastError();
+  } else if (size > static_cast<int64_t>(kInfoSize)) {
+    rc = platform::kDosFileNotFound;  // texts of stored messages are gone
+  } else if (!OpenOrCreateWithRetry(jdt_, 1)) {
+    rc = LastError();
+  }
+  if (UnlockRegion(jhr_, 0, 1) != 0 && rc == 0) rc = LastError();
+  return rc;
+}
+
+// For reading only: no sharing denied, no create, no wait; what is damaged is noted.
+uint16_t JamArea::OpenReadOnly() {
+  for (DosFile* f : {&jhr_, &jdt_, &jdx_}) f->SetOpenMode(0x40);
+  if (!TryReset(jhr_, 1)) return LastError();
+  size_t got = 0;
+  if (!SeekRecord(jhr_, 0) || !ReadWithRetry(jhr_, info_, kInfoSize, &got)) {
+    const uint16_t rc = LastError();
+    CloseFile(jhr_);
+    return rc;
+  }
+  if (got < kInfoSize) {
+    NoteDamage(jhr_.Name() + " is shorter than its header information block");
+    std::memset(info_ + got, 0, kInfoSize - got);
+  } else if (!HasSignature(info_)) {
+    NoteDamage(jhr_.Name() + " does not start with the JAM signature");
+  }
+  // A base without a text file yet has no text to show; one without an index none
+  // of its messages can be reached.
+  if (!TryReset(jdt_, 1) && LastError() != platform::kDosFileNotFound) {
+    NoteDamage(jdt_.Name() + " cannot be read (" + std::to_string(LastError()) + ")");
+  }
+  if (!TryReset(jdx_, kIndexSize)) {
+    NoteDamage(jdx_.Name() + " cannot be read (" + std::to_string(LastError()) + ")");
+  }
+  opened_ = true;
+  CheckBase();
+  return 0;
+}
+
 uint16_t JamArea::Close() {
   DiscardSpill();
   uint16_t result = 0;
@@ -94,6 +148,7 @@ uint16_t JamArea::Close() {
     if (!CloseFile(*f) && result == 0) result = LastError();
   opened_ = false;
   lockDepth_ = 0;  // closing the .JHR file dropped the lock
+  infoDirty_ = false;
   return result;
 }
 
@@ -141,6 +196,7 @@ uint16_t JamArea::TakeLock() {
     return 0;
   }
   if (!opened_) return kFileNotOpen;
+  if (readOnly_) return platform::kDosAccessDenied;
   if (LockWithRetry(jhr_, 0, 1) != 0) return platform::kDosAccessDenied;
   // Other writers may have posted since the block was read.
   uint8_t block[kInfoSize];
@@ -151,10 +207,12 @@ uint16_t JamArea::TakeLock() {
     rc = kJamNotJam;
   }
   if (rc != 0) {
+    // Nothing was written under it: the refusal is the news, not a failed release.
     UnlockRegion(jhr_, 0, 1);
     return rc;
   }
   std::memcpy(info_, block, kInfoSize);
+  infoDirty_ = false;
   lockDepth_ = 1;
   return 0;
 }
@@ -164,24 +222,37 @@ bool JamArea::Lock() {
 }
 
 bool JamArea::WriteInfo() {
-  return SeekRecord(jhr_, 0) && WriteWithRetry(jhr_, info_, kInfoSize);
+  if (!SeekRecord(jhr_, 0) || !WriteWithRetry(jhr_, info_, kInfoSize)) return false;
+  infoDirty_ = false;
+  return true;
 }
 
-bool JamArea::ReleaseLock() {
-  if (lockDepth_ == 0) return true;
-  if (--lockDepth_ > 0) return true;
-  bool wrote = WriteInfo();
-  bool released = UnlockRegion(jhr_, 0, 1) == 0;
-  return wrote && released;
+// The block goes back only when it changed since it was read or written: a Save
+// writes it itself as its last step. 0, or the code of the first step that failed.
+uint16_t JamArea::ReleaseLock() {
+  if (lockDepth_ == 0) return 0;
+  if (--lockDepth_ > 0) return 0;
+  uint16_t rc = 0;
+  if (infoDirty_ && !WriteInfo()) rc = LastError();
+  const int unlocked = UnlockRegion(jhr_, 0, 1);
+  if (unlocked != 0 && rc == 0) rc = static_cast<uint16_t>(unlocked);
+  return rc;
 }
 
 bool JamArea::Unlock() {
-  return ReleaseLock();
+  return ReleaseLock() == 0;
 }
 
+// A record count that cannot be had is a failed read, not an empty base: ReadError
+// says so, and the walk finds nothing.
 int32_t JamArea::GetHighNumber() {
   uint32_t records = 0;
-  if (opened_) RecordCount(jdx_, &records);
+  if (!opened_ || !jdx_.IsOpen()) {
+    if (opened_) readError_ = kFileNotOpen;
+  } else if (!RecordCount(jdx_, &records)) {
+    readError_ = LastError();
+    records = 0;
+  }
   return static_cast<int32_t>(records + BaseNumber() - 1);
 }
 
@@ -205,6 +276,18 @@ const char* JamCodeText(uint16_t code) {
       return "the header file holds no JAM message base";
     case kJamNoHeader:
       return "there is no stored header at that message number";
+    case kJamTextCut:
+      return "the text file (.jdt) ends inside the text of a stored message; nothing was "
+             "changed: run your message base's repair tool";
+    case kJamHeaderDamaged:
+      return "a stored message header in the header file (.jhr) is damaged; nothing was "
+             "changed: run your message base's repair tool";
+    case kJamIndexDamaged:
+      return "an index record (.jdx) points past the end of the header file (.jhr); nothing "
+             "was changed: run your message base's repair tool";
+    case kJamStrayHeader:
+      return "the header file (.jhr) holds a message numbered past the end of the index "
+             "(.jdx); nothing was changed: run your message base's repair tool";
     default:
       return nullptr;
   }

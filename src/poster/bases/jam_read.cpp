@@ -408,7 +408,9 @@ void JamArea::RewriteHeader() {
   if (readError_ != 0) return;
   if (!SeekRecord(jhr_, headerOffset_) || !WriteWithRetry(jhr_, header_.get(), kFixedSize))
     readError_ = LastError();
-  ReleaseLock();
+  // Rewriting the same header again does no harm: a release that failed is reported.
+  const uint16_t released = ReleaseLock();
+  if (readError_ == 0) readError_ = released;
 }
 
 uint16_t JamArea::WriteIndexCrc(int32_t number, uint32_t crc) {
@@ -448,7 +450,9 @@ void JamArea::Delete() {
     }
   }
   if (readError_ == 0) SetAttr(kAttrDeleted, true);
-  if (!ReleaseLock() && readError_ == 0) readError_ = LastError();
+  // The release writes the lowered counter: a failure there is the deletion's.
+  const uint16_t released = ReleaseLock();
+  if (readError_ == 0) readError_ = released;
 }
 
 }  // namespace veldc::poster

@@ -349,16 +349,21 @@ void MakeWhole(const std::string& path) {
 }
 
 // The text file full: nothing is appended. The index full: text and header went out
-// and are cut back again.
+// and are cut back again. (The full device reads as empty: before the text file is
+// made full, the message in it has no text, which such a file can hold.)
 TEST_F(JamSaveTest, AFailedSaveIsCutBackAndTheNextOneTakesItsNumber) {
   for (const char* full : {".jdt", ".jdx"}) {
+    const std::string firstText = std::string(full) == ".jdt" ? "" : "first\r";
     testing::TempDir base;
     auto area = JamArea::Make();
     const std::string location = base / "a";
     area->SetLocation(location);
     ASSERT_EQ(area->Create(0, 0), 0);
     ASSERT_EQ(area->Open(), 0);
-    ASSERT_EQ(Post(*area, "All", {"first"}), 0);
+    area->BeginMessage();
+    area->WriteText(firstText);
+    area->SetTo("All");
+    ASSERT_EQ(area->Save(), 0);
     area->Close();
     const std::string before[] = {testing::ReadFile(location + ".jhr"),
                                   testing::ReadFile(location + ".jdt"),
@@ -375,7 +380,7 @@ TEST_F(JamSaveTest, AFailedSaveIsCutBackAndTheNextOneTakesItsNumber) {
     ASSERT_EQ(area->Open(), 0);
     ASSERT_EQ(Post(*area, "All", {"second"}), 0);
     EXPECT_EQ(area->GetNumber(), 2) << full;
-    EXPECT_EQ(testing::ReadFile(location + ".jdt"), "first\rsecond\r") << full;
+    EXPECT_EQ(testing::ReadFile(location + ".jdt"), firstText + "second\r") << full;
     EXPECT_EQ(U32(testing::ReadFile(location + ".jhr"), 12), 2u) << full;
     EXPECT_FALSE(testing::Exists(location + ".jsv")) << full;
     area->Close();
