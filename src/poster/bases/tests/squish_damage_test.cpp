@@ -1,0 +1,127 @@
+// A base of two messages damaged by another program, a crash or a bad disk, then a
+// post: the messages the damage left whole read back unchanged, no number is used
+// twice, no two frames share bytes, and the new one reads back whole; or the post is
+// refused and nothing changes.
+
+#include <cctype>
+#include <ostream>
+
+#include "squish_fixture.h"
+
+namespace veldc::poster {
+namespace {
+
+using namespace squish;
+
+struct Files {
+  std::string sqd, sqi;
+};
+
+struct Damage {
+  const char* name;
+  void (*make)(Files& f, uint32_t first, uint32_t second);  // the two frames' offsets
+  uint16_t save;
+  std::vector<std::string> texts;  // after a post that went in
+  std::vector<int32_t> numbers;
+};
+
+void PrintTo(const Damage& d, std::ostream* os) {
+  *os << d.name;
+}
+
+void Put32(std::string& bytes, size_t offset, uint32_t v) {
+  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(v >> (8 * i));
+}
+
+const Damage kDamages[] = {
+    // Message 2 keeps its header and text; its entry is made again under a new number,
+    // as a reader may have seen the old one taken by nothing.
+    {"index one entry short",
+     [](Files& f, uint32_t, uint32_t) { f.sqi.resize(12); },
+     0,
+     {"one\r", "two\r", "next\r"},
+     {1, 3, 4}},
+    {"message count high",
+     [](Files& f, uint32_t, uint32_t) { Put32(f.sqd, kBhNumMsgs, 9); },
+     0,
+     {"one\r", "two\r", "next\r"},
+     {1, 2, 3}},
+    // The last-frame field at message 1: the chain goes on over message 2, which the
+    // index lists and the header counts.
+    {"last frame field at the first frame",
+     [](Files& f, uint32_t first, uint32_t) { Put32(f.sqd, kBhLastFrame, first); },
+     0,
+     {"one\r", "two\r", "next\r"},
+     {1, 2, 3}},
+    {"first frame field at the second frame",
+     [](Files& f, uint32_t, uint32_t second) { Put32(f.sqd, kBhFirstFrame, second); },
+     0,
+     {"one\r", "two\r", "next\r"},
+     {1, 2, 3}},
+    {"index entry past the data file's end",
+     [](Files& f, uint32_t, uint32_t) {
+       Put32(f.sqi, 12, static_cast<uint32_t>(f.sqd.size() + 100));
+     },
+     0,
+     {"one\r", "two\r", "next\r"},
+     {1, 3, 4}},
+    // Damage inside the committed chain: the new frame would go where message 2 is.
+    {"data file cut", [](Files& f, uint32_t, uint32_t) { f.sqd.resize(f.sqd.size() - 10); },
+     kSquishDamaged},
+    {"frame id zeroed", [](Files& f, uint32_t, uint32_t second) { Put32(f.sqd, second, 0); },
+     kSquishDamaged},
+    {"chain broken after the first frame",
+     [](Files& f, uint32_t first, uint32_t) { Put32(f.sqd, first + 4, 0); }, kSquishDamaged},
+};
+
+class SquishDamageTableTest : public SquishFixture, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(SquishDamageTableTest, APostAfterTheDamageKeepsEveryWholeMessageOrIsRefused) {
+  const Damage& d = GetParam();
+  auto area = Created();
+  ASSERT_EQ(Post(*area, "All", {"one"}), 0);
+  const uint32_t first = area->CurrentFrameOffset();
+  ASSERT_EQ(Post(*area, "Jane Sample", {"two"}), 0);
+  const uint32_t second = area->CurrentFrameOffset();
+  area->Close();
+  Files damaged{Bytes("sqd"), Bytes("sqi")};
+  d.make(damaged, first, second);
+  testing::WriteFile(Location() + ".sqd", damaged.sqd);
+  testing::WriteFile(Location() + ".sqi", damaged.sqi);
+
+  auto poster = Opened();
+  EXPECT_EQ(Post(*poster, "All", {"next"}), d.save) << d.name;
+  poster->Close();
+  if (d.save != 0) {
+    EXPECT_NE(SquishCodeText(d.save), nullptr);
+    EXPECT_NE(poster->DamageFound(), "") << d.name;
+    EXPECT_TRUE(Bytes("sqd") == damaged.sqd && Bytes("sqi") == damaged.sqi)
+        << d.name << ": a refused post changed the base";
+    return;
+  }
+  EXPECT_EQ(CheckSquishBase(Location()), "") << d.name;
+  std::vector<std::string> texts;
+  std::vector<int32_t> numbers;
+  for (const SquishMessage& m : Messages()) {
+    texts.push_back(m.text);
+    numbers.push_back(m.number);
+  }
+  EXPECT_EQ(texts, d.texts) << d.name;
+  EXPECT_EQ(numbers, d.numbers) << d.name;
+  // Put right once: the next post finds nothing to repair.
+  auto next = Opened();
+  ASSERT_EQ(Post(*next, "All", {"after"}), 0) << d.name;
+  EXPECT_EQ(next->Repairs(), 0) << d.name;
+  EXPECT_EQ(next->GetNumber(), d.numbers.back() + 1) << d.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SquishDamageTableTest, ::testing::ValuesIn(kDamages),
+                         [](const ::testing::TestParamInfo<Damage>& param) {
+                           std::string name;
+                           for (const char* c = param.param.name; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace veldc::poster
