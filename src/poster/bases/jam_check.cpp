@@ -165,7 +165,14 @@ uint16_t JamArea::CheckBase() {
     }
     pos = headerEnd;
   }
-  if (readOnly_) return 0;
+  if (readOnly_) {
+    const uint64_t indexed = uint64_t{records} + rebuilt.size();
+    if (InfoField(kInfoActive) > indexed)
+      NoteDamage("the active-messages counter of " + jhrName + " says " +
+                 std::to_string(InfoField(kInfoActive)) + ", but " + jdxName + " holds " +
+                 std::to_string(records) + " records");
+    return 0;
+  }
 
   // From here on the base is changed: every check that refuses has been made.
   for (const Rebuilt& r : rebuilt) {

@@ -10,7 +10,9 @@
 #include <set>
 
 #include "jam_fixture.h"
+#include "platform/dos_error.h"
 #include "poster/bases/jam_snapshot.h"
+#include "read_only_child.h"
 
 namespace veldc::poster {
 namespace {
@@ -31,6 +33,7 @@ struct Damage {
   uint16_t save;                   // what the post returns
   std::vector<std::string> texts;  // read back after a post that went in, in number order
   std::vector<int32_t> numbers;    // their numbers
+  bool whole = false;              // no damage at all
 };
 
 void PrintTo(const Damage& d, std::ostream* os) {
@@ -47,6 +50,7 @@ uint32_t Get32(const std::string& bytes, size_t offset) {
 }
 
 const Damage kDamages[] = {
+    {"no damage", [](Files&, size_t) {}, 0, {kFirst, kSecond, kThird}, {1, 2, 3}, true},
     // The record of message 2 lost: rebuilt from its header, so 2 is not given again.
     {"index one record short",
      [](Files& f, size_t) { f.jdx.resize(8); },
@@ -171,6 +175,58 @@ TEST_P(JamDamageTest, APostAfterTheDamageKeepsEveryWholeMessageOrIsRefused) {
   ASSERT_EQ(Post(*next, "All", {"fourth"}), 0) << d.name;
   EXPECT_EQ(next->Repairs(), 0) << d.name;
   EXPECT_EQ(next->GetNumber(), d.numbers.back() + 1) << d.name;
+}
+
+// A reader opens the damaged base read-only, walks every message and tries each
+// change: it may only read, never waits, and leaves every byte as it was; the damage
+// is named.
+TEST_P(JamDamageTest, AReadOnlyOpenReadsWhatItCanAndChangesNothing) {
+  const Damage& d = GetParam();
+  auto area = Created();
+  ASSERT_EQ(Post(*area, "All", {"the first message, whole"}), 0);
+  const size_t secondHeader = Bytes(".jhr").size();
+  ASSERT_EQ(Post(*area, "Jane Sample", {"the second message, whole"}), 0);
+  area->SetLastRead(7, 2);
+  area->Close();
+  Files damaged = Read();
+  d.make(damaged, secondHeader);
+  Write(damaged);
+  const auto before = FilesIn(dir.str());
+
+  const int status = RunAsReader(dir.str(), [&] {
+    auto reader = Area();
+    reader->SetReadOnly(true);
+    if (reader->Open() != 0) return 1;
+    if (reader->Lock()) return 2;
+    for (reader->FindFrom(1); reader->Found(); reader->FindNext()) {
+      reader->ReadHeader();
+      reader->ReadText();
+      reader->StoredText();
+    }
+    if (reader->GetLastRead(7) != 2) return 3;
+    reader->SetLastRead(7, 1);
+    reader->RewriteHeader();
+    reader->Delete();
+    if (Post(*reader, "All", {"refused"}) != platform::kDosAccessDenied) return 4;
+    return reader->Close() == 0 ? 0 : 5;
+  });
+  EXPECT_EQ(status, 0) << d.name;
+  EXPECT_TRUE(FilesIn(dir.str()) == before) << d.name << ": a reader changed the base";
+
+  auto reader = Area();
+  reader->SetReadOnly(true);
+  ASSERT_EQ(reader->Open(), 0) << d.name;
+  EXPECT_EQ(reader->DamageFound().empty(), d.whole) << d.name << ": " << reader->DamageFound();
+  // Message 1 is whole in every case, and read whole where the index still reaches it.
+  reader->FindFrom(1);
+  ASSERT_EQ(reader->Found(), !damaged.jdx.empty()) << d.name;
+  if (reader->Found()) {
+    reader->ReadHeader();
+    reader->ReadText();
+    EXPECT_EQ(reader->StoredText(), kFirst) << d.name;
+  }
+  reader->Close();
+  EXPECT_TRUE(FilesIn(dir.str()) == before) << d.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JamDamageTest, ::testing::ValuesIn(kDamages),

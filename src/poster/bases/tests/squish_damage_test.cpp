@@ -6,6 +6,8 @@
 #include <cctype>
 #include <ostream>
 
+#include "platform/dos_error.h"
+#include "read_only_child.h"
 #include "squish_fixture.h"
 
 namespace veldc::poster {
@@ -23,6 +25,7 @@ struct Damage {
   uint16_t save;
   std::vector<std::string> texts;  // after a post that went in
   std::vector<int32_t> numbers;
+  bool whole = false;  // no damage at all
 };
 
 void PrintTo(const Damage& d, std::ostream* os) {
@@ -34,6 +37,12 @@ void Put32(std::string& bytes, size_t offset, uint32_t v) {
 }
 
 const Damage kDamages[] = {
+    {"no damage",
+     [](Files&, uint32_t, uint32_t) {},
+     0,
+     {"one\r", "two\r", "next\r"},
+     {1, 2, 3},
+     true},
     // Message 2 keeps its header and text; its entry is made again under a new number,
     // as a reader may have seen the old one taken by nothing.
     {"index one entry short",
@@ -113,6 +122,60 @@ TEST_P(SquishDamageTableTest, APostAfterTheDamageKeepsEveryWholeMessageOrIsRefus
   ASSERT_EQ(Post(*next, "All", {"after"}), 0) << d.name;
   EXPECT_EQ(next->Repairs(), 0) << d.name;
   EXPECT_EQ(next->GetNumber(), d.numbers.back() + 1) << d.name;
+}
+
+// A reader opens the damaged base read-only, walks every message and tries each
+// change: it may only read, never waits, and leaves every byte as it was; the damage
+// is named.
+TEST_P(SquishDamageTableTest, AReadOnlyOpenReadsWhatItCanAndChangesNothing) {
+  const Damage& d = GetParam();
+  auto area = Created();
+  ASSERT_EQ(Post(*area, "All", {"one"}), 0);
+  const uint32_t first = area->CurrentFrameOffset();
+  ASSERT_EQ(Post(*area, "Jane Sample", {"two"}), 0);
+  const uint32_t second = area->CurrentFrameOffset();
+  area->SetLastRead(3, 2);
+  area->Close();
+  Files damaged{Bytes("sqd"), Bytes("sqi")};
+  d.make(damaged, first, second);
+  testing::WriteFile(Location() + ".sqd", damaged.sqd);
+  testing::WriteFile(Location() + ".sqi", damaged.sqi);
+  const auto before = FilesIn(dir.str());
+
+  const int status = RunAsReader(dir.str(), [&] {
+    auto reader = Area();
+    reader->SetReadOnly(true);
+    if (reader->Open() != 0) return 1;
+    if (reader->Lock()) return 2;
+    for (reader->FindFrom(1); reader->Found(); reader->FindNext()) {
+      reader->ReadHeader();
+      reader->ReadText();
+      reader->TextOf();
+    }
+    if (reader->GetLastRead(3) != 2) return 3;
+    reader->SetLastRead(3, 1);
+    reader->FindFrom(1);
+    reader->ReadHeader();
+    reader->RewriteHeader();
+    reader->Delete();
+    if (Post(*reader, "All", {"refused"}) != platform::kDosAccessDenied) return 4;
+    return reader->Close() == 0 ? 0 : 5;
+  });
+  EXPECT_EQ(status, 0) << d.name;
+  EXPECT_TRUE(FilesIn(dir.str()) == before) << d.name << ": a reader changed the base";
+
+  auto reader = Area();
+  reader->SetReadOnly(true);
+  ASSERT_EQ(reader->Open(), 0) << d.name;
+  EXPECT_EQ(reader->DamageFound().empty(), d.whole) << d.name << ": " << reader->DamageFound();
+  // Message 1 is whole in every case, and read whole.
+  reader->FindFrom(1);
+  ASSERT_TRUE(reader->Found()) << d.name;
+  reader->ReadHeader();
+  reader->ReadText();
+  EXPECT_EQ(reader->TextOf(), "one\r") << d.name;
+  reader->Close();
+  EXPECT_TRUE(FilesIn(dir.str()) == before) << d.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SquishDamageTableTest, ::testing::ValuesIn(kDamages),
