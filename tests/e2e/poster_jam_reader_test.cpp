@@ -168,5 +168,63 @@ TEST(PosterJamReaderTest, AnIndependentReaderSeesEveryMessageAsPosted) {
   }
 }
 
+// The group jamnntpd serves from the base, read through the NNTP client.
+Group ServedGroup(const std::string& location, const std::string& work, std::string* why) {
+  const std::string script = (fs::path(__FILE__).parent_path() / "nntp_read.py").string();
+  fs::create_directory(work);
+  std::vector<std::string> argv = PrivateNetwork(why);
+  if (argv.empty()) return {};
+  argv.insert(argv.end(), {"python3", script, work, "5119", "VELDC.TEST", location});
+  ProcessResult r = testing::RunProcess(argv, "");
+  EXPECT_EQ(r.exitStatus, 0) << r.output << r.errors;
+  return ParseReport(r.output);
+}
+
+// A base as mail editors make it (no text file yet), and one whose index lost its last
+// record: the poster posts into both, and the independent reader sees every message.
+TEST(PosterJamReaderTest, PostsIntoABaseWithoutTextFileAndOneMissingAnIndexRecordAreServed) {
+  std::string why;
+  if (!ReaderAvailable(&why)) GTEST_SKIP() << why;
+  TempDir dir;
+  fs::create_directory(dir / "msg");
+  const std::string fresh = dir / "msg/fresh";
+  const std::string damaged = dir / "msg/damaged";
+  ASSERT_TRUE(CreateJamBase(fresh));
+  fs::remove(fresh + ".jdt");
+  ASSERT_TRUE(CreateJamBase(damaged));
+  const testing::ProcessOptions options = InDirectory(dir.str());
+  auto post = [&](const std::string& location, const std::string& line) {
+    testing::WriteFile(dir / "VELDCHIT.TMP", TextFile({line}));
+    ProcessResult r = testing::RunProcess(PostInto(location, {"-SSeen"}), "", options);
+    EXPECT_EQ(r.exitStatus, 0) << r.output << r.errors;
+    EXPECT_EQ(r.output, "\n\n") << line;
+  };
+  post(fresh, "the first message of a new base");
+  post(damaged, "one");
+  post(damaged, "two");
+  const std::string jdx = testing::ReadFile(damaged + ".jdx");
+  ASSERT_EQ(jdx.size(), 16u);
+  testing::WriteFile(damaged + ".jdx", jdx.substr(0, 8));
+  post(damaged, "three");
+
+  const Group g = ServedGroup(fresh, dir / "nntp-fresh", &why);
+  if (!why.empty() && g.count < 0) GTEST_SKIP() << why;
+  EXPECT_EQ(g.count, 1);
+  ASSERT_EQ(g.articles.size(), 1u);
+  EXPECT_EQ(g.articles[0].subject, "Seen");
+  EXPECT_EQ(g.articles[0].body, (std::vector<std::string>{"the first message of a new base"}));
+
+  const Group d = ServedGroup(damaged, dir / "nntp-damaged", &why);
+  EXPECT_EQ(d.count, 3);
+  EXPECT_EQ(d.first, 1);
+  EXPECT_EQ(d.last, 3);
+  ASSERT_EQ(d.articles.size(), 3u);
+  const char* texts[] = {"one", "two", "three"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(d.articles[i].number, i + 1);
+    EXPECT_EQ(d.articles[i].body, (std::vector<std::string>{texts[i]})) << texts[i];
+  }
+}
+
 }  // namespace
 }  // namespace veldc::poster
