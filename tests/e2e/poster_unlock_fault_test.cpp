@@ -106,8 +106,7 @@ TEST(PosterUnlockFaultTest, ASaveWhoseUnlockFailsIsInOnceAndTheNextPostGetsTheLo
     // The lock went with the closed file: the next poster does not wait for it.
     ProcessResult next = testing::RunProcess(post("three"), "", InDirectory(dir.str()));
     EXPECT_EQ(next.exitStatus, 0) << k.name << ": " << next.output;
-    EXPECT_EQ(k.texts(location), (std::vector<std::string>{"one\r", "two\r", "three\r"}))
-        << k.name;
+    EXPECT_EQ(k.texts(location), (std::vector<std::string>{"one\r", "two\r", "three\r"})) << k.name;
     if (::testing::Test::HasFailure()) return;
   }
 }
