@@ -158,5 +158,46 @@ TEST(PosterRepairKillTest, AKillAtAnyWriteOfARepairingPostLosesNoMessage) {
   }
 }
 
+// Damage a post cannot go past: the poster says so and what to do, ends with 2, keeps
+// the text file for a later run and changes nothing in the base.
+TEST(PosterRepairKillTest, ABaseDamagedInsideItsMessagesIsRefusedAndKept) {
+  struct Case {
+    const char* name;
+    const char* letter;
+    bool (*create)(const std::string& location);
+    const char* cut;  // the file whose last 10 bytes go
+    std::vector<std::string> files;
+  } cases[] = {
+      {"JAM text file cut", "J", CreateJamBase, ".jdt", {".jhr", ".jdt", ".jdx"}},
+      {"Squish data file cut", "S", CreateSquish, ".sqd", {".sqd", ".sqi"}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    fs::create_directory(dir / "msg");
+    const std::string location = dir / "msg/area";
+    ASSERT_TRUE(c.create(location));
+    const std::vector<std::string> argv = {testing::BinPath("vdcimprt"),
+                                           std::string("-A") + c.letter + location};
+    for (const char* text : {"the first message", "the second message"}) {
+      testing::WriteFile(dir / "VELDCHIT.TMP", TextFile({text}));
+      ASSERT_EQ(testing::RunProcess(argv, "", InDirectory(dir.str())).exitStatus, 0);
+    }
+    fs::resize_file(location + c.cut, fs::file_size(location + c.cut) - 10);
+    std::vector<std::string> before;
+    for (const std::string& ext : c.files) before.push_back(testing::ReadFile(location + ext));
+
+    testing::WriteFile(dir / "VELDCHIT.TMP", TextFile({"refused"}));
+    ProcessResult r = testing::RunProcess(argv, "", InDirectory(dir.str()));
+    EXPECT_EQ(r.exitStatus, 2) << c.name << ": " << r.output;
+    EXPECT_NE(r.output.find("Error saving message"), std::string::npos) << c.name << r.output;
+    EXPECT_NE(r.output.find("run your message base's repair tool"), std::string::npos)
+        << c.name << ": " << r.output;
+    EXPECT_EQ(testing::ReadFile(dir / "VELDCHIT.TMP"), TextFile({"refused"})) << c.name;
+    for (size_t i = 0; i < c.files.size(); ++i)
+      EXPECT_TRUE(testing::ReadFile(location + c.files[i]) == before[i]) << c.name << c.files[i];
+    EXPECT_FALSE(testing::Exists(location + ".jsv")) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace veldc::poster
