@@ -471,8 +471,11 @@ TEST_F(JamLeftJournalTest, AJournalThatCannotBeErasedStopsNoSave) {
   testing::WriteFile(Location() + ".jsv", Journal(0, 1024, 0, 0, 0, 1));
   // The files go to the user the posts run as; the directory stays closed to it.
   const bool root = geteuid() == 0;
-  for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr", ".jsv"})
-    if (root) ASSERT_EQ(::chown((Location() + ext).c_str(), 65534, 65534), 0) << ext;
+  for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr", ".jsv"}) {
+    if (root) {
+      ASSERT_EQ(::chown((Location() + ext).c_str(), 65534, 65534), 0) << ext;
+    }
+  }
   fs::permissions(dir.path(),
                   (root ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_exec) |
                       fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
