@@ -1,6 +1,7 @@
 // A save whose release of the base lock fails (an error, not a kill): the message is
 // in before the release, so the post counts as done, once; closing the base drops the
-// lock, and the next poster gets it at once.
+// lock, and the next poster gets it at once. And what a JAM save writes to its header
+// file: the header information block once.
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,38 @@ TEST(PosterUnlockFaultTest, ASaveWhoseUnlockFailsIsInOnceAndTheNextPostGetsTheLo
     EXPECT_EQ(k.texts(location), (std::vector<std::string>{"one\r", "two\r", "three\r"})) << k.name;
     if (::testing::Test::HasFailure()) return;
   }
+}
+
+// The counters go out with the message; the release only gives up the lock.
+TEST(PosterUnlockFaultTest, AJamSaveWritesTheInformationBlockOnce) {
+  if (!testing::FaultToolAvailable()) GTEST_SKIP() << "strace is not installed";
+  TempDir dir;
+  fs::create_directory(dir / "msg");
+  const std::string location = dir / "msg/area";
+  ASSERT_TRUE(CreateJamBase(location));
+  const std::string log = dir / "writes.log";
+  testing::WriteFile(dir / "VELDCHIT.TMP", TextFile({"counted"}));
+  std::vector<std::string> argv = {"strace",
+                                   "-qq",
+                                   "-o",
+                                   log,
+                                   "-e",
+                                   "trace=write,pwrite64",
+                                   "-P",
+                                   location + ".jhr",
+                                   testing::BinPath("vdcimprt"),
+                                   "-AJ" + location};
+  ASSERT_EQ(testing::RunProcess(argv, "", TracedInDirectory(dir.str())).exitStatus, 0);
+  std::istringstream lines(testing::ReadFile(log));
+  std::string line;
+  int blocks = 0, writes = 0;
+  while (std::getline(lines, line)) {
+    if (line.find("write") == std::string::npos) continue;
+    ++writes;
+    if (line.size() > 7 && line.compare(line.size() - 7, 7, " = 1024") == 0) ++blocks;
+  }
+  EXPECT_EQ(blocks, 1) << testing::ReadFile(log);
+  EXPECT_EQ(writes, 2) << testing::ReadFile(log);  // the header, then the block
 }
 
 }  // namespace

@@ -153,6 +153,7 @@ uint16_t JamArea::Close() {
 }
 
 uint16_t JamArea::Create(uint16_t, uint16_t) {
+  if (readOnly_) return platform::kDosAccessDenied;
   std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kInfoSize]);
   if (!block) return 500;
   // The .JHR file comes last: a base counts as there once it is, so a creation cut

@@ -143,6 +143,7 @@ uint16_t SquishArea::Close() {
 
 uint16_t SquishArea::Create(uint16_t maxMessages, uint16_t keepDays) {
   if (dataOpen_) return kSquishCreateOpen;
+  if (readOnly_) return platform::kDosAccessDenied;
   // Writing an empty header over a base would orphan every message in it.
   if (FileExists(PathOf(kDataExt))) return platform::kDosFileExists;
   BaseHeader h;
