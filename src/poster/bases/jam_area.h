@@ -193,6 +193,8 @@ class JamArea : public MessageArea {
   uint16_t OpenReadOnly();
   uint16_t CreateMissingText();
   uint16_t CheckBase();
+  // Where the header file ended before the save a journal describes; false for none.
+  bool JournalStart(uint32_t* headerSize);
   uint16_t Damaged(uint16_t code, const std::string& what);
   uint32_t InfoField(size_t offset) const;
   void SetInfoField(size_t offset, uint32_t value);

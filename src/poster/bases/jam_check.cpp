@@ -128,6 +128,11 @@ uint16_t JamArea::CheckBase() {
                                       " bytes inside the text of message " + numberOf(topRecord));
   }
 
+  // A reader that finds a save's journal sees that save at work (or cut short, for the
+  // next writer to undo): the headers from where it began are the save's, not damage.
+  uint32_t saveStart = UINT32_MAX;
+  if (readOnly_) JournalStart(&saveStart);
+
   // Headers past it: older copies of indexed messages are passed over; one numbered as
   // the next record would be gets that record.
   struct Rebuilt {
@@ -135,7 +140,7 @@ uint16_t JamArea::CheckBase() {
     bool live;
   };
   std::vector<Rebuilt> rebuilt;
-  for (int64_t pos = end; pos + int64_t{kFixedSize} <= jhrSize;) {
+  for (int64_t pos = end; pos + int64_t{kFixedSize} <= jhrSize && pos < saveStart;) {
     Fixed f;
     if (!ReadFixed(jhr_, static_cast<uint32_t>(pos), &f)) return LastError();
     if (!f.whole) break;  // not a header: the new one goes after it, nothing points here

@@ -196,6 +196,15 @@ uint16_t JamArea::Recover() {
   return 0;
 }
 
+bool JamArea::JournalStart(uint32_t* headerSize) {
+  uint8_t bytes[Journal::kSize];
+  Journal journal;
+  if (ReadBlockAt(PathOf(kJournalExt), bytes, sizeof bytes, 0) != 0 || !journal.Decode(bytes))
+    return false;
+  *headerSize = journal.headerSize;
+  return true;
+}
+
 uint16_t JamArea::SaveLocked() {
   uint16_t rc = Recover();
   if (rc == 0) rc = CheckBase();

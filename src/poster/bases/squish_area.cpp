@@ -123,9 +123,10 @@ uint16_t SquishArea::Open() {
   LoadIndex();  // a failure shows when a message is saved
   if (readOnly_ && index_) {
     // What a writer would repair is only reported; the index is read as it is.
+    // Without the lock a save in progress looks the same as damage: the note says so.
     std::string why;
     if (NeedsRepair(&why)) {
-      NoteDamage(why);
+      NoteDamage(why + " (or a poster is saving into it right now)");
       const BaseHeader header = header_;
       RepairBase();  // read-only, it only looks for damage it would refuse
       header_ = header;

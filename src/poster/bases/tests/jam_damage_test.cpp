@@ -12,6 +12,7 @@
 #include "jam_fixture.h"
 #include "platform/dos_error.h"
 #include "poster/bases/jam_snapshot.h"
+#include "poster/crc32.h"
 #include "read_only_child.h"
 
 namespace veldc::poster {
@@ -86,6 +87,8 @@ const Damage kDamages[] = {
     {"index entry past the header file's end",
      [](Files& f, size_t) { Put32(f.jdx, 12, static_cast<uint32_t>(f.jhr.size() + 100)); },
      kJamIndexDamaged},
+    // The base number raised: the last header's number no longer matches its record.
+    {"base message number high", [](Files& f, size_t) { Put32(f.jhr, 20, 5); }, kJamHeaderDamaged},
     // An unindexed header numbered past the next record: its number must not be reused.
     {"a header numbered past the index",
      [](Files& f, size_t h) {
@@ -227,6 +230,40 @@ TEST_P(JamDamageTest, AReadOnlyOpenReadsWhatItCanAndChangesNothing) {
   }
   reader->Close();
   EXPECT_TRUE(FilesIn(dir.str()) == before) << d.name;
+}
+
+// A save at work when a reader opens: its text and header are out, its index record is
+// not. The journal beside the base says where it began, so the reader names no damage;
+// the same bytes without the journal are a lost record, and named.
+TEST_F(JamFixture, AReaderTellsASaveAtWorkFromALostIndexRecord) {
+  auto area = Created();
+  ASSERT_EQ(Post(*area, "All", {"one"}), 0);
+  const std::string jhr = Bytes(".jhr"), jdt = Bytes(".jdt");
+  ASSERT_EQ(Post(*area, "All", {"two"}), 0);
+  area->Close();
+  // As the save left them before its index record: the counters not raised yet.
+  testing::WriteFile(Location() + ".jdx", Bytes(".jdx").substr(0, 8));
+  std::string info = Bytes(".jhr");
+  Put32(info, 8, 1);
+  Put32(info, 12, 1);
+  testing::WriteFile(Location() + ".jhr", info);
+  for (const bool journal : {true, false}) {
+    if (journal) {
+      std::string bytes = "VJS1";
+      for (uint32_t v :
+           {static_cast<uint32_t>(jdt.size()), static_cast<uint32_t>(jhr.size()), 1u, 1u, 1u, 2u})
+        bytes += Le32(v);
+      uint32_t crc = 0xFFFFFFFF;
+      for (char c : bytes) crc = Crc32Update(static_cast<uint8_t>(c), crc);
+      testing::WriteFile(Location() + ".jsv", bytes + Le32(~crc));
+    } else {
+      fs::remove(Location() + ".jsv");
+    }
+    auto reader = Area();
+    reader->SetReadOnly(true);
+    ASSERT_EQ(reader->Open(), 0);
+    EXPECT_EQ(reader->DamageFound().empty(), journal) << reader->DamageFound();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JamDamageTest, ::testing::ValuesIn(kDamages),
