@@ -196,7 +196,7 @@ TEST_P(JamDamageTest, AReadOnlyOpenReadsWhatItCanAndChangesNothing) {
   Write(damaged);
   const auto before = FilesIn(dir.str());
 
-  const int status = RunAsReader(dir.str(), [&] {
+  const int status = RunAsReader(dir.str(), Location() + ".jhr", [&] {
     auto reader = Area();
     reader->SetReadOnly(true);
     if (reader->Open() != 0) return 1;

@@ -142,7 +142,7 @@ TEST_P(SquishDamageTableTest, AReadOnlyOpenReadsWhatItCanAndChangesNothing) {
   testing::WriteFile(Location() + ".sqi", damaged.sqi);
   const auto before = FilesIn(dir.str());
 
-  const int status = RunAsReader(dir.str(), [&] {
+  const int status = RunAsReader(dir.str(), Location() + ".sqd", [&] {
     auto reader = Area();
     reader->SetReadOnly(true);
     if (reader->Open() != 0) return 1;
