@@ -108,7 +108,8 @@ uint16_t JamArea::CreateMissingText() {
   } else if (!OpenOrCreateWithRetry(jdt_, 1)) {
     rc = LastError();
   }
-  if (UnlockRegion(jhr_, 0, 1) != 0 && rc == 0) rc = LastError();
+  const int unlocked = UnlockRegion(jhr_, 0, 1);
+  if (unlocked != 0 && rc == 0) rc = static_cast<uint16_t>(unlocked);
   return rc;
 }
 

@@ -166,6 +166,7 @@ uint32_t SquishArea::FinalCount(uint32_t count) const {
 uint16_t SquishArea::Save() {
   if (!dataOpen_ || !indexOpen_) return Fail(kFileNotOpen);
   FillDates();
+  unlockError_ = 0;
   const bool ownLock = !locked_;
   if (ownLock && !Lock()) return Fail(platform::kDosAccessDenied);
   uint16_t rc = lockError_ != 0 ? lockError_ : SaveLocked();
