@@ -180,18 +180,20 @@ Group ServedGroup(const std::string& location, const std::string& work, std::str
   return ParseReport(r.output);
 }
 
-// A base as mail editors make it (no text file yet), and one whose index lost its last
-// record: the poster posts into both, and the independent reader sees every message.
-TEST(PosterJamReaderTest, PostsIntoABaseWithoutTextFileAndOneMissingAnIndexRecordAreServed) {
+void Put32At(const std::string& path, size_t offset, uint32_t v) {
+  std::string bytes = testing::ReadFile(path);
+  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(v >> (8 * i));
+  testing::WriteFile(path, bytes);
+}
+
+// A base as mail editors make it (no text file yet), and bases the poster rebuilds
+// before it posts (index records lost, the active counter high): the independent
+// reader sees every message, numbered once.
+TEST(PosterJamReaderTest, PostsIntoABaseWithoutTextFileAndRebuiltBasesAreServed) {
   std::string why;
   if (!ReaderAvailable(&why)) GTEST_SKIP() << why;
   TempDir dir;
   fs::create_directory(dir / "msg");
-  const std::string fresh = dir / "msg/fresh";
-  const std::string damaged = dir / "msg/damaged";
-  ASSERT_TRUE(CreateJamBase(fresh));
-  fs::remove(fresh + ".jdt");
-  ASSERT_TRUE(CreateJamBase(damaged));
   const testing::ProcessOptions options = InDirectory(dir.str());
   auto post = [&](const std::string& location, const std::string& line) {
     testing::WriteFile(dir / "VELDCHIT.TMP", TextFile({line}));
@@ -199,14 +201,11 @@ TEST(PosterJamReaderTest, PostsIntoABaseWithoutTextFileAndOneMissingAnIndexRecor
     EXPECT_EQ(r.exitStatus, 0) << r.output << r.errors;
     EXPECT_EQ(r.output, "\n\n") << line;
   };
-  post(fresh, "the first message of a new base");
-  post(damaged, "one");
-  post(damaged, "two");
-  const std::string jdx = testing::ReadFile(damaged + ".jdx");
-  ASSERT_EQ(jdx.size(), 16u);
-  testing::WriteFile(damaged + ".jdx", jdx.substr(0, 8));
-  post(damaged, "three");
 
+  const std::string fresh = dir / "msg/fresh";
+  ASSERT_TRUE(CreateJamBase(fresh));
+  fs::remove(fresh + ".jdt");
+  post(fresh, "the first message of a new base");
   const Group g = ServedGroup(fresh, dir / "nntp-fresh", &why);
   if (!why.empty() && g.count < 0) GTEST_SKIP() << why;
   EXPECT_EQ(g.count, 1);
@@ -214,15 +213,32 @@ TEST(PosterJamReaderTest, PostsIntoABaseWithoutTextFileAndOneMissingAnIndexRecor
   EXPECT_EQ(g.articles[0].subject, "Seen");
   EXPECT_EQ(g.articles[0].body, (std::vector<std::string>{"the first message of a new base"}));
 
-  const Group d = ServedGroup(damaged, dir / "nntp-damaged", &why);
-  EXPECT_EQ(d.count, 3);
-  EXPECT_EQ(d.first, 1);
-  EXPECT_EQ(d.last, 3);
-  ASSERT_EQ(d.articles.size(), 3u);
-  const char* texts[] = {"one", "two", "three"};
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(d.articles[i].number, i + 1);
-    EXPECT_EQ(d.articles[i].body, (std::vector<std::string>{texts[i]})) << texts[i];
+  struct Case {
+    const char* name;
+    void (*damage)(const std::string& location);
+  } cases[] = {
+      {"index one record short", [](const std::string& l) { fs::resize_file(l + ".jdx", 8); }},
+      {"index two records short", [](const std::string& l) { fs::resize_file(l + ".jdx", 0); }},
+      {"active counter high", [](const std::string& l) { Put32At(l + ".jhr", 12, 40); }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string location = dir / ("msg/damaged" + std::to_string(++n));
+    ASSERT_TRUE(CreateJamBase(location));
+    post(location, "one");
+    post(location, "two");
+    c.damage(location);
+    post(location, "three");
+    const Group d = ServedGroup(location, dir / ("nntp" + std::to_string(n)), &why);
+    EXPECT_EQ(d.count, 3) << c.name;
+    EXPECT_EQ(d.first, 1) << c.name;
+    EXPECT_EQ(d.last, 3) << c.name;
+    ASSERT_EQ(d.articles.size(), 3u) << c.name;
+    const char* texts[] = {"one", "two", "three"};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(d.articles[i].number, i + 1) << c.name;
+      EXPECT_EQ(d.articles[i].body, (std::vector<std::string>{texts[i]})) << c.name;
+    }
   }
 }
 
