@@ -67,6 +67,7 @@ uint16_t JamArea::Open() {
   headerOffset_ = 0;
   infoDirty_ = false;
   damage_.clear();
+  unindexed_.clear();
   if (readOnly_) return OpenReadOnly();
   jhr_.SetOpenMode(0x42);
   if (!ResetWithRetry(jhr_, 1)) return LastError();
@@ -255,6 +256,7 @@ int32_t JamArea::GetHighNumber() {
     readError_ = LastError();
     records = 0;
   }
+  records += static_cast<uint32_t>(unindexed_.size() / kIndexSize);
   return static_cast<int32_t>(records + BaseNumber() - 1);
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file.h"
 #include "poster/bases/jam_format.h"
@@ -265,6 +266,9 @@ class JamArea : public MessageArea {
   uint32_t blockStart_ = 0;
   uint32_t blockBytes_ = 0;
   uint32_t storedLength_ = 0;  // text bytes the .JDT file really holds for the message
+  // Read-only: index records of whole headers past the index's end, as a writer would
+  // rebuild them, so that a reader reaches those messages too.
+  std::vector<uint8_t> unindexed_;
 };
 
 }  // namespace veldc::poster

@@ -171,6 +171,12 @@ uint16_t JamArea::CheckBase() {
     pos = headerEnd;
   }
   if (readOnly_) {
+    for (const Rebuilt& r : rebuilt) {
+      uint8_t record[kIndexSize];
+      shared::PutU32(record + kIndexCrc, r.crc);
+      shared::PutU32(record + kIndexOffset, r.offset);
+      unindexed_.insert(unindexed_.end(), record, record + kIndexSize);
+    }
     const uint64_t indexed = uint64_t{records} + rebuilt.size();
     if (InfoField(kInfoActive) > indexed)
       NoteDamage("the active-messages counter of " + jhrName + " says " +

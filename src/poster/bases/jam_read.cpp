@@ -128,7 +128,14 @@ bool JamArea::IndexRecord(int32_t number, bool backward, uint32_t* crc, uint32_t
     uint32_t records = 0;
     if (!RecordCount(jdx_, &records)) return false;
     const int64_t record = number - base;
-    if (record >= records) return false;
+    if (record >= records) {
+      // Past the file's records: one a read-only open found a whole header for.
+      const size_t extra = static_cast<size_t>(record - records) * kIndexSize;
+      if (extra + kIndexSize > unindexed_.size()) return false;
+      *crc = shared::GetU32(unindexed_.data() + extra + kIndexCrc);
+      *offset = shared::GetU32(unindexed_.data() + extra + kIndexOffset);
+      return true;
+    }
     int64_t start = record;
     if (backward) start = record + 1 >= int64_t{kIndexCache} ? record + 1 - kIndexCache : 0;
     size_t got = 0;

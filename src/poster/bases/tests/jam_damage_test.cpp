@@ -220,13 +220,21 @@ TEST_P(JamDamageTest, AReadOnlyOpenReadsWhatItCanAndChangesNothing) {
   reader->SetReadOnly(true);
   ASSERT_EQ(reader->Open(), 0) << d.name;
   EXPECT_EQ(reader->DamageFound().empty(), d.whole) << d.name << ": " << reader->DamageFound();
-  // Message 1 is whole in every case, and read whole where the index still reaches it.
+  // Message 1 is whole in every case, and read whole (through a record the reader
+  // rebuilt in memory where the index lost it).
   reader->FindFrom(1);
-  ASSERT_EQ(reader->Found(), !damaged.jdx.empty()) << d.name;
-  if (reader->Found()) {
+  ASSERT_TRUE(reader->Found()) << d.name;
+  reader->ReadHeader();
+  reader->ReadText();
+  EXPECT_EQ(reader->StoredText(), kFirst) << d.name;
+  // A message whose record alone was lost is read all the same.
+  if (std::string(d.name) == "index one record short") {
+    reader->FindFrom(2);
+    ASSERT_TRUE(reader->Found()) << d.name;
     reader->ReadHeader();
     reader->ReadText();
-    EXPECT_EQ(reader->StoredText(), kFirst) << d.name;
+    EXPECT_EQ(reader->GetNumber(), 2) << d.name;
+    EXPECT_EQ(reader->StoredText(), kSecond) << d.name;
   }
   reader->Close();
   EXPECT_TRUE(FilesIn(dir.str()) == before) << d.name;
