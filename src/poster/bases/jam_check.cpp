@@ -26,6 +26,11 @@ using namespace jam;
 
 namespace {
 
+// Index records read at a time.
+constexpr uint32_t kCheckBlock = 4096;
+// Subfields longer than this are not searched for a receiver.
+constexpr uint32_t kReceiverSearchMax = 1u << 20;
+
 struct Fixed {
   bool whole = false;  // all 76 bytes were there and carry the signature
   uint32_t number = 0, attribute = 0, subfieldLength = 0, textOffset = 0, textLength = 0;
@@ -46,6 +51,7 @@ bool ReadFixed(DosFile& jhr, uint32_t offset, Fixed* f) {
 
 // The receiver subfield of the header at the offset, for its index record's CRC.
 std::string ReceiverOf(DosFile& jhr, uint32_t offset, uint32_t subfieldLength) {
+  if (subfieldLength > kReceiverSearchMax) subfieldLength = kReceiverSearchMax;
   std::vector<uint8_t> data(subfieldLength);
   if (subfieldLength == 0 || !SeekRecord(jhr, offset + kFixedSize) ||
       !ReadWithRetry(jhr, data.data(), subfieldLength))
@@ -86,25 +92,37 @@ uint16_t JamArea::CheckBase() {
   if (readOnly_ && !HasSignature(info_)) return 0;  // no block to go by
 
   uint32_t records = static_cast<uint32_t>(jdxSize / static_cast<int64_t>(kIndexSize));
-  std::vector<uint8_t> index(size_t{records} * kIndexSize);
-  if (records > 0 && (!SeekRecord(jdx_, 0) || !ReadWithRetry(jdx_, index.data(), records)))
-    return LastError();
   const uint32_t base = BaseNumber();
-  auto offsetOf = [&](uint32_t r) { return shared::GetU32(index.data() + r * kIndexSize + 4); };
   auto numberOf = [&](uint32_t r) { return std::to_string(int64_t{base} + r); };
+  // The header offset of every record, read a block at a time; 0 or a read's code.
+  std::vector<uint8_t> block(kCheckBlock * kIndexSize);
+  auto forEachRecord = [&](const auto& visit) -> uint16_t {
+    for (uint32_t first = 0; first < records; first += kCheckBlock) {
+      const uint32_t n = records - first < kCheckBlock ? records - first : kCheckBlock;
+      if (!SeekRecord(jdx_, first) || !ReadWithRetry(jdx_, block.data(), n)) return LastError();
+      for (uint32_t i = 0; i < n; ++i)
+        if (!visit(first + i, shared::GetU32(block.data() + i * kIndexSize + kIndexOffset)))
+          return 0;
+    }
+    return 0;
+  };
 
   // Every record points at a header inside the file, or at none.
   int64_t top = -1;
   uint32_t topRecord = 0;
-  for (uint32_t r = 0; r < records; ++r) {
-    const uint32_t offset = offsetOf(r);
-    if (!Reachable(offset)) continue;
-    if (offset < kInfoSize || int64_t{offset} + int64_t{kFixedSize} > jhrSize)
-      return Damaged(kJamIndexDamaged, jdxName + ": the record of message " + numberOf(r) +
-                                           " points at offset " + std::to_string(offset) +
-                                           ", outside the headers of " + jhrName);
+  std::string outside;
+  uint16_t rc = forEachRecord([&](uint32_t r, uint32_t offset) {
+    if (!Reachable(offset)) return true;
+    if (offset < kInfoSize || int64_t{offset} + int64_t{kFixedSize} > jhrSize) {
+      outside = jdxName + ": the record of message " + numberOf(r) + " points at offset " +
+                std::to_string(offset) + ", outside the headers of " + jhrName;
+      return false;
+    }
     if (offset > top) top = offset, topRecord = r;
-  }
+    return true;
+  });
+  if (rc != 0) return rc;
+  if (!outside.empty()) return Damaged(kJamIndexDamaged, outside);
 
   // The last stored header (in file order) and its text are whole.
   int64_t end = kInfoSize;
@@ -199,17 +217,15 @@ uint16_t JamArea::CheckBase() {
 
   // The active-messages counter: live headers, counted when it cannot be right.
   if (rebuilt.empty() && InfoField(kInfoActive) <= records) return 0;
-  index.resize(size_t{records} * kIndexSize);
-  if (records > 0 && (!SeekRecord(jdx_, 0) || !ReadWithRetry(jdx_, index.data(), records)))
-    return LastError();
   uint32_t live = 0;
-  for (uint32_t r = 0; r < records; ++r) {
-    const uint32_t offset = offsetOf(r);
-    if (!Reachable(offset) || offset < kInfoSize) continue;
+  rc = forEachRecord([&](uint32_t, uint32_t offset) {
     Fixed f;
-    if (!ReadFixed(jhr_, offset, &f)) continue;
-    if (f.whole && (f.attribute & kAttrDeleted) == 0) ++live;
-  }
+    if (Reachable(offset) && offset >= kInfoSize && ReadFixed(jhr_, offset, &f) && f.whole &&
+        (f.attribute & kAttrDeleted) == 0)
+      ++live;
+    return true;
+  });
+  if (rc != 0) return rc;
   if (InfoField(kInfoActive) != live) {
     SetInfoField(kInfoActive, live);
     if (!WriteInfo()) return LastError();
