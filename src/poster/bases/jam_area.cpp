@@ -281,17 +281,17 @@ const char* JamCodeText(uint16_t code) {
     case kJamNoHeader:
       return "there is no stored header at that message number";
     case kJamTextCut:
-      return "the text file (.jdt) ends inside the text of a stored message; nothing was "
-             "changed: run your message base's repair tool";
+      return "the text file (.jdt) ends inside the text of a stored message: run your message "
+             "base's repair tool; nothing was changed";
     case kJamHeaderDamaged:
-      return "a stored message header in the header file (.jhr) is damaged; nothing was "
-             "changed: run your message base's repair tool";
+      return "a stored message header in the header file (.jhr) is damaged: run your message "
+             "base's repair tool; nothing was changed";
     case kJamIndexDamaged:
-      return "an index record (.jdx) points past the end of the header file (.jhr); nothing "
-             "was changed: run your message base's repair tool";
+      return "an index record (.jdx) points past the end of the header file (.jhr): run your "
+             "message base's repair tool; nothing was changed";
     case kJamStrayHeader:
-      return "the header file (.jhr) holds a message numbered past the end of the index "
-             "(.jdx); nothing was changed: run your message base's repair tool";
+      return "the header file (.jhr) holds a message numbered past the end of the index (.jdx): "
+             "run your message base's repair tool; nothing was changed";
     default:
       return nullptr;
   }

@@ -15,8 +15,8 @@ const char* SquishCodeText(uint16_t code) {
     case kSquishDataFull:
       return "the data file (.sqd) has no room for another frame";
     case kSquishDamaged:
-      return "the message chain of the data file (.sqd) is damaged; nothing was changed: run "
-             "your message base's repair tool";
+      return "the message chain of the data file (.sqd) is damaged: run your message base's repair "
+             "tool; nothing was changed";
     case kSquishCreateOpen:
       return "the base is open";
     case kSquishNoIndexMemory:
