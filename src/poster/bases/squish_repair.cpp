@@ -173,7 +173,10 @@ uint16_t SquishArea::RepairBase() {
   h.numMsgs = static_cast<uint32_t>(chain.size());
   h.highMsg = h.numMsgs;
 
-  // The index in chain order; numbers kept where the old index knew the frame.
+  // The index in chain order; numbers kept where the old index knew the frame, and
+  // given back where they are certain: a run of frames it lacks between two numbers
+  // with exactly as many numbers free between them. Any other frame gets a new number,
+  // since its old one cannot be told and may have been seen.
   std::unordered_map<uint32_t, IndexEntry> known;
   // Numbers start at 1; one past the highest that can be had stays there, and Save
   // then refuses the base.
@@ -184,11 +187,34 @@ uint16_t SquishArea::RepairBase() {
   }
   rc = GrowIndex(static_cast<uint32_t>(chain.size()));
   if (rc != 0) return rc;
-  uint32_t lastUid = 0;
+  std::vector<uint64_t> uids(chain.size(), 0);  // 0: not known
+  uint64_t lastKnown = 0;
+  for (size_t i = 0; i < chain.size(); ++i) {
+    auto it = known.find(chain[i].offset);
+    if (it != known.end() && it->second.uid > lastKnown) lastKnown = uids[i] = it->second.uid;
+  }
+  for (size_t i = 0; i < chain.size();) {
+    if (uids[i] != 0) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < chain.size() && uids[j] == 0) ++j;
+    const uint64_t below = i == 0 ? 0 : uids[i - 1];
+    const uint64_t above = j == chain.size() ? nextUid : uids[j];
+    if (above - below - 1 == j - i) {
+      for (size_t k = i; k < j; ++k) uids[k] = below + 1 + (k - i);
+    } else if (j < chain.size()) {
+      // The run cannot be numbered in place: it and all after it go to the end.
+      for (size_t k = j; k < chain.size(); ++k) uids[k] = 0;
+      j = chain.size();
+    }
+    i = j;
+  }
   for (size_t i = 0; i < chain.size(); ++i) {
     auto it = known.find(chain[i].offset);
     IndexEntry e;
-    if (it != known.end() && it->second.uid > lastUid) {
+    if (it != known.end() && uids[i] == it->second.uid) {
       e = it->second;
     } else {
       uint8_t to[kNameSize] = {};
@@ -197,11 +223,11 @@ uint16_t SquishArea::RepairBase() {
       uint8_t attr[4] = {};
       if ((rc = ReadAt(chain[i].offset + fh + kMhAttr, attr, sizeof attr)) != 0) return rc;
       e.offset = chain[i].offset;
-      e.uid = static_cast<uint32_t>(std::min<uint64_t>(nextUid++, UINT32_MAX));
+      e.uid =
+          static_cast<uint32_t>(std::min<uint64_t>(uids[i] != 0 ? uids[i] : nextUid++, UINT32_MAX));
       e.hash = SquishHash(CharsToString(to, kNameStored));
       if ((attr[0] & kAttrReceived) != 0) e.hash |= kHashReceived;
     }
-    lastUid = e.uid;
     index_[i] = e;
   }
   count_ = static_cast<uint32_t>(chain.size());

@@ -43,13 +43,13 @@ const Damage kDamages[] = {
      {"one\r", "two\r", "next\r"},
      {1, 2, 3},
      true},
-    // Message 2 keeps its header and text; its entry is made again under a new number,
-    // as a reader may have seen the old one taken by nothing.
+    // Message 2's entry is made again, with its number: the only one free between
+    // message 1 and the next number the base header gives.
     {"index one entry short",
      [](Files& f, uint32_t, uint32_t) { f.sqi.resize(12); },
      0,
      {"one\r", "two\r", "next\r"},
-     {1, 3, 4}},
+     {1, 2, 3}},
     {"message count high",
      [](Files& f, uint32_t, uint32_t) { Put32(f.sqd, kBhNumMsgs, 9); },
      0,
@@ -73,7 +73,7 @@ const Damage kDamages[] = {
      },
      0,
      {"one\r", "two\r", "next\r"},
-     {1, 3, 4}},
+     {1, 2, 3}},
     // Damage inside the committed chain: the new frame would go where message 2 is.
     {"data file cut", [](Files& f, uint32_t, uint32_t) { f.sqd.resize(f.sqd.size() - 10); },
      kSquishDamaged},
