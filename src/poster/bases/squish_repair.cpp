@@ -3,8 +3,9 @@
 //
 // The base header is the commit: the chain it names, walked forward from its first
 // frame, holds the messages, and a frame linked past its last frame was never saved.
-// The index follows the chain; a message the index lacks gets a new number, since its
-// old one may have been seen. A free frame is one reached from the free chain's head
+// The index follows the chain; a message the index lacks gets back the one number it
+// can only have had, or else a new one, never a number another message may have had.
+// A free frame is one reached from the free chain's head
 // that is not in the message chain. Frames that neither chain reaches are lost space,
 // never a message and never reused.
 //
