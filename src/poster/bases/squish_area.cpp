@@ -105,6 +105,7 @@ uint16_t SquishArea::CloseIndexFile() {
 uint16_t SquishArea::Open() {
   if (dataOpen_ && indexOpen_) return 0;
   damage_.clear();
+  indexFromChain_ = false;
   if (OpenIndexFile() != 0) return Fail(kSquishNoIndexFile);
   uint16_t rc = OpenDataFile();
   if (rc == 0) rc = ReadBaseHeader();

@@ -211,6 +211,7 @@ class SquishArea : public MessageArea {
   bool NeedsRepair(std::string* why);
   uint16_t RepairBase();
   uint16_t RepairFreeChain(const std::vector<uint32_t>& live);
+  uint16_t IndexChain(const std::vector<uint32_t>& chain);
   uint16_t TakeFreeFrame(uint32_t needed, uint32_t* offset, uint32_t* frameLength, bool* reused);
   uint16_t UnlinkFree(uint32_t offset);
   void DropFromCache(uint32_t offset);
@@ -258,11 +259,12 @@ class SquishArea : public MessageArea {
   uint32_t dataSize_ = 0;  // of the data file, as last seen
   std::unique_ptr<squish::IndexEntry[]> index_;
   uint32_t capacity_ = 0;
-  uint32_t count_ = 0;         // entries in memory
-  uint32_t fileEntries_ = 0;   // whole entries in the file when last read or written
-  bool indexRagged_ = false;   // the file ended in part of an entry
-  squish::FrameHeader frame_;  // the own frame header
-  std::string date_, time_;    // as SetDate and SetTime gave them
+  uint32_t count_ = 0;           // entries in memory
+  uint32_t fileEntries_ = 0;     // whole entries in the file when last read or written
+  bool indexRagged_ = false;     // the file ended in part of an entry
+  bool indexFromChain_ = false;  // read-only: the index was made from the chain
+  squish::FrameHeader frame_;    // the own frame header
+  std::string date_, time_;      // as SetDate and SetTime gave them
 
   // Reading side.
   uint32_t current_ = UINT32_MAX;  // place in the index; UINT32_MAX: none

@@ -137,7 +137,7 @@ uint32_t SquishArea::CurrentFrameOffset() {
 }
 
 void SquishArea::FindFrom(int32_t number) {
-  LoadIndex();
+  if (!indexFromChain_) LoadIndex();
   const uint32_t wanted = number < 1 ? 1 : static_cast<uint32_t>(number);
   current_ = 0;
   while (current_ < count_ && index_[current_].uid < wanted) ++current_;
@@ -260,7 +260,7 @@ void SquishArea::FindAddressedFirst(std::string_view name, std::string_view alia
     searchNames_[i] = UpperCase(CutTo(names[i], kNameStored - 1));
     searchHashes_[i] = SquishHash(searchNames_[i]);
   }
-  LoadIndex();
+  if (!indexFromChain_) LoadIndex();
   ScanAddressed(0);
 }
 

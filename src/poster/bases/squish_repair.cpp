@@ -156,7 +156,13 @@ uint16_t SquishArea::RepairBase() {
     seen.insert(offset);
     chain.insert(chain.begin(), Link{offset, f});
   }
-  if (readOnly_) return 0;
+  if (readOnly_) {
+    // A reader goes by the chain as a writer would put it right, in memory only.
+    std::vector<uint32_t> live;
+    for (const Link& l : chain) live.push_back(l.offset);
+    if (IndexChain(live) == 0) indexFromChain_ = true;
+    return 0;
+  }
 
   ++repairs_;
   uint32_t end = h.EffectiveLength();
@@ -174,6 +180,30 @@ uint16_t SquishArea::RepairBase() {
   h.numMsgs = static_cast<uint32_t>(chain.size());
   h.highMsg = h.numMsgs;
 
+  std::vector<uint32_t> live;
+  for (const Link& l : chain) live.push_back(l.offset);
+  if ((rc = IndexChain(live)) != 0) return rc;
+
+  rc = RepairFreeChain(live);
+  if (rc != 0) return rc;
+  // Frames of the free chain count towards the end of frames too.
+  FrameHeader f;
+  for (uint32_t offset = h.firstFree; offset != 0; offset = f.next) {
+    if ((rc = ReadFrameHeader(offset, f)) != 0) return rc;
+    end = std::max<uint32_t>(end, static_cast<uint32_t>(offset + fh + f.frameLength));
+    if (offset == h.lastFree) break;
+  }
+  if (h.endFrame < end || h.endFrame > dataSize_) h.endFrame = end;
+
+  if ((rc = WriteBaseHeader()) != 0) return rc;
+  return WriteIndexFrom(0);
+}
+
+// The index for the chain's frames, in memory; the base header's counts follow it.
+uint16_t SquishArea::IndexChain(const std::vector<uint32_t>& chain) {
+  BaseHeader& h = header_;
+  const uint32_t fh = FrameHeaderSize();
+  uint16_t rc = 0;
   // The index in chain order; numbers kept where the old index knew the frame, and
   // given back where they are certain: a run of frames it lacks between two numbers
   // with exactly as many numbers free between them. Any other frame gets a new number,
@@ -191,7 +221,7 @@ uint16_t SquishArea::RepairBase() {
   std::vector<uint64_t> uids(chain.size(), 0);  // 0: not known
   uint64_t lastKnown = 0;
   for (size_t i = 0; i < chain.size(); ++i) {
-    auto it = known.find(chain[i].offset);
+    auto it = known.find(chain[i]);
     if (it != known.end() && it->second.uid > lastKnown) lastKnown = uids[i] = it->second.uid;
   }
   for (size_t i = 0; i < chain.size();) {
@@ -213,17 +243,17 @@ uint16_t SquishArea::RepairBase() {
     i = j;
   }
   for (size_t i = 0; i < chain.size(); ++i) {
-    auto it = known.find(chain[i].offset);
+    auto it = known.find(chain[i]);
     IndexEntry e;
     if (it != known.end() && uids[i] == it->second.uid) {
       e = it->second;
     } else {
       uint8_t to[kNameSize] = {};
-      rc = ReadAt(chain[i].offset + fh + kMhTo, to, sizeof to);
+      rc = ReadAt(chain[i] + fh + kMhTo, to, sizeof to);
       if (rc != 0) return rc;
       uint8_t attr[4] = {};
-      if ((rc = ReadAt(chain[i].offset + fh + kMhAttr, attr, sizeof attr)) != 0) return rc;
-      e.offset = chain[i].offset;
+      if ((rc = ReadAt(chain[i] + fh + kMhAttr, attr, sizeof attr)) != 0) return rc;
+      e.offset = chain[i];
       e.uid =
           static_cast<uint32_t>(std::min<uint64_t>(uids[i] != 0 ? uids[i] : nextUid++, UINT32_MAX));
       e.hash = SquishHash(CharsToString(to, kNameStored));
@@ -234,21 +264,9 @@ uint16_t SquishArea::RepairBase() {
   count_ = static_cast<uint32_t>(chain.size());
   h.nextUid = static_cast<uint32_t>(std::min<uint64_t>(nextUid, UINT32_MAX));
 
-  std::vector<uint32_t> live;
-  for (const Link& l : chain) live.push_back(l.offset);
-  rc = RepairFreeChain(live);
-  if (rc != 0) return rc;
-  // Frames of the free chain count towards the end of frames too.
-  FrameHeader f;
-  for (uint32_t offset = h.firstFree; offset != 0; offset = f.next) {
-    if ((rc = ReadFrameHeader(offset, f)) != 0) return rc;
-    end = std::max<uint32_t>(end, static_cast<uint32_t>(offset + fh + f.frameLength));
-    if (offset == h.lastFree) break;
-  }
-  if (h.endFrame < end || h.endFrame > dataSize_) h.endFrame = end;
-
-  if ((rc = WriteBaseHeader()) != 0) return rc;
-  return WriteIndexFrom(0);
+  count_ = static_cast<uint32_t>(chain.size());
+  h.nextUid = static_cast<uint32_t>(std::min<uint64_t>(nextUid, UINT32_MAX));
+  return 0;
 }
 
 // The free chain forward from its head: it stops before a frame that is not a free

@@ -174,6 +174,20 @@ TEST_P(SquishDamageTableTest, AReadOnlyOpenReadsWhatItCanAndChangesNothing) {
   reader->ReadHeader();
   reader->ReadText();
   EXPECT_EQ(reader->TextOf(), "one\r") << d.name;
+  // Damage a writer puts right is read the way it would be put right, messages and
+  // numbers, without a byte changed.
+  if (d.save == 0) {
+    std::vector<std::string> texts;
+    std::vector<int32_t> numbers;
+    for (reader->FindFrom(1); reader->Found(); reader->FindNext()) {
+      reader->ReadHeader();
+      reader->ReadText();
+      texts.push_back(reader->TextOf());
+      numbers.push_back(reader->GetNumber());
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"one\r", "two\r"})) << d.name;
+    EXPECT_EQ(numbers, (std::vector<int32_t>{d.numbers[0], d.numbers[1]})) << d.name;
+  }
   reader->Close();
   EXPECT_TRUE(FilesIn(dir.str()) == before) << d.name;
 }
