@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "test_support.h"
+#include "test_tools.h"
 
 namespace veldc {
 namespace {
@@ -37,13 +38,14 @@ Counts RunPoster(const std::string& work, const std::vector<std::string>& args) 
 }
 
 // Posts the text files in `work` into the base at `base`.
-Counts Post(const std::string& work, const std::string& base, const std::vector<std::string>& files) {
+Counts Post(const std::string& work, const std::string& base,
+            const std::vector<std::string>& files) {
   for (const std::string& name : files) testing::WriteFile(work + "/" + name, "text\r\n");
   return RunPoster(work, {"-AH001" + base + "/", "*.TMP"});
 }
 
 TEST(PosterSyscallsTest, LookupsDoNotGrowWithTheDepthOfTheBase) {
-  if (!testing::FaultToolAvailable()) GTEST_SKIP() << "strace is not installed";
+  VELDC_NEED_TOOL("strace");
   TempDir dir;
   struct Layout {
     std::string work, base;

@@ -261,15 +261,11 @@ std::string UntracedLeakCheck() {
   return "ASAN_OPTIONS=" + value + "detect_leaks=0";
 }
 
-bool FaultToolAvailable() {
-  static const bool available = std::system("strace -V >/dev/null 2>&1") == 0;
-  return available;
-}
-
 std::vector<std::string> WithFault(const Fault& fault, const std::vector<std::string>& argv) {
   std::string action = fault.error.empty() ? "signal=" + fault.signal : "error=" + fault.error;
-  std::vector<std::string> wrapped = {"strace",    "-qq", "-o",
-                                      "/dev/null", "-E",  UntracedLeakCheck()};
+  std::vector<std::string> wrapped = {"strace", "-qq",
+                                      "-o",     fault.log.empty() ? "/dev/null" : fault.log,
+                                      "-E",     UntracedLeakCheck()};
   if (fault.followChildren) wrapped.push_back("-f");
   for (const std::string& path : fault.paths) wrapped.insert(wrapped.end(), {"-P", path});
   // The leak checker cannot run under a tracer; other builds ignore the setting.
@@ -325,9 +321,9 @@ int64_t NamedSystemCallsIn(const std::string& summary, const std::vector<std::st
 }
 
 const std::vector<std::string>& LookupSystemCalls() {
-  static const std::vector<std::string> names = {"newfstatat", "stat",   "lstat", "statx",
-                                                 "openat",     "open",   "access",
-                                                 "getdents64", "unlink", "rename"};
+  static const std::vector<std::string> names = {"newfstatat", "stat",  "lstat",  "statx",
+                                                 "openat",     "open",  "access", "getdents64",
+                                                 "unlink",     "rename"};
   return names;
 }
 

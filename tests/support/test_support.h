@@ -109,7 +109,8 @@ class Conversation {
   int signal_ = 0;
 };
 
-// Crash points for the kill tests, by strace's fault injection: the program is killed
+// Crash points for the kill tests, by strace's fault injection (VELDC_NEED_TOOL("strace")
+// in test_tools.h first): the program is killed
 // with SIGKILL (or sent another signal) on entering its nth call of `syscall` (before
 // that call does anything),
 // or, with `error` (an errno name such as "ENOSPC"), that call fails instead. Loop nth
@@ -123,12 +124,13 @@ struct Fault {
   // When given, only calls on these files count. A sanitizer runtime makes calls of
   // its own (writes to a pipe at start-up) that must not be hit.
   std::vector<std::string> paths;
+  // When given, strace writes the calls it traced here (injected ones are marked
+  // "(INJECTED)"), to show which call the fault hit.
+  std::string log;
 };
 // The environment setting for a program run under strace: ASAN_OPTIONS as it is, with
 // the leak check (which cannot work under ptrace) off.
 std::string UntracedLeakCheck();
-// True when strace is installed (the test command installs it).
-bool FaultToolAvailable();
 // The argument vector that runs argv under `strace -f -c`, its summary in `summary`.
 std::vector<std::string> CountingSystemCalls(const std::string& summary,
                                              const std::vector<std::string>& argv);

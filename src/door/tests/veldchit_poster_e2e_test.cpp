@@ -48,8 +48,8 @@ class PostingDoorTest : public VeldchitTest {
  protected:
   void SetUp() override {
     VeldchitTest::SetUp();
-    if (IsSkipped()) return;
-    if (!Exists(BinPath("vdcimprt"))) GTEST_SKIP() << "vdcimprt is not built";
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(Exists(BinPath("vdcimprt"))) << "vdcimprt is not built";
     std::filesystem::create_directories(Door("msg"));
     setup.HudsonPath = "C:\\MSG\\";
     setup.MessageAreaNumber = 5;

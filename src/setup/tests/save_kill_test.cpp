@@ -14,6 +14,7 @@
 #include "setup/setup_app.h"
 #include "shared/setup_record.h"
 #include "test_support.h"
+#include "test_tools.h"
 
 namespace veldc::setup {
 namespace {
@@ -36,11 +37,25 @@ std::string Bytes(const shared::SetupRecord& r) {
   return std::string(reinterpret_cast<const char*>(image.data()), image.size());
 }
 
-// The body the killed runs execute: the system name changed in Site Info, then saved.
+// The directory as the setup names it (VELDF upper-cased).
+std::string Upper(std::string dir) {
+  for (char& c : dir) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return dir;
+}
+
+// The body the killed runs execute in the directory they name: the system name changed
+// in Site Info, then saved. An ordinary test run saves in a directory of its own.
 TEST(SaveChild, ChangeTheNameAndSave) {
   const char* dir = std::getenv(kChildVariable);
-  if (dir == nullptr) GTEST_SKIP() << "run by SaveKillTest";
-  setenv("VELDF", dir, 1);
+  TempDir own;
+  const std::string where = dir != nullptr ? dir : own.str();
+  if (dir == nullptr) {
+    WriteFile(own / "VDCSETUP.CFG", Bytes(Named(Upper(where), "Old BBS")));
+    WriteFile(own / "VELDCHIT.CFG", KeywordFileText(Named(Upper(where), "Old BBS")));
+  }
+  const char* veldf = std::getenv("VELDF");
+  const std::string saved = veldf != nullptr ? veldf : "";
+  setenv("VELDF", where.c_str(), 1);
   using console::CharKey;
   using console::ExtendedKey;
   console::ScriptedBackend backend;
@@ -52,15 +67,20 @@ TEST(SaveChild, ChangeTheNameAndSave) {
                CharKey(console::kEnter)});
   console::Screen screen(&backend);
   EXPECT_EQ(RunSetup(screen, SetupOptions{[](int) {}}).exitCode, 0);
+  if (dir != nullptr) return;
+  if (veldf != nullptr)
+    setenv("VELDF", saved.c_str(), 1);
+  else
+    unsetenv("VELDF");
+  EXPECT_EQ(ReadFile(own / "VDCSETUP.CFG"), Bytes(Named(Upper(where), "New BBS")));
+  EXPECT_EQ(ReadFile(own / "VELDCHIT.CFG"), KeywordFileText(Named(Upper(where), "New BBS")));
 }
 
 TEST(SaveKillTest, AKillAtAnyStepLeavesEachFileOldOrNew) {
-  if (!veldc::testing::FaultToolAvailable()) GTEST_SKIP() << "strace is not installed";
+  VELDC_NEED_TOOL("strace");
   const std::string self = std::filesystem::read_symlink("/proc/self/exe");
   TempDir dir;
-  // The directory as the setup names it (VELDF upper-cased).
-  std::string upper = dir.str();
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upper = Upper(dir.str());
   const shared::SetupRecord before = Named(upper, "Old BBS");
   const shared::SetupRecord after = Named(upper, "New BBS");
   const std::string oldKeywords = KeywordFileText(before);
