@@ -109,6 +109,24 @@ class Conversation {
   int signal_ = 0;
 };
 
+// Sees every close of a file from the moment it is made (inotify), in any process: a
+// test that holds a file can wait until a program has tried it and been refused,
+// instead of guessing how long that takes. Make it after the test's own open.
+class CloseWatch {
+ public:
+  explicit CloseWatch(const std::string& path);
+  ~CloseWatch();
+  CloseWatch(const CloseWatch&) = delete;
+  CloseWatch& operator=(const CloseWatch&) = delete;
+
+  // True once an open of the file has been closed since the last call; false on timeout
+  // (or when the file cannot be watched).
+  bool WaitForClose(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+ private:
+  int fd_ = -1;
+};
+
 // Crash points for the kill tests, by strace's fault injection (VELDC_NEED_TOOL("strace")
 // in test_tools.h first): the program is killed
 // with SIGKILL (or sent another signal) on entering its nth call of `syscall` (before
