@@ -134,7 +134,7 @@ TEST(PosterJamReaderTest, AnIndependentReaderSeesEveryMessageAsPosted) {
     ASSERT_EQ(r.exitStatus, 0) << r.output << r.errors;
   }
 
-  const std::string script = (fs::path(__FILE__).parent_path() / "nntp_read.py").string();
+  const std::string script = std::string(VELDC_SOURCE_DIR) + "/tests/e2e/nntp_read.py";
   const std::string work = dir / "nntp";
   fs::create_directory(work);
   std::string why;
