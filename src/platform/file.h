@@ -38,6 +38,10 @@ struct OpenMode {
   Share share = Share::kCompatibility;
   Create create = Create::kNo;
   bool append = false;  // every write goes to the end of the file
+  // An exclusive create of a name the program made unique itself: the name is not
+  // searched for in other cases (only its directory is), which spares a directory
+  // listing per file in a large directory.
+  bool nameIsNew = false;
 };
 
 // The access and sharing of a DOS open-mode byte (0x40 read deny-none, 0x42 read-write
@@ -122,6 +126,10 @@ bool FileExists(std::string_view dosPath);
 int RemoveFile(std::string_view dosPath);
 // Renames a file; 0, 2 when the source is missing, 80 when the target exists.
 int RenameFile(std::string_view fromDosPath, std::string_view toDosPath);
+// The same, but the new name is used exactly as written in its directory (which is
+// found in any case), without searching for it in other cases: for a caller that has
+// already looked at the directory's names in every case. Never replaces a file.
+int RenameFileToNewName(std::string_view fromDosPath, std::string_view toDosPath);
 // What ReplaceFile did: `error` is 0 or the DOS code of the step that failed (2 when the
 // source is missing). `replaced` says whether the new file has the name; it is true
 // with an error when only writing the directory to disk failed: every program sees the

@@ -40,7 +40,8 @@ struct Lookup {
 // knownMissing: the exact name was just looked for and is not there.
 Lookup FindComponent(const std::string& dir, const std::string& name, bool knownMissing = false) {
   std::string base = dir.empty() ? std::string(".") : dir;
-  if (!knownMissing && Exists(WithTrailingSeparator(base) + name)) return {Lookup::kFound, name, {}};
+  if (!knownMissing && Exists(WithTrailingSeparator(base) + name))
+    return {Lookup::kFound, name, {}};
   Lookup result{Lookup::kMissing, {}, {}};
   ForEachDirectoryEntry(base, [&](std::string_view entry, EntryType) {
     if (!EqualsIgnoringCase(entry, name)) return true;
@@ -204,6 +205,31 @@ ResolvedPath ResolvePath(std::string_view dosPath, bool writtenMissing) {
   }
   if (out.empty()) out = absolute ? "/" : ".";
   result.path = out;
+  return result;
+}
+
+ResolvedPath InResolvedDirectory(std::string_view dosPath) {
+  const std::string path = NormalizeSeparators(dosPath);
+  const size_t sep = path.rfind('/');
+  // A bare name, or a drive and a name ("C:X"), lies in a directory named by what
+  // comes before it.
+  const size_t nameStart =
+      sep == std::string::npos ? (path.size() >= 2 && path[1] == ':' ? 2 : 0) : sep + 1;
+  const std::string directory = path.substr(0, nameStart);
+  const std::string name = path.substr(nameStart);
+  ResolvedPath result;
+  if (directory.empty()) {
+    result.path = name;
+    return result;
+  }
+  result = ResolvePath(directory);
+  if (result.error == 0 && !result.exists && result.path != "/") {
+    result.error = kDosPathNotFound;
+    result.message = "directory " + result.path + " does not exist";
+  }
+  if (result.error != 0) return result;
+  result.path = WithTrailingSeparator(result.path) + name;
+  result.exists = false;
   return result;
 }
 
