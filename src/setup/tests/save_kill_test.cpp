@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -66,8 +67,14 @@ TEST(SaveChild, ChangeTheNameAndSave) {
                ExtendedKey(console::scan::kDown), ExtendedKey(console::scan::kDown),
                CharKey(console::kEnter)});
   console::Screen screen(&backend);
-  EXPECT_EQ(RunSetup(screen, SetupOptions{[](int) {}}).exitCode, 0);
-  if (dir != nullptr) return;
+  const SetupOutcome outcome = RunSetup(screen, SetupOptions{[](int) {}});
+  if (dir != nullptr) {
+    // The run under strace tells its outcome; its test judges it.
+    std::printf("exit code %d\n", outcome.exitCode);
+    for (const std::string& message : outcome.messages) std::printf("%s\n", message.c_str());
+    return;
+  }
+  EXPECT_EQ(outcome.exitCode, 0);
   if (veldf != nullptr)
     setenv("VELDF", saved.c_str(), 1);
   else
@@ -105,6 +112,7 @@ TEST(SaveKillTest, AKillAtAnyStepLeavesEachFileOldOrNew) {
       const std::string keywords = ReadFile(dir / "VELDCHIT.CFG");
       if (finished) {
         ASSERT_EQ(r.exitStatus, 0) << call << " " << nth << r.output << r.errors;
+        EXPECT_NE(r.output.find("exit code 0\n"), std::string::npos) << call << " " << nth;
         EXPECT_EQ(setup, Bytes(after)) << call << " " << nth;
         EXPECT_EQ(keywords, newKeywords) << call << " " << nth;
         continue;
@@ -115,6 +123,34 @@ TEST(SaveKillTest, AKillAtAnyStepLeavesEachFileOldOrNew) {
     }
     EXPECT_TRUE(finished) << call;
   }
+}
+
+// The new keyword file took its name but the directory did not reach the disk: the
+// door reads the new file, so the sysop is told it was written, and of the risk.
+TEST(SaveKillTest, AKeywordFileWhoseDirectoryIsNotOnDiskIsToldAsWritten) {
+  VELDC_NEED_TOOL("strace");
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+  TempDir dir;
+  const std::string upper = Upper(dir.str());
+  WriteFile(dir / "VDCSETUP.CFG", Bytes(Named(upper, "Old BBS")));
+  WriteFile(dir / "VELDCHIT.CFG", KeywordFileText(Named(upper, "Old BBS")));
+  veldc::testing::ProcessOptions options;
+  options.setEnv[kChildVariable] = dir.str();
+  options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0";
+  // The only fsync of the directory itself is the keyword file's replacement.
+  veldc::testing::Fault fault{"fsync", 1, "ENOSPC"};
+  fault.paths = {dir.str()};
+  const veldc::testing::ProcessResult r = veldc::testing::RunProcess(
+      veldc::testing::WithFault(fault, {self, "--gtest_filter=SaveChild.*"}), "", options);
+  ASSERT_EQ(r.exitStatus, 0) << r.output << r.errors;
+  EXPECT_NE(r.output.find("exit code 1\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("VELDCHIT.CFG was written, but its directory did not reach the disk"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(r.output.find("could not be written"), std::string::npos) << r.output;
+  EXPECT_EQ(ReadFile(dir / "VDCSETUP.CFG"), Bytes(Named(upper, "New BBS")));
+  EXPECT_EQ(ReadFile(dir / "VELDCHIT.CFG"), KeywordFileText(Named(upper, "New BBS")));
+  EXPECT_FALSE(std::filesystem::exists(dir / "VELDCHIT.NEW"));
 }
 
 }  // namespace
