@@ -1,10 +1,10 @@
 #include "test_tools.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <sstream>
 #include <string_view>
