@@ -4,7 +4,7 @@
 set -eu
 # The build, and every tool a test runs (tests/support/test_tools.cpp names them): a
 # test whose tool is missing skips, and fails in CI (CI=true).
-packages=(g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev strace tmux python3 dpkg-dev file faketime clang crashmail groff-base iproute2 util-linux coreutils)
+packages=(g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev strace tmux python3 dpkg-dev file faketime clang crashmail shellcheck groff-base iproute2 util-linux coreutils)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -501,25 +501,26 @@ int RemoveFile(std::string_view dosPath) {
   return 0;
 }
 
-int RenameFile(std::string_view fromDosPath, std::string_view toDosPath) {
-  ResolvedPath from = ResolvePath(fromDosPath);
+namespace {
+
+int RenameResolved(const ResolvedPath& from, const ResolvedPath& to) {
   if (from.error != 0) return from.error;
-  ResolvedPath to = ResolvePath(toDosPath);
   if (to.error != 0) return to.error;
   // DOS never replaces an existing file by a rename.
   if (renameat2(AT_FDCWD, from.path.c_str(), AT_FDCWD, to.path.c_str(), RENAME_NOREPLACE) != 0)
     return DosErrorFromErrno(errno);
+  ForgetKnownDirectoriesUnder(from.path);
   return 0;
 }
 
+}  // namespace
+
+int RenameFile(std::string_view fromDosPath, std::string_view toDosPath) {
+  return RenameResolved(ResolvePath(fromDosPath), ResolvePath(toDosPath));
+}
+
 int RenameFileToNewName(std::string_view fromDosPath, std::string_view toDosPath) {
-  ResolvedPath from = ResolvePath(fromDosPath);
-  if (from.error != 0) return from.error;
-  ResolvedPath to = InResolvedDirectory(toDosPath);
-  if (to.error != 0) return to.error;
-  if (renameat2(AT_FDCWD, from.path.c_str(), AT_FDCWD, to.path.c_str(), RENAME_NOREPLACE) != 0)
-    return DosErrorFromErrno(errno);
-  return 0;
+  return RenameResolved(ResolvePath(fromDosPath), InResolvedDirectory(toDosPath));
 }
 
 Replacement ReplaceFile(std::string_view fromDosPath, std::string_view toDosPath) {
@@ -533,6 +534,8 @@ Replacement ReplaceFile(std::string_view fromDosPath, std::string_view toDosPath
     return result;
   }
   result.replaced = true;
+  ForgetKnownDirectoriesUnder(from.path);
+  ForgetKnownDirectoriesUnder(to.path);
   // The new name is durable only once the directory itself is on disk.
   std::string dir = DirectoryPart(to.path);
   int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

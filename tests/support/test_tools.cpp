@@ -21,15 +21,11 @@ struct Tool {
 
 const std::map<std::string, Tool, std::less<>>& Tools() {
   static const std::map<std::string, Tool, std::less<>> tools = {
-      {"crashmail", {"crashmail", false}},
-      {"faketime", {"faketime", false}},
-      {"groff", {"groff-base", false}},
-      {"ip", {"iproute2", false}},
-      {"jamnntpd", {"jamnntpd:i386", true}},
-      {"python3", {"python3", false}},
-      {"strace", {"strace", false}},
-      {"timeout", {"coreutils", false}},
-      {"tmux", {"tmux", false}},
+      {"crashmail", {"crashmail", false}},   {"faketime", {"faketime", false}},
+      {"groff", {"groff-base", false}},      {"ip", {"iproute2", false}},
+      {"jamnntpd", {"jamnntpd:i386", true}}, {"python3", {"python3", false}},
+      {"shellcheck", {"shellcheck", false}}, {"strace", {"strace", false}},
+      {"timeout", {"coreutils", false}},     {"tmux", {"tmux", false}},
       {"unshare", {"util-linux", false}},
   };
   return tools;
