@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "jam_base.h"
+#include "test_tools.h"
 
 namespace veldc::poster {
 namespace {
@@ -73,16 +74,6 @@ std::vector<std::string> PrivateNetwork(std::string* why) {
   return {};
 }
 
-bool ReaderAvailable(std::string* why) {
-  for (const char* tool : {"/usr/sbin/jamnntpd", "/usr/bin/faketime", "/usr/bin/unshare"}) {
-    if (!testing::Exists(tool)) {
-      *why = std::string(tool) + " is not installed (jamnntpd:i386, faketime, util-linux)";
-      return false;
-    }
-  }
-  return true;
-}
-
 struct Posted {
   std::string clock;  // the moment of posting, for faketime
   std::vector<std::string> lines;
@@ -92,8 +83,8 @@ struct Posted {
 };
 
 TEST(PosterJamReaderTest, AnIndependentReaderSeesEveryMessageAsPosted) {
-  std::string why;
-  if (!ReaderAvailable(&why)) GTEST_SKIP() << why;
+  for (const char* tool : {"jamnntpd", "faketime", "unshare", "ip", "python3"})
+    VELDC_NEED_TOOL(tool);
   TempDir dir;
   fs::create_directory(dir / "msg");
   const std::string location = dir / "msg/general";
@@ -143,9 +134,10 @@ TEST(PosterJamReaderTest, AnIndependentReaderSeesEveryMessageAsPosted) {
     ASSERT_EQ(r.exitStatus, 0) << r.output << r.errors;
   }
 
-  const std::string script = (fs::path(__FILE__).parent_path() / "nntp_read.py").string();
+  const std::string script = std::string(VELDC_SOURCE_DIR) + "/tests/e2e/nntp_read.py";
   const std::string work = dir / "nntp";
   fs::create_directory(work);
+  std::string why;
   std::vector<std::string> argv = PrivateNetwork(&why);
   if (argv.empty()) GTEST_SKIP() << why;
   argv.insert(argv.end(), {"python3", script, work, "5119", "VELDC.TEST", location});

@@ -14,6 +14,7 @@
 #include "poster/bases/squish_area.h"
 #include "poster/bases/squish_snapshot.h"
 #include "test_support.h"
+#include "test_tools.h"
 
 namespace veldc::poster {
 namespace {
@@ -45,11 +46,6 @@ std::string FileOf(const std::string& text) {
   std::string file;
   for (char c : text) file += c == '\r' ? std::string("\r\n") : std::string(1, c);
   return file;
-}
-
-bool FakeClockAvailable() {
-  static const bool available = std::system("faketime -h >/dev/null 2>&1") == 0;
-  return available;
 }
 
 class SquishPosterTest : public ::testing::Test {
@@ -93,7 +89,7 @@ class SquishPosterTest : public ::testing::Test {
 
 // The first message of a new base, posted on 15 June 1995 at 14:30.
 TEST_F(SquishPosterTest, TheFirstMessageOfANewBaseComesOutByteForByte) {
-  if (!FakeClockAvailable()) GTEST_SKIP() << "faketime is not installed";
+  VELDC_NEED_TOOL("faketime");
   CreateBase();
   const std::string sqdBefore = testing::ReadFile(location + ".sqd");
   testing::WriteFile(dir / "VELDCHIT.TMP", "Hello\r\n");
@@ -347,7 +343,7 @@ class SquishKillTest : public SquishPosterTest {
 // Killed at each write and each truncation of the base files in turn, then with each
 // of those writes failing.
 TEST_F(SquishKillTest, APosterStoppedAtAnyWriteLeavesABaseTheNextPostRepairs) {
-  if (!testing::FaultToolAvailable()) GTEST_SKIP() << "strace is not installed";
+  VELDC_NEED_TOOL("strace");
   int writes = 0;
   for (const char* call : {"write", "ftruncate"}) {
     int nth = 1;

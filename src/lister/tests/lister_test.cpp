@@ -12,6 +12,7 @@
 #include "lister/lister_run.h"
 #include "poster/front/area_factory.h"
 #include "test_support.h"
+#include "test_tools.h"
 
 namespace veldc::lister {
 namespace {
@@ -87,15 +88,23 @@ const Message kMessages[] = {
     {"All", "Refund_Requested", {"  Amount: $15.00"}},
 };
 
-bool FakeClockAvailable() {
-  static const bool available = testing::Exists("/usr/bin/faketime");
-  return available;
-}
+// The lister run in this process on one kind of base.
+class ListerRunTest : public ::testing::TestWithParam<BaseKind> {
+ protected:
+  int Run(const std::vector<std::string>& args) {
+    out_.str("");
+    err_.str("");
+    return RunLister(args, out_, err_);
+  }
 
-class ListerTest : public ::testing::TestWithParam<BaseKind> {
+  std::ostringstream out_, err_;
+};
+
+// A base of that kind holding kMessages, posted by vdcimprt at a fixed moment.
+class ListerTest : public ListerRunTest {
  protected:
   void SetUp() override {
-    if (!FakeClockAvailable()) GTEST_SKIP() << "faketime is not installed (scripts/ensure-deps.sh)";
+    VELDC_NEED_TOOL("faketime");
     areaText_ = GetParam().areaText(dir.str());
     ASSERT_TRUE(GetParam().prepare(dir.str(), areaText_)) << areaText_;
     for (const Message& m : kMessages) ASSERT_NO_FATAL_FAILURE(Post(m));
@@ -120,12 +129,6 @@ class ListerTest : public ::testing::TestWithParam<BaseKind> {
     ASSERT_FALSE(testing::Exists(dir / "VELDCHIT.TMP")) << "not posted: " << r.output;
   }
 
-  int Run(const std::vector<std::string>& args) {
-    out_.str("");
-    err_.str("");
-    return RunLister(args, out_, err_);
-  }
-
   std::string Area() const { return "-A" + areaText_; }
   // The number of the nth message posted, from 0.
   std::string Number(int nth) const { return std::to_string(GetParam().firstNumber + nth); }
@@ -133,7 +136,6 @@ class ListerTest : public ::testing::TestWithParam<BaseKind> {
   std::string Letters() const { return GetParam().letters; }
 
   testing::TempDir dir;
-  std::ostringstream out_, err_;
   std::string areaText_;
 };
 
@@ -254,7 +256,7 @@ TEST_P(ListerTest, AddressesTheMessageCarriesAreShownWithTheNames) {
   }
 }
 
-TEST_P(ListerTest, AMissingBaseIsReportedAndNotCreated) {
+TEST_P(ListerRunTest, AMissingBaseIsReportedAndNotCreated) {
   testing::TempDir empty;
   const std::string text = GetParam().areaText(empty.str());
   EXPECT_EQ(Run({"-A" + text}), kExitNoBase);
@@ -280,6 +282,8 @@ TEST_P(ListerTest, TheProgramWritesUtf8WhenTheCharsetSaysSo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, ListerTest, ::testing::ValuesIn(kBaseKinds),
+                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bases, ListerRunTest, ::testing::ValuesIn(kBaseKinds),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ListerCommandLineTest, RefusesWhatItCannotShow) {
