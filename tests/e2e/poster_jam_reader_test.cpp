@@ -182,8 +182,8 @@ void Put32At(const std::string& path, size_t offset, uint32_t v) {
 // before it posts (index records lost, the active counter high): the independent
 // reader sees every message, numbered once.
 TEST(PosterJamReaderTest, PostsIntoABaseWithoutTextFileAndRebuiltBasesAreServed) {
+  for (const char* tool : {"jamnntpd", "unshare", "ip", "python3"}) VELDC_NEED_TOOL(tool);
   std::string why;
-  if (!ReaderAvailable(&why)) GTEST_SKIP() << why;
   TempDir dir;
   fs::create_directory(dir / "msg");
   const testing::ProcessOptions options = InDirectory(dir.str());

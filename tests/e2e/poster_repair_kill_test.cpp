@@ -13,6 +13,7 @@
 #include "poster/bases/squish_area.h"
 #include "poster/bases/squish_format.h"
 #include "poster/bases/squish_snapshot.h"
+#include "test_tools.h"
 
 namespace veldc::poster {
 namespace {
@@ -96,7 +97,7 @@ const Kind kKinds[] = {
 };
 
 TEST(PosterRepairKillTest, AKillAtAnyWriteOfARepairingPostLosesNoMessage) {
-  if (!testing::FaultToolAvailable()) GTEST_SKIP() << "strace is not installed";
+  VELDC_NEED_TOOL("strace");
   for (const Kind& k : kKinds) {
     bool endedOnItsOwn = false;
     int kills = 0;

@@ -12,6 +12,7 @@
 #include "poster/bases/squish_area.h"
 #include "poster/bases/squish_snapshot.h"
 #include "poster/settings.h"
+#include "test_tools.h"
 
 namespace veldc::poster {
 namespace {
@@ -78,7 +79,7 @@ int UnlockCallOf(const std::vector<std::string>& argv, const std::string& file,
 }
 
 TEST(PosterUnlockFaultTest, ASaveWhoseUnlockFailsIsInOnceAndTheNextPostGetsTheLock) {
-  if (!testing::FaultToolAvailable()) GTEST_SKIP() << "strace is not installed";
+  VELDC_NEED_TOOL("strace");
   for (const Kind& k : kKinds) {
     TempDir dir;
     fs::create_directory(dir / "msg");
@@ -114,7 +115,7 @@ TEST(PosterUnlockFaultTest, ASaveWhoseUnlockFailsIsInOnceAndTheNextPostGetsTheLo
 
 // The counters go out with the message; the release only gives up the lock.
 TEST(PosterUnlockFaultTest, AJamSaveWritesTheInformationBlockOnce) {
-  if (!testing::FaultToolAvailable()) GTEST_SKIP() << "strace is not installed";
+  VELDC_NEED_TOOL("strace");
   TempDir dir;
   fs::create_directory(dir / "msg");
   const std::string location = dir / "msg/area";
