@@ -1,5 +1,5 @@
 // vdcimprt posting into Squish bases as a real program: the bytes of a first message,
-// a base whose index is full, eight posters at once, and a poster killed (or failing)
+// a base of 10 000 messages, eight posters at once, and a poster killed (or failing)
 // at each of its writes.
 
 #include <gtest/gtest.h>
@@ -153,32 +153,38 @@ TEST_F(SquishPosterTest, TheFirstMessageOfANewBaseComesOutByteForByte) {
   EXPECT_EQ(messages[0].text, "Hello\r");
 }
 
-TEST_F(SquishPosterTest, ABaseWhoseIndexIsFullIsReportedUnchangedAndTheFileKept) {
+// A base of 10 000 messages (past the 5200 a DOS index could hold) takes posts: the
+// first ones through the driver in this process, each under its own lock as a poster
+// takes it, the last ones by the poster itself; every one reads back.
+TEST_F(SquishPosterTest, ABaseOfTenThousandMessagesTakesPosts) {
+  constexpr int kInProcess = 9997;
   CreateBase();
   {
     auto area = SquishArea::Make();
     area->SetLocation(location);
     ASSERT_EQ(area->Open(), 0);
-    ASSERT_TRUE(area->Lock());
-    for (int i = 0; i < 5200; ++i) {
+    for (int i = 1; i <= kInProcess; ++i) {
       area->BeginMessage();
-      area->WriteLine("m");
+      area->WriteLine("message " + std::to_string(i));
       area->SetTo("All");
       ASSERT_EQ(area->Save(), 0) << i;
     }
     area->Close();
   }
-  const std::string sqd = testing::ReadFile(location + ".sqd");
-  const std::string sqi = testing::ReadFile(location + ".sqi");
-  testing::WriteFile(dir / "VELDCHIT.TMP", "refund request\r\n");
-  ProcessResult r = Run(Poster({"VELDCHIT.TMP", "-TAll", areaWord}));
-  EXPECT_EQ(r.exitStatus, 2);
-  EXPECT_EQ(r.output,
-            "\n \xFE Error saving message\n   the index holds as many messages as it can (5200); "
-            "nothing was changed (1002)\n");
-  EXPECT_EQ(testing::ReadFile(dir / "VELDCHIT.TMP"), "refund request\r\n");
-  EXPECT_EQ(testing::ReadFile(location + ".sqd"), sqd);
-  EXPECT_EQ(testing::ReadFile(location + ".sqi"), sqi);
+  for (int i = kInProcess + 1; i <= kInProcess + 3; ++i) {
+    testing::WriteFile(dir / "VELDCHIT.TMP", "message " + std::to_string(i) + "\r\n");
+    ProcessResult r = Run(Poster({"VELDCHIT.TMP", "-TAll", areaWord}));
+    ASSERT_EQ(r.exitStatus, 0) << r.output;
+    EXPECT_FALSE(testing::Exists(dir / "VELDCHIT.TMP"));
+  }
+  EXPECT_EQ(CheckSquishBase(location), "");
+  auto messages = Messages();
+  ASSERT_EQ(messages.size(), 10000u);
+  for (size_t i = 0; i < messages.size(); ++i) {
+    ASSERT_EQ(messages[i].number, static_cast<int32_t>(i + 1));
+    ASSERT_EQ(messages[i].text, "message " + std::to_string(i + 1) + "\r");
+  }
+  EXPECT_EQ(testing::ReadFile(location + ".sqi").size(), 10000u * kIndexEntrySize);
 }
 
 TEST_F(SquishPosterTest, EightPostersAtOnceNumberEveryMessageOnceAndKeepTheChainWhole) {
