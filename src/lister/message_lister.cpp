@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "lister/list_line.h"
+#include "shared/caller_text.h"
 
 namespace veldc::lister {
 namespace {
@@ -59,30 +60,38 @@ void ListCurrent(poster::MessageArea& area, std::ostream& out) {
   out << ListLine(fields) << '\n';
 }
 
+// A header field stays on its line: a CR or LF in it would start a fake one.
+std::string Field(std::string text, Bytes bytes) {
+  return bytes == Bytes::kStored ? text : shared::ControlCharactersShownAs(text, '?', "\t");
+}
+
 // Control lines (^A) are shown as "^A" and the rest, so that they stand out.
-void ShowText(poster::MessageArea& area, std::ostream& out) {
+void ShowText(poster::MessageArea& area, std::ostream& out, Bytes bytes) {
   area.ReadText();
   bool continuation = false;
   while (!area.AtTextEnd()) {
     std::string line = area.ReadWrappedLine(kTextWidth);
-    if (!continuation && !line.empty() && line[0] == '\x01') line = "^A" + line.substr(1);
+    if (bytes == Bytes::kShown) {
+      if (!continuation && !line.empty() && line[0] == '\x01') line = "^A" + line.substr(1);
+      line = shared::ControlCharactersShownAs(line, '?', "\r\n\t");
+    }
     out << line << '\n';
     continuation = area.LastLineWrapped();
   }
 }
 
-void ShowCurrent(poster::MessageArea& area, std::ostream& out) {
+void ShowCurrent(poster::MessageArea& area, std::ostream& out, Bytes bytes) {
   poster::FidoAddress orig, dest;
   area.GetOrigAddress(orig);
   area.GetDestAddress(dest);
   out << "Message " << area.GetNumber() << '\n'
-      << "From:    " << WithAddress(area.GetFrom(), orig) << '\n'
-      << "To:      " << WithAddress(area.GetTo(), dest) << '\n'
-      << "Subject: " << area.GetSubject() << '\n'
-      << "Date:    " << area.GetDate() << ' ' << HourAndMinute(area) << '\n'
+      << "From:    " << Field(WithAddress(area.GetFrom(), orig), bytes) << '\n'
+      << "To:      " << Field(WithAddress(area.GetTo(), dest), bytes) << '\n'
+      << "Subject: " << Field(area.GetSubject(), bytes) << '\n'
+      << "Date:    " << Field(area.GetDate() + ' ' + HourAndMinute(area), bytes) << '\n'
       << "Flags:   " << FlagWords(area) << '\n'
       << std::string(kTextWidth, '-') << '\n';
-  ShowText(area, out);
+  ShowText(area, out, bytes);
 }
 
 }  // namespace
@@ -116,21 +125,21 @@ int ListMessages(poster::MessageArea& area, std::ostream& out) {
   return count;
 }
 
-bool ShowMessage(poster::MessageArea& area, int32_t number, std::ostream& out) {
+bool ShowMessage(poster::MessageArea& area, int32_t number, std::ostream& out, Bytes bytes) {
   area.FindFrom(number);
   if (!area.Found()) return false;
   area.ReadHeader();
   if (area.GetNumber() != number) return false;
-  ShowCurrent(area, out);
+  ShowCurrent(area, out, bytes);
   return true;
 }
 
-int ShowAllMessages(poster::MessageArea& area, std::ostream& out) {
+int ShowAllMessages(poster::MessageArea& area, std::ostream& out, Bytes bytes) {
   int count = 0;
   for (area.FindFrom(1); area.Found(); area.FindNext()) {
     area.ReadHeader();
     if (count > 0) out << '\n';
-    ShowCurrent(area, out);
+    ShowCurrent(area, out, bytes);
     ++count;
   }
   return count;
