@@ -21,8 +21,13 @@ std::string WithAddress(std::string name, const poster::FidoAddress& address) {
 
 // Hour and minute: a base that keeps the seconds too shows them like the others.
 std::string HourAndMinute(poster::MessageArea& area) {
-  return area.GetTime().substr(0, 5);
+  std::string time = area.GetTime();
+  if (time.size() > 5) time.resize(5);
+  return time;
 }
+
+// The list goes out in pieces of about this size rather than a write per line.
+constexpr size_t kListBuffer = 64 * 1024;
 
 struct Flag {
   bool (poster::MessageArea::*isSet)();
@@ -47,17 +52,19 @@ constexpr Flag kFlags[] = {
 };
 
 // Messages are shown by the number FindFrom takes, so that a number from the list
-// picks its message again.
-void ListCurrent(poster::MessageArea& area, std::ostream& out) {
-  ListFields fields;
+// picks its message again. `fields` is reused from line to line.
+void ListCurrent(poster::MessageArea& area, ListFields& fields, std::string* list) {
   fields.number = area.GetNumber();
   fields.date = area.GetDate();
   fields.time = HourAndMinute(area);
   fields.from = area.GetFrom();
   fields.to = area.GetTo();
   fields.subject = area.GetSubject();
-  fields.flags = FlagLetters(area);
-  out << ListLine(fields) << '\n';
+  fields.flags.clear();
+  for (const Flag& f : kFlags)
+    if ((area.*f.isSet)()) fields.flags += f.letter;
+  AppendListLine(fields, list);
+  list->push_back('\n');
 }
 
 // A header field stays on its line: a CR or LF in it would start a fake one.
@@ -114,14 +121,22 @@ std::string FlagLetters(poster::MessageArea& area) {
 }
 
 int ListMessages(poster::MessageArea& area, std::ostream& out) {
-  out << ListHeading() << '\n';
+  std::string list = ListHeading() + '\n';
+  list.reserve(kListBuffer + 2 * kListLineWidth);
+  ListFields fields;
   int count = 0;
   for (area.FindFrom(1); area.Found(); area.FindNext()) {
     area.ReadHeader();
-    ListCurrent(area, out);
+    ListCurrent(area, fields, &list);
     ++count;
+    if (list.size() >= kListBuffer) {
+      out.write(list.data(), static_cast<std::streamsize>(list.size()));
+      list.clear();
+    }
   }
-  out << count << (count == 1 ? " message\n" : " messages\n");
+  list += std::to_string(count);
+  list += count == 1 ? " message\n" : " messages\n";
+  out.write(list.data(), static_cast<std::streamsize>(list.size()));
   return count;
 }
 
