@@ -60,9 +60,7 @@ void ListCurrent(poster::MessageArea& area, ListFields& fields, std::string* lis
   fields.from = area.GetFrom();
   fields.to = area.GetTo();
   fields.subject = area.GetSubject();
-  fields.flags.clear();
-  for (const Flag& f : kFlags)
-    if ((area.*f.isSet)()) fields.flags += f.letter;
+  fields.flags = FlagLetters(area);
   AppendListLine(fields, list);
   list->push_back('\n');
 }
