@@ -78,6 +78,8 @@ ExitRequest Door::Run(const std::vector<std::string>& args) {
   control.UseLog = true;
   io.OpenLog();  // the kit tells the sysop when it cannot
   if (!refusedLog.empty()) io.Log(refusedLog);
+  if (!shared::IsKnownMessageBaseType(ctx_.setup.MessageBaseType))
+    return WithUnknownMessageBase(ctx_.setup.MessageBaseType);
   control.BeforeExitHook = [this] { Leave(); };
   // The caller's lock first, then what killed doors left (under it, nothing else moves
   // this caller's account), and only then the account is read.
@@ -165,6 +167,24 @@ ExitRequest Door::WithoutSetup(const std::string& reason) {
   return {kErrorlevelNoSetup, false};
 }
 
+ExitRequest Door::WithUnknownMessageBase(uint16_t type) {
+  DoorIo& io = ctx_.io;
+  // Every notice and refund request would go to a guessed kind of base; before anything
+  // is bought the sysop has to choose the base again.
+  const std::string reason = Format(
+      "VDCSETUP.CFG names message base type %u, which is none of Hudson (1), JAM (2), "
+      "Squish (4), EzyCom (8) and Fido *.MSG (16); choose the message base in VDCSETUP",
+      static_cast<unsigned>(type));
+  io.Log(reason);
+  io.LocalPrint(Format("\n\r \xFE %s\n\r", reason.c_str()));
+  io.ClearScreen();
+  io.Print(
+      "\n\r`bright red`WARNING: `bright white`The door's setup is damaged, please notify sysop");
+  io.Print("\n\r\n\rReturn to Main Board");
+  PressEnter(io);
+  return {kErrorlevelNoSetup, false};
+}
+
 void Door::AskLocalName() {
   DoorIo& io = ctx_.io;
   io.ClearScreen();
@@ -174,7 +194,7 @@ void Door::AskLocalName() {
     io.LocalPrint("\n\r   Please Enter Your Name > ");
     name = io.InputLine(kLocalNameLength, ' ', 254);
   }
-  ctx_.control.CallerName = name.substr(0, kLocalNameLength);
+  ctx_.control.CallerName = shared::CallerName(name.substr(0, kLocalNameLength));
 }
 
 }  // namespace veldc::door

@@ -33,6 +33,8 @@ class Door {
 
  private:
   ExitRequest WithoutSetup(const std::string& reason);
+  // A message base type the door does not know: logged, and the door ends.
+  ExitRequest WithUnknownMessageBase(uint16_t type);
   void AskLocalName();
 
   DoorContext ctx_;

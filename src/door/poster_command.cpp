@@ -5,6 +5,7 @@
 
 #include "door/text_format.h"
 #include "platform/environment.h"
+#include "shared/caller_text.h"
 
 namespace veldc::door {
 namespace {
@@ -36,7 +37,7 @@ bool NamesDrive(std::string_view word, char drive) {
 }  // namespace
 
 std::string AddresseeWord(std::string_view name) {
-  std::string word = std::string{kSwitchPrefix, 'T'} + std::string(name);
+  std::string word = std::string{kSwitchPrefix, 'T'} + shared::WithoutControlCharacters(name);
   std::replace(word.begin(), word.end(), ' ', '_');
   return word;
 }

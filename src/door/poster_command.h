@@ -18,7 +18,8 @@ constexpr char kSwitchPrefix = '-';
 // How the poster is named in the log, whatever file of the host it is.
 constexpr std::string_view kPosterLogName = "VDCIMPRT.EXE";
 
-// "-T" and the name with each blank as "_", so that it stays one word.
+// "-T" and the name with each blank as "_", so that it stays one word, and without
+// control characters, which have no place in a message header.
 std::string AddresseeWord(std::string_view name);
 // "-A", the format letter of the setup's message base and the base's location.
 std::string AreaWord(const shared::SetupRecord& setup);

@@ -245,6 +245,31 @@ ResolvedPath ResolvePath(std::string_view dosPath, bool writtenMissing) {
   return result;
 }
 
+ResolvedPath InResolvedDirectory(std::string_view dosPath) {
+  const std::string path = NormalizeSeparators(dosPath);
+  const size_t sep = path.rfind('/');
+  // A bare name, or a drive and a name ("C:X"), lies in a directory named by what
+  // comes before it.
+  const size_t nameStart =
+      sep == std::string::npos ? (path.size() >= 2 && path[1] == ':' ? 2 : 0) : sep + 1;
+  const std::string directory = path.substr(0, nameStart);
+  const std::string name = path.substr(nameStart);
+  ResolvedPath result;
+  if (directory.empty()) {
+    result.path = name;
+    return result;
+  }
+  result = ResolvePath(directory);
+  if (result.error == 0 && !result.exists && result.path != "/") {
+    result.error = kDosPathNotFound;
+    result.message = "directory " + result.path + " does not exist";
+  }
+  if (result.error != 0) return result;
+  result.path = WithTrailingSeparator(result.path) + name;
+  result.exists = false;
+  return result;
+}
+
 bool MatchesWildcard(std::string_view pattern, std::string_view name) {
   if (name == "." || name == "..") return false;
   std::string_view ps, pe, ns, ne;

@@ -30,6 +30,11 @@ ResolvedPath ResolvePath(std::string_view dosPath, bool writtenMissing = false);
 // drive or a path that leaves its drive.
 ResolvedPath PathAsWritten(std::string_view dosPath);
 
+// The path with its directory resolved as ResolvePath does and its last name taken as
+// written, not searched for in other cases: for a name that is new in its directory.
+// `exists` is not set. Error 3 when the directory cannot be resolved.
+ResolvedPath InResolvedDirectory(std::string_view dosPath);
+
 // ResolvePath made absolute from the current directory, for a path handed to a
 // program started elsewhere; the path as given when it cannot be resolved.
 std::string AbsoluteHostPath(std::string_view dosPath);

@@ -47,7 +47,7 @@ void Wrap() {
   s.finished = true;
   s.hookRunning = false;
   if (s.started) {
-    WriteBackResult r = WriteBackDropFile(s.drop, c, DebugRetries());
+    WriteBackResult r = WriteBackDropFile(s.drop, c, DebugRetries(), &s.readBack);
     if (!r.ok) {
       WriteLogLine("Unable to write the caller's data back to the drop file: " + r.message);
       if (!s.console.IsLine() || !s.logOpen)
@@ -58,7 +58,7 @@ void Wrap() {
     if (s.logOpen)
       for (const std::string& line :
            WriteBackLogLines(s.drop.kind, DropFileKindName(s.drop.kind),
-                             WriteBackChanges(s.drop.kind, s.readBack, WriteBackFieldsOf(c)), r.ok))
+                             WriteBackChanges(s.readBack, WriteBackFieldsOf(c), r.carried), r.ok))
         WriteLogLine(line);
   }
   if (s.logOpen && !s.inAtExit)

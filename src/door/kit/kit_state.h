@@ -55,6 +55,7 @@ struct KitState {
   LogFile log;
   bool logOpen = false;
   std::vector<std::string> pendingDebug;
+  std::vector<std::string> pendingLog;  // notes for the sysop from before the log opened
 
   Personality personality = Personality::kDefault;
   bool statusArea = false;
@@ -107,6 +108,11 @@ void LeaveWithoutKitExit();
 
 // A line for the log file (or the local console when there is no log).
 void WriteLogLine(std::string_view text);
+// Something the sysop must know: on the local console (when there is one) and in the
+// log, as soon as it is open.
+void NoteForSysop(std::string_view text);
+// Writes the lines that waited for the log to open.
+void WritePendingLogLines();
 // A diagnostics line, written only with VELDC_DEBUG=1.
 void DebugLog(std::string_view text);
 RetryNote DebugRetries();

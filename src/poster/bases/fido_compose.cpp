@@ -87,7 +87,7 @@ void FidoArea::BeginMessage() {
   std::memset(hdr_, 0, sizeof hdr_);
   DiscardComposed();
   CloseRead();
-  tempName_ = UniqueTempName(location_);
+  tempName_ = NewTempFile(location_);
   if (tempName_.empty()) {
     error_ = kFidoNoTempName;
     return;
@@ -246,12 +246,17 @@ void FidoArea::WriteStamps() {
 }
 
 uint16_t FidoArea::GiveNumber() {
-  for (int32_t number = GetHighNumber() + 1;; ++number) {
+  // A directory that cannot be searched still gets numbers from 2 up: the rename finds
+  // the free one.
+  if (!ListForSaving()) highestSaved_ = 1;
+  for (int32_t number = highestSaved_ + 1;; ++number) {
     // Reply links hold 16 bits: a number past 65535 would come out as 0 and up again.
     if (number > kHighestNumber) return kFidoNumbersUsedUp;
-    const int rc = platform::RenameFile(tempName_, PathOf(MessageFileName(number)));
+    // The listing saw every number in any case, so the new name needs no second look.
+    const int rc = platform::RenameFileToNewName(tempName_, PathOf(MessageFileName(number)));
     if (rc == 0) {
       current_ = number;
+      highestSaved_ = number;
       return 0;
     }
     // The rename never replaces a file: another writer has just taken this number
@@ -280,7 +285,10 @@ uint16_t FidoArea::Save() {
   compose_->Close();
   composing_ = false;
   tempName_.clear();
-  RemoveDeadComposerFiles();
+  if (!swept_) {
+    swept_ = true;
+    RemoveDeadComposerFiles();
+  }
   return 0;
 }
 

@@ -51,7 +51,8 @@ TEST(WriteBackRecordTest, EachChangedFieldIsNamedWithWhetherTheFileCarriesIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(
-        WriteBackLogLines(c.kind, c.name, WriteBackChanges(c.kind, Before(), After()), c.written),
+        WriteBackLogLines(c.kind, c.name,
+                          WriteBackChanges(Before(), After(), FieldsCarriedBy(c.kind)), c.written),
         c.lines);
   }
 }
@@ -61,10 +62,21 @@ TEST(WriteBackRecordTest, OnlyChangedFieldsAreListed) {
   after.netmailCredit = 60;
   after.subscriptionDate = "";
   EXPECT_EQ(WriteBackLogLines(DropFileKind::kLocal, "none (local)",
-                              WriteBackChanges(DropFileKind::kLocal, Before(), after), true),
+                              WriteBackChanges(Before(), after, 0), true),
             (std::vector<std::string>{"Apply by hand (no drop file): expiry 01-31-26 -> none",
                                       "Apply by hand (no drop file): netmail credit 10 -> 60"}));
-  EXPECT_TRUE(WriteBackChanges(DropFileKind::kExitInfoR2, Before(), Before()).empty());
+  EXPECT_TRUE(WriteBackChanges(Before(), Before(), kEveryWriteBackField).empty());
+}
+
+// A field the form has but whose new value the file cannot take (an expiry that DOOR.SYS
+// cannot clear) is to be applied by hand, and the line says why.
+TEST(WriteBackRecordTest, AValueTheFileCannotHoldIsToBeAppliedByHand) {
+  WriteBackFields after = Before();
+  after.subscriptionDate = "";
+  EXPECT_EQ(WriteBackLogLines(DropFileKind::kDoorSysLong, "DOOR.SYS",
+                              WriteBackChanges(Before(), after, 0), true),
+            (std::vector<std::string>{
+                "Apply by hand (DOOR.SYS cannot hold it): expiry 01-31-26 -> none"}));
 }
 
 }  // namespace
