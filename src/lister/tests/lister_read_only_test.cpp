@@ -90,11 +90,9 @@ TEST_P(ListerReadOnlyTest, AnswersAtOnceOnABaseTheUserMayOnlyRead) {
 
   const std::string log = work / "trace";
   std::vector<std::string> argv = {
-      "strace",
-      "-f",
-      "-o",
-      log,
-      "-e",
+      "strace", "-f", "-o", log,
+      // The leak checker of a sanitized build cannot run under a tracer.
+      "-E", testing::UntracedLeakCheck(), "-e",
       "trace=open,openat,creat,fcntl,flock,nanosleep,clock_nanosleep,unlink,unlinkat,rename,"
       "renameat,renameat2,truncate,ftruncate,mkdir,mkdirat,pwrite64"};
   // As root every file is writable whatever its mode: the lister runs as nobody.
@@ -103,7 +101,6 @@ TEST_P(ListerReadOnlyTest, AnswersAtOnceOnABaseTheUserMayOnlyRead) {
        {testing::BinPath("vdcread"), "-A" + areaText, std::string("--all")})
     argv.push_back(word);
   testing::ProcessOptions options;
-  options.setEnv["ASAN_OPTIONS"] = testing::UntracedLeakCheck();
   // Only a guard against a run that waits for a writer that never comes.
   options.timeout = std::chrono::seconds(20);
   testing::ProcessResult r = testing::RunProcess(argv, "", options);
