@@ -95,10 +95,16 @@ TEST_P(ListerReadOnlyTest, AnswersAtOnceOnABaseTheUserMayOnlyRead) {
       "-E", testing::UntracedLeakCheck(), "-e",
       "trace=open,openat,creat,fcntl,flock,nanosleep,clock_nanosleep,unlink,unlinkat,rename,"
       "renameat,renameat2,truncate,ftruncate,mkdir,mkdirat,pwrite64"};
-  // As root every file is writable whatever its mode: the lister runs as nobody.
-  if (geteuid() == 0) argv.insert(argv.end(), {"-u", "nobody"});
-  for (const std::string& word :
-       {testing::BinPath("vdcread"), "-A" + areaText, std::string("--all")})
+  // As root every file is writable whatever its mode: the lister runs as nobody, from
+  // a copy that nobody may run wherever the build tree lies.
+  std::string lister = testing::BinPath("vdcread");
+  if (geteuid() == 0) {
+    argv.insert(argv.end(), {"-u", "nobody"});
+    fs::permissions(work.path(), fs::perms(0755));
+    fs::copy_file(lister, work / "vdcread");
+    lister = work / "vdcread";
+  }
+  for (const std::string& word : {lister, "-A" + areaText, std::string("--all")})
     argv.push_back(word);
   testing::ProcessOptions options;
   // Only a guard against a run that waits for a writer that never comes.
