@@ -3,6 +3,7 @@
 #include "door/command_line.h"
 #include "door/display_files.h"
 #include "door/door_directory.h"
+#include "door/drop_warnings.h"
 #include "door/leaving.h"
 #include "door/log_name.h"
 #include "door/main_menu.h"
@@ -78,6 +79,7 @@ ExitRequest Door::Run(const std::vector<std::string>& args) {
   control.UseLog = true;
   io.OpenLog();  // the kit tells the sysop when it cannot
   if (!refusedLog.empty()) io.Log(refusedLog);
+  WarnOfDropFileNames(ctx_);
   if (!shared::IsKnownMessageBaseType(ctx_.setup.MessageBaseType))
     return WithUnknownMessageBase(ctx_.setup.MessageBaseType);
   control.BeforeExitHook = [this] { Leave(); };

@@ -67,7 +67,7 @@ void PostRefundRequests(DoorContext& ctx, const std::string& poster, const platf
       ctx, poster,
       {path, AddresseeWord(ctx.setup.SysopName), AreaWord(ctx.setup),
        SubjectWord("Refund_Requested")},
-      [&] { return !platform::NamesOpenFile(file, path); },
+      true, [&] { return !platform::NamesOpenFile(file, path); },
       // The request waits in its file, which the next request's post takes along.
       [&] {
         if (!platform::NamesOpenFile(file, path)) return std::string();

@@ -505,6 +505,7 @@ int RenameFile(std::string_view fromDosPath, std::string_view toDosPath) {
   // DOS never replaces an existing file by a rename.
   if (renameat2(AT_FDCWD, from.path.c_str(), AT_FDCWD, to.path.c_str(), RENAME_NOREPLACE) != 0)
     return DosErrorFromErrno(errno);
+  ForgetKnownDirectoriesUnder(from.path);
   return 0;
 }
 
@@ -524,6 +525,8 @@ int ReplaceFile(std::string_view fromDosPath, std::string_view toDosPath) {
   ResolvedPath to = ResolvePath(toDosPath);
   if (to.error != 0) return to.error;
   if (::rename(from.path.c_str(), to.path.c_str()) != 0) return DosErrorFromErrno(errno);
+  ForgetKnownDirectoriesUnder(from.path);
+  ForgetKnownDirectoriesUnder(to.path);
   // The new name is durable only once the directory itself is on disk.
   std::string dir = DirectoryPart(to.path);
   int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

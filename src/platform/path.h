@@ -25,6 +25,12 @@ struct ResolvedPath {
 // looked at again.
 ResolvedPath ResolvePath(std::string_view dosPath, bool writtenMissing = false);
 
+// ResolvePath keeps the directories it found for the rest of the run (those named
+// relative to the current directory until it changes): a path that names one of them
+// in another case is taken in the case found. This forgets those at or below a host
+// path that was renamed.
+void ForgetKnownDirectoriesUnder(std::string_view hostPath);
+
 // The host path as written: separators and the drive mapped, no name looked up. When
 // it names an existing file, ResolvePath names the same file. Error 3 for an unmapped
 // drive or a path that leaves its drive.

@@ -174,6 +174,7 @@ void KitStart() {
     OpenLine(s);
   } else if (ReadDropFile(dropDir, &c, &s.drop, &error, DebugRetries())) {
     c.DropFileKind = s.drop.kind;
+    c.DropFile = platform::AbsoluteHostPath(s.drop.path);
     if (c.BbsName.empty()) c.BbsName = c.SystemName;
     s.localMode = c.Baud == 0;
     DebugLog("Drop file " + s.drop.path + " read: " + DropFileKindName(s.drop.kind));
