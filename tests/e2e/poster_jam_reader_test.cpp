@@ -80,6 +80,7 @@ struct Posted {
   std::vector<std::string> switches;
   std::string from, to, subject, date;  // as the reader should show them
   std::vector<std::string> body;
+  std::string file;  // the text file's bytes when not the lines ended by CR LF
 };
 
 TEST(PosterJamReaderTest, AnIndependentReaderSeesEveryMessageAsPosted) {
@@ -122,12 +123,22 @@ TEST(PosterJamReaderTest, AnIndependentReaderSeesEveryMessageAsPosted) {
        "A long one",
        "Fri, 2 Jan 2026 03:04:00 GMT",
        longLines},
+      // As a Linux editor saves it: every line ended by LF alone.
+      {"2026-03-04 05:06:00",
+       {},
+       {},
+       "Sysop",
+       "All",
+       "Subject line",
+       "Wed, 4 Mar 2026 05:06:00 GMT",
+       {"first line", "", "third line"},
+       "%SSubject_line\nfirst line\n\nthird line\n"},
   };
   testing::ProcessOptions options = InDirectory(dir.str());
   options.setEnv["FAKETIME_DONT_FAKE_MONOTONIC"] = "1";
   options.setEnv["ASAN_OPTIONS"] = "verify_asan_link_order=0";
   for (const Posted& p : posted) {
-    testing::WriteFile(dir / "VELDCHIT.TMP", TextFile(p.lines));
+    testing::WriteFile(dir / "VELDCHIT.TMP", p.file.empty() ? TextFile(p.lines) : p.file);
     std::vector<std::string> argv = {"faketime", "-f", "@" + p.clock};
     for (const std::string& word : PostInto(location, p.switches)) argv.push_back(word);
     ProcessResult r = testing::RunProcess(argv, "", options);
@@ -144,9 +155,9 @@ TEST(PosterJamReaderTest, AnIndependentReaderSeesEveryMessageAsPosted) {
   ProcessResult r = testing::RunProcess(argv, "");
   ASSERT_EQ(r.exitStatus, 0) << r.output << r.errors;
   const Group g = ParseReport(r.output);
-  EXPECT_EQ(g.count, 3) << r.output;
+  EXPECT_EQ(g.count, 4) << r.output;
   EXPECT_EQ(g.first, 1);
-  EXPECT_EQ(g.last, 3);
+  EXPECT_EQ(g.last, 4);
   ASSERT_EQ(g.articles.size(), posted.size()) << r.output;
   for (size_t i = 0; i < posted.size(); ++i) {
     const Article& a = g.articles[i];

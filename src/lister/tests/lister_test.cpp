@@ -110,10 +110,12 @@ class ListerTest : public ListerRunTest {
     for (const Message& m : kMessages) ASSERT_NO_FATAL_FAILURE(Post(m));
   }
 
-  // One vdcimprt run, its clock at a fixed moment, posting one text file.
-  void Post(const Message& m, const std::vector<std::string>& more = {}) {
+  // One vdcimprt run, its clock at a fixed moment, posting one text file: the lines
+  // ended by `end`.
+  void Post(const Message& m, const std::vector<std::string>& more = {},
+            const std::string& end = "\r\n") {
     std::string text;
-    for (const std::string& line : m.lines) text += line + "\r\n";
+    for (const std::string& line : m.lines) text += line + end;
     testing::WriteFile(dir / "VELDCHIT.TMP", text);
     testing::ProcessOptions options;
     options.workingDirectory = dir.str();
@@ -236,6 +238,16 @@ TEST_P(ListerTest, AllShowsEveryMessageInFull) {
     ASSERT_NE(found, std::string::npos) << piece << " in\n" << all;
     at = found;
   }
+}
+
+TEST_P(ListerTest, ATextFileWithLinuxLineEndsKeepsItsLines) {
+  ASSERT_NO_FATAL_FAILURE(
+      Post({"All", "Unused", {"%SSubject_line", "first line", "", "third line"}}, {}, "\n"));
+  EXPECT_EQ(Run({Area(), Number(3)}), kExitShown) << err_.str();
+  const std::string shown = out_.str();
+  EXPECT_EQ(HeaderValue(shown, "Subject: "), "Subject line") << shown;
+  EXPECT_NE(shown.find(std::string(79, '-') + "\nfirst line\n\nthird line\n"), std::string::npos)
+      << shown;
 }
 
 TEST_P(ListerTest, ANumberThatIsNotThereIsReported) {
