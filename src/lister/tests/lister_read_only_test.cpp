@@ -15,6 +15,7 @@
 
 #include "lister/lister_run.h"
 #include "lister_bases.h"
+#include "test_tools.h"
 
 namespace veldc::lister {
 namespace {
@@ -79,7 +80,7 @@ std::vector<std::string> WriterActions(const std::string& log, const std::string
 class ListerReadOnlyTest : public ::testing::TestWithParam<Kind> {};
 
 TEST_P(ListerReadOnlyTest, AnswersAtOnceOnABaseTheUserMayOnlyRead) {
-  if (!testing::FaultToolAvailable()) GTEST_SKIP() << "strace is not installed";
+  VELDC_NEED_TOOL("strace");
   testing::TempDir dir, work;
   const std::string areaText = MakeBase(GetParam(), dir.str(),
                                         {{"Sysop", "Jane Sample", "First one", {"The first text."}},
