@@ -324,12 +324,6 @@ std::vector<std::string> WithFault(const Fault& fault, const std::vector<std::st
                                       "-E",     UntracedLeakCheck()};
   if (fault.followChildren) wrapped.push_back("-f");
   for (const std::string& path : fault.paths) wrapped.insert(wrapped.end(), {"-P", path});
-  // The leak checker cannot run under a tracer; other builds ignore the setting.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  wrapped.insert(
-      wrapped.end(),
-      {"-E", std::string("ASAN_OPTIONS=") +
-                 (asan != nullptr && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0"});
   wrapped.insert(wrapped.end(),
                  {"-e", "trace=" + fault.syscall, "-e",
                   "inject=" + fault.syscall + ":" + action + ":when=" + std::to_string(fault.nth)});
