@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The programs build and install with the build tools alone:
-#  - a tree configured with BUILD_TESTING=OFF, in which GoogleTest and Google Benchmark
-#    cannot be found, builds every program and no test;
+#  - the release tree (make install, package and demo build there) is configured with
+#    BUILD_TESTING=OFF and with GoogleTest and Google Benchmark made unfindable, and
+#    builds every program and no test;
 #  - make install DESTDIR=... with a package manager that only records its calls
 #    (dpkg-query finds nothing installed; apt-get, dpkg and sudo write down what they
 #    were asked) asks for no test tool, and the programs it installs are stripped.
@@ -12,13 +13,17 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "check-install: $*" >&2; exit 1; }
 programs=(veldchit vdcimprt vdcutil vdcread vdcsetup vdcdemo)
 
-cmake --no-warn-unused-cli -S . -B "$work/no-tests" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
-cmake --build "$work/no-tests" -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
-for p in "${programs[@]}"; do
-  [ -x "$work/no-tests/bin/$p" ] || fail "BUILD_TESTING=OFF did not build $p"
+make programs >/dev/null
+cache=build/release/CMakeCache.txt
+for setting in BUILD_TESTING=OFF CMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+  CMAKE_DISABLE_FIND_PACKAGE_benchmark=ON; do
+  grep -q "^${setting%%=*}:[A-Z]*=${setting#*=}\$" "$cache" ||
+    fail "the release tree is not configured with $setting"
 done
-tests=$(find "$work/no-tests" -type f -name '*_tests' | head -n 1)
+for p in "${programs[@]}"; do
+  [ -x "build/release/bin/$p" ] || fail "BUILD_TESTING=OFF did not build $p"
+done
+tests=$(find build/release -type f -name '*_tests' | head -n 1)
 [ -z "$tests" ] || fail "BUILD_TESTING=OFF built a test program: $tests"
 echo "check-install: the programs build without GoogleTest and Google Benchmark"
 
