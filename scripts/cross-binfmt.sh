@@ -5,8 +5,8 @@
 # the built programs. Needs root the first time; says what to run otherwise.
 set -eu
 case "${1:-}" in
-  arm64) qemu=qemu-aarch64 ;;
-  armhf) qemu=qemu-arm ;;
+  arm64) qemu="qemu-aarch64" ;;
+  armhf) qemu="qemu-arm" ;;
   *) echo "usage: $0 arm64|armhf" >&2; exit 2 ;;
 esac
 dir=/proc/sys/fs/binfmt_misc

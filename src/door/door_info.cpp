@@ -27,11 +27,15 @@ const shared::ProgramInfo kDoorInfo = {
     "  VELDC_CHARSET         UTF-8 or CP437: the caller's and the console's charset\n"
     "  VELDC_CONSOLE         file or device for the sysop's console\n"
     "  VELDC_DEBUG=1         extra log lines\n"
+    "  VELDC_POSTER          a program that posts in place of vdcimprt\n"
+    "  VELDC_ON_UPGRADE      a program told of each purchase (waited for up to 30 s)\n"
+    "                        (both: see /usr/share/veldchit/bridges/README)\n"
     "\n"
     "Log: the setup's log file name with \"%\" as the three-digit node (VDC%.LOG gives\n"
     "VDC001.LOG on node 1); VELDF<node>.LOG in the door directory without a setup.\n"
     "\n"
-    "Exit status: 0 normal end, 1 no account, 13 no VDCSETUP.CFG, 110 no drop file,\n"
+    "Exit status: 0 normal end, 1 no account or a switch it does not know (nothing\n"
+    "read or written), 13 no VDCSETUP.CFG, 110 no drop file,\n"
     "111 carrier lost, 112 time limit, 113 inactivity, 114 sysop hang-up, 115 sysop\n"
     "return, 255 no upgrade option.\n",
 };

@@ -58,9 +58,13 @@ void KitDoorIo::Yield() {
 void KitDoorIo::Flush() {
   kit::KitFlush();
 }
-ProgramRun KitDoorIo::RunProgram(const std::vector<std::string>& argv) {
-  kit::CommandResult result = kit::KitRunProgram(argv);
-  return {result.started, result.exitStatus};
+ProgramRun KitDoorIo::RunProgram(const std::vector<std::string>& argv,
+                                 const ProgramOptions& options) {
+  kit::CommandResult result = kit::KitRunProgram(argv, {options.environment, options.timeLimitMs});
+  return {result.started, result.exitStatus, result.signal, result.timedOut, result.output};
+}
+void KitDoorIo::ApplyByHand(std::string_view reason) {
+  kit::KitApplyByHand(reason);
 }
 
 }  // namespace veldc::door

@@ -10,8 +10,8 @@
 
 namespace veldc::door {
 
-// The poster's host path (vdcimprt, VDCIMPRT or VDCIMPRT.EXE in the door directory
-// or on PATH); empty when there is none.
+// The program VELDC_POSTER names, else the poster's host path (vdcimprt, VDCIMPRT or
+// VDCIMPRT.EXE in the door directory or on PATH); empty when there is none.
 std::string FindPoster(std::string_view doorDir);
 
 // The message text file of a node, in the door directory: VELDCHIT.007 on node 7.

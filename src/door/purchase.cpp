@@ -9,6 +9,7 @@
 #include "door/notifications.h"
 #include "door/screens.h"
 #include "door/text_format.h"
+#include "door/upgrade_hook.h"
 
 namespace veldc::door {
 namespace {
@@ -126,6 +127,7 @@ void BuyOption(DoorContext& ctx, int n) {
     NotEnoughCredit(io, account.balance);
     return;
   }
+  const uint16_t oldLevel = ctx.control.SecurityLevel;
   std::vector<ChangeNote> notes = ApplyOption(ctx, option);
   account.balance -= option.Cost;
   NotePurchase(ctx, n, option);
@@ -134,6 +136,7 @@ void BuyOption(DoorContext& ctx, int n) {
     io.Log(note.logged);
   }
   SaveAccount(ctx);
+  RunUpgradeProgram(ctx, oldLevel, n, option);
 
   if (HasLevelScreen(ctx.filesDir, n)) {
     io.ClearScreen();
@@ -147,7 +150,7 @@ void BuyOption(DoorContext& ctx, int n) {
 
   std::string poster = FindPoster(ctx.filesDir);
   if (poster.empty())
-    io.Log("Unable to located VDCIMPRT.EXE");
+    io.Log("Unable to located vdcimprt");
   else
     NotifyAfterPurchase(ctx, poster);
   PressEnter(io);

@@ -56,9 +56,9 @@ void Wrap() {
       DebugLog("Caller's data written back to " + s.drop.path);
     }
     if (s.logOpen)
-      for (const std::string& line :
-           WriteBackLogLines(s.drop.kind, DropFileKindName(s.drop.kind),
-                             WriteBackChanges(s.readBack, WriteBackFieldsOf(c), r.carried), r.ok))
+      for (const std::string& line : WriteBackLogLines(
+               s.drop.kind, DropFileKindName(s.drop.kind),
+               WriteBackChanges(s.readBack, WriteBackFieldsOf(c), r.carried), r.ok, s.applyByHand))
         WriteLogLine(line);
   }
   if (s.logOpen && !s.inAtExit)
@@ -107,6 +107,13 @@ void LeaveWithoutKitExit() {
   s.exiting = true;
   s.inAtExit = true;
   Wrap();
+}
+
+void KitApplyByHand(std::string_view reason) {
+  std::string& noted = State().applyByHand;
+  if (noted.find(reason) != std::string::npos) return;
+  if (!noted.empty()) noted += "; ";
+  noted += reason;
 }
 
 void KitExit(int errorlevel, bool hangUp) {

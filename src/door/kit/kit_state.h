@@ -44,6 +44,7 @@ struct KitState {
   bool localMode = false;
   DropSource drop;
   WriteBackFields readBack;  // the caller's changeable fields as the drop file gave them
+  std::string applyByHand;   // why every change is to be applied by hand; empty: none
   Descriptors descriptors;
   CallerLine line;
   LocalConsole console;

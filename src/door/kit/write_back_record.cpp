@@ -77,20 +77,22 @@ std::vector<WriteBackChange> WriteBackChanges(const WriteBackFields& b, const Wr
 
 std::vector<std::string> WriteBackLogLines(DropFileKind kind, const std::string& kindName,
                                            const std::vector<WriteBackChange>& changes,
-                                           bool written) {
+                                           bool written, const std::string& byHand) {
   std::vector<std::string> lines;
   for (const WriteBackChange& c : changes) {
     const std::string what = c.field + " " + c.before + " -> " + c.after;
-    if (c.carried && written)
-      lines.push_back("Wrote back to " + kindName + ": " + what);
-    else if (c.carried)
-      lines.push_back("Apply by hand (the write-back failed): " + what);
-    else if (kind == DropFileKind::kLocal)
-      lines.push_back("Apply by hand (no drop file): " + what);
-    else if ((FieldsCarriedBy(kind) & c.bit) != 0)
-      lines.push_back("Apply by hand (" + kindName + " cannot hold it): " + what);
-    else
-      lines.push_back("Apply by hand (not in " + kindName + "): " + what);
+    std::string why;  // empty: the BBS has it from the file
+    if (c.carried && !written)
+      why = "the write-back failed";
+    else if (!c.carried && kind == DropFileKind::kLocal)
+      why = "no drop file";
+    else if (!c.carried && (FieldsCarriedBy(kind) & c.bit) != 0)
+      why = kindName + " cannot hold it";
+    else if (!c.carried)
+      why = "not in " + kindName;
+    if (!byHand.empty()) why = byHand + "; " + (why.empty() ? "written back to " + kindName : why);
+    lines.push_back(why.empty() ? "Wrote back to " + kindName + ": " + what
+                                : "Apply by hand (" + why + "): " + what);
   }
   return lines;
 }

@@ -57,8 +57,10 @@ std::vector<WriteBackChange> WriteBackChanges(const WriteBackFields& before,
 // The log lines for the changes: "Wrote back to <kind>: security level 20 -> 50" for
 // a carried field whose write succeeded, "Apply by hand (<why>): group 1 -> 3" for
 // the others (the file has no such field, cannot hold the value, or the write failed).
+// With `byHand` (why the changes do not reach the BBS by themselves) every change is
+// to be applied by hand, and a written one says so too.
 std::vector<std::string> WriteBackLogLines(DropFileKind kind, const std::string& kindName,
                                            const std::vector<WriteBackChange>& changes,
-                                           bool written);
+                                           bool written, const std::string& byHand = {});
 
 }  // namespace veldc::kit

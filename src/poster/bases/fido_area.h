@@ -141,8 +141,6 @@ class FidoArea : public MessageArea {
   // Added operations.
   // The zone of both addresses of a message read without an INTL line.
   virtual void SetDefaultZone(int16_t zone);
-  // Moves the read position past one line feed or ^A standing there.
-  virtual void SkipControlLead();
   // Takes the zones of "INTL dest orig" (without its ^A); false when it is not one.
   virtual bool ReadIntlZones(std::string_view line);
   // Takes the point of "TOPT n" or "FMPT n"; false when it is neither.

@@ -231,16 +231,7 @@ void FidoArea::WriteStamps() {
   PutWord(kDateArrived, static_cast<uint16_t>(arrived >> 16));
   PutWord(kDateArrived + 2, static_cast<uint16_t>(arrived));
 
-  const std::string date = PadLeft(date_, '0', 8);
-  const std::string time = PadLeft(time_, '0', 5);
-  DateTime written;
-  const int year = ParseNumber(date.substr(6, 2));
-  written.Year = static_cast<uint16_t>(year <= 79 ? 2000 + year : 1900 + year);
-  written.Month = static_cast<uint16_t>(ParseNumber(date.substr(0, 2)));
-  written.Day = static_cast<uint16_t>(ParseNumber(date.substr(3, 2)));
-  written.Hour = static_cast<uint16_t>(ParseNumber(time.substr(0, 2)));
-  written.Minute = static_cast<uint16_t>(ParseNumber(time.substr(3, 2)));
-  const uint32_t packed = PackDateTime(written);
+  const uint32_t packed = PackDateTime(ParseDateAndTime(date_, time_));
   PutWord(kDateWritten, static_cast<uint16_t>(packed >> 16));
   PutWord(kDateWritten + 2, static_cast<uint16_t>(packed));
 }

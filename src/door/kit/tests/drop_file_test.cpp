@@ -225,6 +225,47 @@ TEST(DropFileReadTest, CallerNameEndsAtANulAndAtTheStoredLength) {
   }
 }
 
+// The caller's record number in the BBS, from every kind that carries one, and the
+// path of the file the kit read.
+TEST(DropFileReadTest, UserNumberAndDropFileOfEveryKind) {
+  struct Case {
+    const char* file;
+    std::string bytes;
+    const char* userNumber;
+  } cases[] = {
+      {"DOOR.SYS", Lines(fixtures::DoorSysLong()), "37"},
+      {"DOOR32.SYS", Lines(fixtures::Door32()), "37"},
+      {"CHAIN.TXT", Lines(fixtures::ChainTxt()), "37"},
+      {"SFDOORS.DAT", Lines(fixtures::SfDoors()), "37"},
+      {"CALLINFO.BBS", Lines(fixtures::CallInfo()), "37"},
+      {"DORINFO1.DEF", Lines(fixtures::Dorinfo()), ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.file);
+    TempDir dir;
+    WriteFile(dir / k.file, k.bytes);
+    DropSource s;
+    KitControl c = Read(dir, &s);
+    EXPECT_EQ(c.UserNumber, k.userNumber);
+    EXPECT_EQ(s.path, dir / k.file);
+  }
+  for (const ExitInfoCase& k : kExitInfoCases) {
+    SCOPED_TRACE(k.size);
+    TempDir dir;
+    WriteFile(dir / "DORINFO1.DEF", Lines(fixtures::Dorinfo()));
+    WriteFile(dir / "EXITINFO.BBS", Bytes(fixtures::ExitInfo(k.size)));
+    EXPECT_EQ(Read(dir).UserNumber, "37");
+  }
+  // A line without a number gives none; the number is read as numbers are.
+  TempDir dir;
+  auto lines = fixtures::DoorSysLong();
+  for (const auto& [line, number] : {std::pair{"", ""}, {" 0012 ", "12"}, {"x", ""}}) {
+    lines[25] = line;
+    WriteFile(dir / "DOOR.SYS", Lines(lines));
+    EXPECT_EQ(Read(dir).UserNumber, number) << line;
+  }
+}
+
 // Whatever the BBS wrote into the caller's name and texts, none of its control
 // characters reach the door: a CR in the name would address a message to someone
 // else, a ^A line would become a control line, an ESC would steer the sysop's screen.

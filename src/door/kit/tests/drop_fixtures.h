@@ -219,6 +219,7 @@ inline std::vector<uint8_t> ExitInfo(size_t size) {
     b[1236] = '1';
     b[1237] = '9';
     u16(1293, 44);
+    u16(1299, 37);
     b[2275] = 0;
     b[2276] = 0;
   } else {
@@ -234,6 +235,7 @@ inline std::vector<uint8_t> ExitInfo(size_t size) {
     b[393] = 2;
     u16(435, 44);
     i32(441, 250);
+    u16(445, 37);
     if (size >= 1493) {
       pstr(929, "Jinx");
       pstr(1046, "01-02-90");

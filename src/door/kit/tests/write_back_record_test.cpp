@@ -57,6 +57,30 @@ TEST(WriteBackRecordTest, EachChangedFieldIsNamedWithWhetherTheFileCarriesIt) {
   }
 }
 
+// A program that was to bring the changes into the BBS failed: every change is to be
+// applied by hand, whatever the file carried.
+TEST(WriteBackRecordTest, AFailedUpgradeProgramLeavesEveryChangeToTheSysop) {
+  WriteBackFields after = Before();
+  after.securityLevel = 50;
+  after.group = 3;
+  const std::string why = "the upgrade program failed";
+  EXPECT_EQ(WriteBackLogLines(
+                DropFileKind::kDoorSysLong, "DOOR.SYS",
+                WriteBackChanges(Before(), after, FieldsCarriedBy(DropFileKind::kDoorSysLong)),
+                true, why),
+            (std::vector<std::string>{
+                "Apply by hand (the upgrade program failed; written back to DOOR.SYS): security "
+                "level 20 -> 50",
+                "Apply by hand (the upgrade program failed; not in DOOR.SYS): group 1 -> 3"}));
+  EXPECT_EQ(
+      WriteBackLogLines(DropFileKind::kChainTxt, "CHAIN.TXT",
+                        WriteBackChanges(Before(), after, FieldsCarriedBy(DropFileKind::kChainTxt)),
+                        false, why)
+          .front(),
+      "Apply by hand (the upgrade program failed; the write-back failed): security level "
+      "20 -> 50");
+}
+
 TEST(WriteBackRecordTest, OnlyChangedFieldsAreListed) {
   WriteBackFields after = Before();
   after.netmailCredit = 60;
