@@ -2,7 +2,7 @@
 # cross-build.sh ARCH package|test: the Raspberry Pi builds (ARCH arm64 or armhf), in
 # build/ARCH, one configure per architecture.
 #   package  builds the programs and writes veldchit_<version>_ARCH.deb into
-#            build/default/package/, beside the amd64 one
+#            build/release/package/, beside the amd64 one
 #   test     builds the programs and the test programs that run in the emulator, and
 #            runs them there with ctest
 set -euo pipefail
@@ -15,7 +15,8 @@ case "$arch" in
 esac
 case "$what" in package | test) ;; *) echo "usage: $0 $arch package|test" >&2; exit 2 ;; esac
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
-programs=(veldchit vdcimprt vdcutil vdcread vdcsetup veldc_man_pages)
+# What the package holds (cmake/install.cmake).
+programs=(veldchit vdcimprt vdcutil vdcread vdcsetup vdcdemo)
 
 scripts/cross-deps.sh "$arch"
 [ -f "build/$arch/CMakeCache.txt" ] || cmake --preset "$arch"
@@ -24,8 +25,8 @@ if [ "$what" = package ]; then
   cmake --build "build/$arch" -j "$jobs" --target "${programs[@]}"
   # dpkg-shlibdeps finds the target's libraries in their multiarch folders and names
   # their packages in the dependencies.
-  (cd "build/$arch" && cpack -G DEB -B "$PWD/../default/package")
-  ls "build/default/package/veldchit_"*"_$arch.deb"
+  (cd "build/$arch" && cpack -G DEB -B "$PWD/../release/package")
+  ls "build/release/package/veldchit_"*"_$arch.deb"
   exit 0
 fi
 
@@ -35,5 +36,5 @@ scripts/cross-binfmt.sh "$arch"
 # Every test program of the cross preset: the libraries it lists in VELDC_TEST_ONLY.
 tests=$(sed -n 's/^VELDC_TEST_ONLY:STRING=//p' "build/$arch/CMakeCache.txt" | tr ';' '\n' | sed 's/$/_tests/')
 # shellcheck disable=SC2086
-cmake --build "build/$arch" -j "$jobs" --target "${programs[@]}" vdcdemo $tests
+cmake --build "build/$arch" -j "$jobs" --target "${programs[@]}" $tests
 ctest --preset "$arch" -j "$jobs"
