@@ -8,6 +8,13 @@ function(veldc_lean_test target)
   endif()
 endfunction()
 
+# The tests of a cross build run in the emulator and know it (VELDC_NATIVE_ONLY).
+set(veldc_emulated_tests)
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 veldc_emulator)
+  set(veldc_emulated_tests ENVIRONMENT VELDC_EMULATOR=${veldc_emulator})
+endif()
+
 # veldc_library(<name> DEPS <libs...>)
 # One static library per subsystem folder: every .cpp in the folder except main.cpp,
 # and one test program from the .cpp files in its tests/ folder.
@@ -26,7 +33,8 @@ function(veldc_library name)
     target_compile_definitions(${name}_tests PRIVATE VELDC_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
                                VELDC_TEST_DIR="${CMAKE_BINARY_DIR}/tests")
     veldc_lean_test(${name}_tests)
-    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 600)
+    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+                         PROPERTIES TIMEOUT 600 ${veldc_emulated_tests})
   endif()
 endfunction()
 
