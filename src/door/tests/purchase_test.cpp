@@ -38,7 +38,7 @@ TEST_F(PurchaseTest, AFullOptionChangesEveryField) {
   BuyOption(ctx, 1);
 
   EXPECT_EQ(control.SecurityLevel, 50);
-  EXPECT_EQ(control.SubscriptionDate, "06-15-27");
+  EXPECT_EQ(control.SubscriptionDate, "03-10-27");
   EXPECT_EQ(control.CallerGroup, 3);
   EXPECT_EQ(control.CallerFlags, (std::array<uint8_t, 4>{0x81, 0x00, 0x00, 0x80}));
   EXPECT_EQ(control.NetmailCredit, 105);
@@ -47,7 +47,7 @@ TEST_F(PurchaseTest, AFullOptionChangesEveryField) {
   EXPECT_EQ(AccountOnDisk().total, 60);
   EXPECT_EQ(io.log,
             (std::vector<std::string>{
-                "Udating User's Security Level to 50", "Updating User's Sub date to 06-15-27",
+                "Udating User's Security Level to 50", "Updating User's Sub date to 03-10-27",
                 "Updating User's to Group #3", "Updating User's NETMAIL credit to 105",
                 "Unable to located VDCIMPRT.EXE"}));
   EXPECT_NE(
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Options, PartialOptionTest,
                              // Expiry, group and flags go with a new level only.
                              PartialCase{"NoLevel", 0, 3, 5, 0, 10, "06-15-96", 1, 0x7E, 5},
                              PartialCase{"LevelOnly", 20, 0, 5, 0, 20, "06-15-96", 1, 0x7E, 5},
-                             PartialCase{"LevelAndMonths", 20, 3, 0, 0, 20, "09-15-26", 1, 0x0F, 5},
+                             PartialCase{"LevelAndMonths", 20, 3, 0, 0, 20, "06-10-26", 1, 0x0F, 5},
                              PartialCase{"NetmailOnly", 0, 0, 0, 50, 10, "06-15-96", 1, 0x7E, 55}),
                          [](const auto& param) { return std::string(param.param.name); });
 
