@@ -113,6 +113,13 @@ void Judge(CallerBooks* c, const shared::LedgerEntry* last) {
       why += "ledger total " + Money(ledgerTotal) + ", account " + Money(c->total);
     }
   }
+  if (c->records.size() > 1) {
+    if (!why.empty()) why += "; ";
+    why += std::to_string(c->records.size()) + " account records (";
+    for (size_t i = 0; i < c->records.size(); ++i)
+      why += (i == 0 ? "" : ", ") + std::to_string(c->records[i]);
+    why += ")";
+  }
   c->agrees = why.empty();
   c->why = why;
 }
@@ -146,8 +153,13 @@ BooksReport BuildBooksReport(const std::string& directory) {
       for (size_t at = 0; at + size <= bytes.size(); at += size) {
         shared::AccountRecord r = shared::AccountRecord::Decode(
             std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()) + at, size));
-        if (byName.count(r.name) != 0) continue;
+        const int64_t number = static_cast<int64_t>(at / size) + 1;
+        if (auto known = byName.find(r.name); known != byName.end()) {
+          callers[known->second].records.push_back(number);
+          continue;
+        }
         CallerBooks c;
+        c.records.push_back(number);
         c.name = r.name;
         c.hasAccount = true;
         c.balance = r.balance;
