@@ -78,6 +78,12 @@ ExitRequest Door::Run(const std::vector<std::string>& args) {
   control.UseLog = true;
   io.OpenLog();  // the kit tells the sysop when it cannot
   if (!refusedLog.empty()) io.Log(refusedLog);
+  if (ctx_.setup.AllowRefund == 1 && ctx_.setup.RefundSurcharge < 0) {
+    // The cheque would be larger than the balance.
+    io.Log(Format("The refund surcharge in VDCSETUP.CFG is negative ($%ld); no refund is offered",
+                  static_cast<long>(ctx_.setup.RefundSurcharge)));
+    ctx_.setup.AllowRefund = 0;
+  }
   control.BeforeExitHook = [this] { Leave(); };
   // The caller's lock first, then what killed doors left (under it, nothing else moves
   // this caller's account), and only then the account is read.

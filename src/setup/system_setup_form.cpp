@@ -105,7 +105,11 @@ void RunSystemSetupForm(SetupSession& session) {
   add(
       18, "Sur-Charge     ", "Surcharge to process user's refund request in dollars",
       [&r] { return Format("%-5ld", static_cast<long>(r.RefundSurcharge)); },
-      [&] { ui::EditLong(screen, &r.RefundSurcharge, 5); });
+      [&] {
+        // A negative surcharge would make the cheque larger than the balance.
+        ui::EditLong(screen, &r.RefundSurcharge, 5);
+        if (r.RefundSurcharge < 0) r.RefundSurcharge = 0;
+      });
   ui::RunForm(screen, form);
 }
 
