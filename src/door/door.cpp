@@ -21,6 +21,10 @@ namespace veldc::door {
 namespace {
 
 constexpr int kLocalNameLength = 30;
+// Another door's recovery holds a caller's lock only for a moment; a door of the
+// caller holds it for the whole call.
+constexpr int kOwnLockAttempts = 20;
+constexpr int kOwnLockPauseMs = 100;
 
 const char* AccountProblem(AccountStatus status, int dosError) {
   return status == AccountStatus::kFull ? "file full" : platform::DosErrorText(dosError);
@@ -92,8 +96,8 @@ ExitRequest Door::Run(const std::vector<std::string>& args) {
   if (lockError != 0)
     io.Log(Format("%s: %s", std::string(kCallerLockFileName).c_str(),
                   platform::DosErrorText(lockError)));
-  else if (!ctx_.callerLocks.TakeOwn(control.CallerName, 100, 100))
-    io.Log(Format("%s is in the door on another node", control.CallerName.c_str()));
+  else if (!ctx_.callerLocks.TakeOwn(control.CallerName, kOwnLockAttempts, kOwnLockPauseMs))
+    return AlreadyInTheDoor();
   RecoverInterruptedRedemptions(ctx_);
 
   if (HasIntroScreen(ctx_.filesDir)) {
@@ -150,6 +154,17 @@ ExitRequest Door::Run(const std::vector<std::string>& args) {
 
 void Door::Leave() {
   LeaveDoor(ctx_);
+}
+
+ExitRequest Door::AlreadyInTheDoor() {
+  // The other door holds the account in memory and writes it back: this one must
+  // change nothing, not even the caller's account at its end.
+  ctx_.control.BeforeExitHook = nullptr;
+  ctx_.io.Log(Format("%s is already in the door on another node; returning to the BBS",
+                     ctx_.control.CallerName.c_str()));
+  ctx_.io.Print("\n\r `bright red`You are already in this door on another node`bright white`\n\r");
+  PressEnter(ctx_.io);
+  return {0, false};
 }
 
 ExitRequest Door::WithoutSetup(const std::string& reason) {

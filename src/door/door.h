@@ -33,6 +33,8 @@ class Door {
 
  private:
   ExitRequest WithoutSetup(const std::string& reason);
+  // The caller has a door on another node: told so, and back to the BBS.
+  ExitRequest AlreadyInTheDoor();
   void AskLocalName();
 
   DoorContext ctx_;

@@ -160,8 +160,9 @@ IdCheck CheckChitId(const FileOpener& opener, const StockFiles& files, std::stri
     int64_t spentAt = -1;
     rc = FindAvailableId(used, id, &spentAt);
     if (rc != 0 || spentAt >= 0) {
-      result.problems.push_back(rc != 0 ? Problem(files.usedIds, "cannot be read, ID not redeemed", rc)
-                                        : AlreadyRedeemed(*d.path, id));
+      result.problems.push_back(rc != 0
+                                    ? Problem(files.usedIds, "cannot be read, ID not redeemed", rc)
+                                    : AlreadyRedeemed(*d.path, id));
       return result;
     }
     if (steps.found) {
@@ -278,9 +279,8 @@ void CheckChitIds(const FileOpener& opener, const StockFiles& files,
     const RedeemSteps steps = stepsFor ? stepsFor(i) : RedeemSteps{};
     IdCheck result;
     if (group[2].rc != 0) {
-      result.problems.push_back(
-          Problem(files.usedIds, "cannot be opened, ID not redeemed", group[2].rc,
-                  used.LastDenial()));
+      result.problems.push_back(Problem(files.usedIds, "cannot be opened, ID not redeemed",
+                                        group[2].rc, used.LastDenial()));
       checked(i, result);
       continue;
     }
@@ -322,8 +322,7 @@ void CheckChitIds(const FileOpener& opener, const StockFiles& files,
       if (rc == 0) rc = used.Commit();
       if (rc != 0) {
         undo();
-        result.problems.push_back(
-            Problem(files.usedIds, "cannot be written, ID not redeemed", rc));
+        result.problems.push_back(Problem(files.usedIds, "cannot be written, ID not redeemed", rc));
         break;
       }
       rc = MarkIdUsed(stocks[d], offset);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -255,6 +256,31 @@ TEST(CallerLocksTest, OneDoorPerCallerAndItsOwnLockIsNeverLetGo) {
   EXPECT_FALSE(second.TakeOther("John Doe"));
   first.ReleaseOther("John Doe");
   EXPECT_TRUE(second.TakeOther("John Doe"));
+}
+
+// Two callers whose names share a lock offset: the second still gets its door, and
+// each one's second door is refused.
+TEST(CallerLocksTest, ACallerSharingAnOffsetWithAnotherIsNotRefused) {
+  std::map<uint32_t, std::string> seen;
+  std::string first, second;
+  for (int i = 0; second.empty(); ++i) {
+    const std::string name = "Caller " + std::to_string(i);
+    auto [it, fresh] = seen.emplace(CallerLocks::OffsetsOf(name)[0], name);
+    if (!fresh) {
+      first = it->second;
+      second = name;
+    }
+  }
+  ASSERT_NE(CallerLocks::OffsetsOf(first)[1], CallerLocks::OffsetsOf(second)[1]);
+  veldc::testing::TempDir dir;
+  FileOpener opener(RetryPolicy{[] {}, 1, 1, {}});
+  CallerLocks a, b, c;
+  for (CallerLocks* locks : {&a, &b, &c}) ASSERT_EQ(locks->Open(opener, dir / "CALLERS.LCK"), 0);
+  ASSERT_TRUE(a.TakeOwn(first, 1, 0));
+  EXPECT_TRUE(b.TakeOwn(second, 1, 0));
+  EXPECT_FALSE(c.TakeOwn(first, 1, 0));
+  EXPECT_FALSE(c.TakeOwn(second, 1, 0));
+  EXPECT_FALSE(c.TakeOther(second));
 }
 
 TEST_F(RecoveryTest, AJournalThatCannotBeSettledStaysForTheNextStart) {
