@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "door/door_io.h"
+#include "door/kit/kit.h"
 
 namespace veldc::door::testing {
 
@@ -113,6 +114,19 @@ class FakeDoorIo : public DoorIo {
     ++yields;
   }
   void Flush() override {}
+  int writeBacks = 0;                  // WriteBack calls
+  std::string writeBackProblem;        // WriteBack fails with it when not empty
+  kit::KitControl* control = nullptr;  // what WriteBack keeps in writtenBack
+  std::vector<kit::KitControl> writtenBack;
+  bool WriteBack(std::string* problem) override {
+    ++writeBacks;
+    if (!writeBackProblem.empty()) {
+      *problem = writeBackProblem;
+      return false;
+    }
+    if (control != nullptr) writtenBack.push_back(*control);
+    return true;
+  }
   ProgramRun RunProgram(const std::vector<std::string>& argv) override {
     runs.push_back(argv);
     return onRun ? onRun(argv) : ProgramRun{true, 0};
