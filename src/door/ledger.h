@@ -26,8 +26,11 @@ shared::LedgerOpener LedgerOpenerOf(const DoorContext& ctx);
 shared::LedgerEntry NewLedgerEntry(const DoorContext& ctx, shared::LedgerKind kind);
 
 // Notes a change already made to the account in memory: the entry gets the balance
-// and total the record now holds.
-void NoteLedgerEntry(DoorContext& ctx, shared::LedgerEntry entry);
+// and total the record now holds. Returns the note as it waits.
+const shared::LedgerEntry& NoteLedgerEntry(DoorContext& ctx, shared::LedgerEntry entry);
+// Takes back a note whose change was undone before the account on disk got it; the
+// notes before and after it stay.
+void WithdrawLedgerNote(DoorContext& ctx, const shared::LedgerEntry& note);
 
 // Appends the notes once the record is on disk; true when nothing is left waiting.
 // A failure is logged and the notes wait for the next rewrite.

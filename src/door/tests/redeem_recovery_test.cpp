@@ -49,13 +49,24 @@ class KillLeftoverTest : public RecoveryTest, public ::testing::WithParamInterfa
 
 constexpr const char* kNote = "+1111111 10 1 5 Jane Sample\r\n";
 
+// A journal as a door writes it: each whole line with its check; a last line without
+// its line end stays as the kill left it.
+std::string Jnl(std::string_view text) {
+  std::string out;
+  for (size_t end; (end = text.find("\r\n")) != std::string_view::npos;) {
+    out += JournalLine(text.substr(0, end));
+    text.remove_prefix(end + 2);
+  }
+  return out + std::string(text);
+}
+
 TEST_P(KillLeftoverTest, CreditsEveryMarkedIdOnceAndRemovesTheJournal) {
   const Leftover& c = GetParam();
   WriteFile(File("ACTIVE10.DAT"), StockLines({c.marked ? " *USED*" : "1111111", "2222222"}));
   WriteFile(File("ACTIVE25.DAT"), StockLines({"4444444"}));
   WriteFile(File("USED.ID"), std::string("7777777\r\n") + (c.inUsed ? "1111111\r\n" : ""));
   LoadAccount(c.total, c.total);
-  WriteFile(File("R0000001.JNL"), c.journal);
+  WriteFile(File("R0000001.JNL"), Jnl(c.journal));
 
   EXPECT_EQ(RecoverInterruptedRedemptions(ctx), c.expected != c.total ? 1 : 0);
   EXPECT_EQ(AccountOnDisk().total, c.expected);
@@ -101,7 +112,7 @@ TEST_F(RecoveryTest, ARedemptionTheLedgerAlreadyHoldsGetsNoSecondEntry) {
   ASSERT_TRUE(shared::AppendLedgerEntries(shared::PlainLedgerOpener(), File("VELDCHIT.LED"), {held},
                                           &error))
       << error;
-  WriteFile(File("R0000001.JNL"), "+1111111 10 1 5 Jane Sample\r\n*1111111\r\n");
+  WriteFile(File("R0000001.JNL"), Jnl("+1111111 10 1 5 Jane Sample\r\n*1111111\r\n"));
   EXPECT_EQ(RecoverInterruptedRedemptions(ctx), 0);
   EXPECT_FALSE(Exists(File("R0000001.JNL")));
   ASSERT_EQ(LedgerOf("Jane Sample").size(), 1u);
@@ -114,7 +125,7 @@ TEST_F(RecoveryTest, AJournalUnderThisDoorsOwnNameIsSettledLikeAnyOther) {
   WriteFile(File("USED.ID"), "1111111\r\n");
   LoadAccount(5, 5);
   const std::string own = File(JournalNameFor(platform::ProcessId()));
-  WriteFile(own, std::string(kNote) + "*1111111\r\n");
+  WriteFile(own, Jnl(std::string(kNote) + "*1111111\r\n"));
   EXPECT_EQ(RecoverInterruptedRedemptions(ctx), 1);
   EXPECT_EQ(AccountOnDisk().total, 15);
   EXPECT_FALSE(Exists(own));
@@ -122,13 +133,13 @@ TEST_F(RecoveryTest, AJournalUnderThisDoorsOwnNameIsSettledLikeAnyOther) {
 
 TEST_F(RecoveryTest, ADoorNeverWritesIntoAJournalLeftUnderItsName) {
   const std::string own = File(JournalNameFor(platform::ProcessId()));
-  const std::string left = std::string(kNote) + "*1111111\r\n";
+  const std::string left = Jnl(std::string(kNote) + "*1111111\r\n");
   WriteFile(own, left);
   RedeemJournal journal;
   ASSERT_EQ(journal.Note(ctx.opener, ctx.filesDir, {"2222222", false, 10, 1, 5, "Jane Sample"}), 0);
   EXPECT_EQ(ReadFile(own), left);
   const std::string next = File(JournalNameFor(platform::ProcessId(), 1));
-  EXPECT_EQ(ParseJournal(ReadFile(next)).size(), 1u);
+  EXPECT_EQ(ReadJournal(ReadFile(next)).events.size(), 1u);
   journal.Clear();
   EXPECT_FALSE(Exists(next));
   EXPECT_EQ(ReadFile(own), left);  // still there for the recovery
@@ -155,8 +166,8 @@ TEST_F(RecoveryTest, TheRecoveredEntryCarriesTheNodeOfTheKilledDoor) {
   LoadAccount(5, 5);
   // A journal of a door on node 7, and one from before journals named their node,
   // settled after it (its total before is the first one's after).
-  WriteFile(File("R0000001.JNL"), "N7\r\n+1111111 10 1 5 Jane Sample\r\n*1111111\r\n");
-  WriteFile(File("R0000002.JNL"), "+2222222 10 1 15 Jane Sample\r\n*2222222\r\n");
+  WriteFile(File("R0000001.JNL"), Jnl("N7\r\n+1111111 10 1 5 Jane Sample\r\n*1111111\r\n"));
+  WriteFile(File("R0000002.JNL"), Jnl("+2222222 10 1 15 Jane Sample\r\n*2222222\r\n"));
   WriteFile(File("ACTIVE10.DAT"), StockLines({" *USED*", " *USED*"}));
   WriteFile(File("USED.ID"), "1111111\r\n2222222\r\n");
   EXPECT_EQ(RecoverInterruptedRedemptions(ctx), 2);
@@ -169,9 +180,12 @@ TEST_F(RecoveryTest, TheRecoveredEntryCarriesTheNodeOfTheKilledDoor) {
 }
 
 TEST(JournalTest, ParsesNotesMarksAndCancelsInOrder) {
-  std::vector<JournalEntry> entries = ParseJournal(
-      "N12\r\n+1111111 10 3 40 John Q Doe\r\n*1111111\r\n+4444444 25 3 50 John Q Doe\r\n"
-      "+2222222 10 3 50 John Q Doe\r\n-2222222\r\n+3333333 10 3 75 John");
+  ParsedJournal journal = ReadJournal(
+      Jnl("N12\r\n+1111111 10 3 40 John Q Doe\r\n*1111111\r\n+4444444 25 3 50 John Q Doe\r\n"
+          "+2222222 10 3 50 John Q Doe\r\n-2222222\r\n+3333333 10 3 75 John"));
+  EXPECT_TRUE(journal.damaged.empty());
+  std::vector<JournalEntry> entries;
+  for (const JournalEvent& e : journal.events) entries.push_back(e.redemption);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].id, "1111111");
   EXPECT_TRUE(entries[0].marked);
@@ -188,7 +202,7 @@ TEST_F(RecoveryTest, AJournalStillHeldBelongsToARunningDoorAndIsLeftAlone) {
   WriteFile(File("ACTIVE10.DAT"), StockLines({" *USED*"}));
   WriteFile(File("USED.ID"), "1111111\r\n");
   LoadAccount(5, 5);
-  WriteFile(File("R0000002.JNL"), kNote);
+  WriteFile(File("R0000002.JNL"), Jnl(kNote));
   platform::File holder;
   ASSERT_EQ(
       holder.Open(File("R0000002.JNL"), {platform::Access::kReadWrite, platform::Share::kDenyAll}),
@@ -202,7 +216,7 @@ TEST_F(RecoveryTest, AJournalHeldForAMomentByAnotherDoorIsSettledBeforeTheAccoun
   WriteFile(File("ACTIVE10.DAT"), StockLines({" *USED*"}));
   WriteFile(File("USED.ID"), "1111111\r\n");
   LoadAccount(5, 5);
-  WriteFile(File("R0000005.JNL"), std::string(kNote) + "*1111111\r\n");
+  WriteFile(File("R0000005.JNL"), Jnl(std::string(kNote) + "*1111111\r\n"));
   // Another door is looking at it as this one starts.
   auto holder = std::make_unique<platform::File>();
   ASSERT_EQ(
@@ -222,7 +236,7 @@ TEST_F(RecoveryTest, ACallerInADoorOnAnotherNodeHasHisJournalLeftUntilHeLeaves) 
   WriteFile(File("ACTIVE10.DAT"), StockLines({" *USED*"}));
   WriteFile(File("USED.ID"), "1111111\r\n");
   LoadAccount(5, 5);
-  WriteFile(File("R0000004.JNL"), std::string(kNote) + "*1111111\r\n");
+  WriteFile(File("R0000004.JNL"), Jnl(std::string(kNote) + "*1111111\r\n"));
   {
     // Her door on another node: it may have read her account and will write it back.
     CallerLocks herDoor;
@@ -287,7 +301,7 @@ TEST_F(RecoveryTest, AJournalThatCannotBeSettledStaysForTheNextStart) {
   WriteFile(File("ACTIVE10.DAT"), StockLines({" *USED*"}));
   WriteFile(File("USED.ID"), "1111111\r\n");
   LoadAccount(5, 5);
-  WriteFile(File("R0000003.JNL"), std::string(kNote) + "*1111111\r\n");
+  WriteFile(File("R0000003.JNL"), Jnl(std::string(kNote) + "*1111111\r\n"));
   {
     platform::File holder;
     ASSERT_EQ(
@@ -295,7 +309,7 @@ TEST_F(RecoveryTest, AJournalThatCannotBeSettledStaysForTheNextStart) {
     EXPECT_EQ(RecoverInterruptedRedemptions(ctx), 0);
     EXPECT_TRUE(Exists(File("R0000003.JNL")));
     ASSERT_FALSE(io.log.empty());
-    EXPECT_NE(io.log[0].find("Unable to finish an interrupted redemption"), std::string::npos);
+    EXPECT_NE(io.log[0].find("Unable to finish an interrupted call"), std::string::npos);
   }
   EXPECT_EQ(RecoverInterruptedRedemptions(ctx), 1);
   EXPECT_EQ(AccountOnDisk().total, 15);
