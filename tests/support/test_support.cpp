@@ -267,20 +267,36 @@ bool FaultToolAvailable() {
 }
 
 std::vector<std::string> WithFault(const Fault& fault, const std::vector<std::string>& argv) {
-  std::string action = fault.error.empty() ? "signal=" + fault.signal : "error=" + fault.error;
+  return WithFaults({fault}, argv);
+}
+
+std::vector<std::string> WithFaults(const std::vector<Fault>& faults,
+                                    const std::vector<std::string>& argv) {
   std::vector<std::string> wrapped = {"strace",    "-qq", "-o",
                                       "/dev/null", "-E",  UntracedLeakCheck()};
-  if (fault.followChildren) wrapped.push_back("-f");
-  for (const std::string& path : fault.paths) wrapped.insert(wrapped.end(), {"-P", path});
+  bool follow = false;
+  std::vector<std::string> paths;
+  for (const Fault& fault : faults) {
+    follow = follow || fault.followChildren;
+    for (const std::string& path : fault.paths)
+      if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+  }
+  if (follow) wrapped.push_back("-f");
+  for (const std::string& path : paths) wrapped.insert(wrapped.end(), {"-P", path});
   // The leak checker cannot run under a tracer; other builds ignore the setting.
   const char* asan = std::getenv("ASAN_OPTIONS");
   wrapped.insert(
       wrapped.end(),
       {"-E", std::string("ASAN_OPTIONS=") +
                  (asan != nullptr && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0"});
-  wrapped.insert(wrapped.end(),
-                 {"-e", "trace=" + fault.syscall, "-e",
-                  "inject=" + fault.syscall + ":" + action + ":when=" + std::to_string(fault.nth)});
+  std::string traced;
+  for (const Fault& fault : faults) traced += (traced.empty() ? "" : ",") + fault.syscall;
+  wrapped.insert(wrapped.end(), {"-e", "trace=" + traced});
+  for (const Fault& fault : faults) {
+    std::string action = fault.error.empty() ? "signal=" + fault.signal : "error=" + fault.error;
+    wrapped.insert(wrapped.end(), {"-e", "inject=" + fault.syscall + ":" + action +
+                                             ":when=" + std::to_string(fault.nth)});
+  }
   wrapped.insert(wrapped.end(), argv.begin(), argv.end());
   return wrapped;
 }
@@ -325,9 +341,9 @@ int64_t NamedSystemCallsIn(const std::string& summary, const std::vector<std::st
 }
 
 const std::vector<std::string>& LookupSystemCalls() {
-  static const std::vector<std::string> names = {"newfstatat", "stat",   "lstat", "statx",
-                                                 "openat",     "open",   "access",
-                                                 "getdents64", "unlink", "rename"};
+  static const std::vector<std::string> names = {"newfstatat", "stat",  "lstat",  "statx",
+                                                 "openat",     "open",  "access", "getdents64",
+                                                 "unlink",     "rename"};
   return names;
 }
 
