@@ -364,5 +364,55 @@ TEST_F(DoorCrashTest, ARequestThatCannotBeCutBackTakesItsBalance) {
   EXPECT_EQ(books.exitStatus, 0) << books.output;
 }
 
+// Jane's door is killed after noting 1000002 in its journal and before USED.ID; Bob
+// then redeems 1000002 as he may. Jane's next door must not credit it to her as well.
+TEST_F(DoorCrashTest, AnIdAnotherCallerRedeemedAfterTheKillIsNotCreditedTwice) {
+  Reset();
+  testing::WriteAccounts(Door("VELDCHIT.USR"),
+                         {AccountNamed("Jane Sample", 0, 0), AccountNamed("Bob South", 0, 0)});
+  Call(1, {});
+  Call(2, {"Bob", "South"});
+  veldc::testing::Fault fault{"write", 1};
+  fault.paths = {Door("USED.ID")};
+  {
+    Conversation jane(veldc::testing::WithFault(fault, Args(1)), Options());
+    ASSERT_TRUE(jane.WaitFor("Please Select", kPatience)) << jane.output();
+    jane.Send("E");
+    ASSERT_TRUE(jane.WaitFor("CHIT ID #", kPatience)) << jane.output();
+    jane.Send("1000002\r");
+    ASSERT_TRUE(jane.WaitFor("CHIT ID #", kPatience)) << jane.output();
+    jane.Send("\r");
+    jane.Wait(kPatience);
+    ASSERT_EQ(jane.termSignal(), SIGKILL);
+  }
+  ASSERT_EQ(stress::FilesLike(Door(""), "R???????.JNL").size(), 1u);
+  {
+    Conversation bob(Args(2), Options());
+    Redeem(bob, {"1000002"});
+    Quit(bob);
+    ASSERT_EQ(bob.Wait(kPatience), 0) << bob.output();
+  }
+  {
+    Conversation jane(Args(1), Options());
+    Quit(jane);
+    ASSERT_EQ(jane.Wait(kPatience), 0) << jane.output();
+  }
+  const auto accounts = ReadAccounts(Door("VELDCHIT.USR"));
+  ASSERT_EQ(accounts.size(), 2u);
+  EXPECT_EQ(accounts[0].balance, 0);
+  EXPECT_EQ(accounts[0].total, 0);
+  EXPECT_EQ(accounts[1].balance, 10);
+  EXPECT_EQ(Log().find("Credited 1000002"), std::string::npos) << Log();
+  EXPECT_TRUE(stress::FilesLike(Door(""), "R???????.JNL").empty());
+  shared::LedgerContents ledger;
+  std::string error;
+  ASSERT_TRUE(
+      shared::ReadLedger(shared::PlainLedgerOpener(), Door("VELDCHIT.LED"), &ledger, &error))
+      << error;
+  ASSERT_EQ(ledger.entries.size(), 1u);
+  EXPECT_EQ(ledger.entries[0].entry.callerName, "Bob South");
+  EXPECT_EQ(ledger.entries[0].entry.reference, "1000002");
+}
+
 }  // namespace
 }  // namespace veldc::door

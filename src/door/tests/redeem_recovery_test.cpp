@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <thread>
@@ -313,6 +314,86 @@ TEST_F(RecoveryTest, AJournalThatCannotBeSettledStaysForTheNextStart) {
   }
   EXPECT_EQ(RecoverInterruptedRedemptions(ctx), 1);
   EXPECT_EQ(AccountOnDisk().total, 15);
+}
+
+}  // namespace
+}  // namespace veldc::door
+
+namespace veldc::door {
+namespace {
+
+// A journal whose credit was stored (account and ledger hold 1000017 for Jane), left
+// behind with one bit flipped somewhere: whatever the flip, nothing is credited again,
+// no account is made for another name, the journal goes and the books agree.
+TEST_F(RecoveryTest, ADamagedLeftoverJournalNeverCreditsTwice) {
+  const std::string journal = Jnl("N1\r\n+1000017 10 1 5 Jane Sample\r\n*1000017\r\n");
+  // And the same in the form without checks, damaged the way a flipped bit in the name
+  // made a new account before.
+  const std::vector<std::string> extra = {"N1\r\n+1000017 10 0 0 Jane Samplg\r\n*1000017\r\n",
+                                          "+1000017 10 1 5 \r\n*1000017\r\n"};
+  std::vector<std::string> cases = extra;
+  for (size_t at = 0; at < journal.size(); ++at)
+    for (int bit : {0, 1, 5}) {
+      std::string damaged = journal;
+      damaged[at] = static_cast<char>(damaged[at] ^ (1 << bit));
+      cases.push_back(damaged);
+    }
+  for (const std::string& damaged : cases) {
+    SCOPED_TRACE(damaged);
+    WriteFile(File("ACTIVE10.DAT"), StockLines({" *USED*"}));
+    WriteFile(File("USED.ID"), "1000017\r\n");
+    LoadAccount(15, 15);
+    std::filesystem::remove(File("VELDCHIT.LED"));
+    shared::LedgerEntry stored =
+        shared::StampedLedgerEntry(shared::LedgerKind::kRedeem, "Jane Sample", 1);
+    stored.amount = 10;
+    stored.reference = "1000017";
+    stored.balanceAfter = 15;
+    stored.totalAfter = 15;
+    std::string error;
+    ASSERT_TRUE(shared::AppendLedgerEntries(
+        shared::PlainLedgerOpener(), File("VELDCHIT.LED"),
+        {shared::SysopLedgerEntry(shared::LedgerKind::kAccountAdded, "Someone Else", 0, 3, 3),
+         shared::SysopLedgerEntry(shared::LedgerKind::kAccountAdded, "Jane Sample", 0, 5, 5),
+         stored},
+        &error))
+        << error;
+    for (const auto& entry : std::filesystem::directory_iterator(File("")))
+      if (entry.path().filename().string()[0] == 'R') std::filesystem::remove(entry.path());
+    WriteFile(File("R0000001.JNL"), damaged);
+
+    EXPECT_EQ(RecoverInterruptedRedemptions(ctx), 0);
+    const auto accounts = testing::ReadAccounts(File("VELDCHIT.USR"));
+    ASSERT_EQ(accounts.size(), 2u);
+    EXPECT_EQ(accounts[1].balance, 15);
+    EXPECT_EQ(accounts[1].total, 15);
+    EXPECT_EQ(LedgerOf("Jane Sample").size(), 2u);
+    EXPECT_FALSE(Exists(File("R0000001.JNL")));
+    veldc::testing::ProcessOptions options;
+    options.setEnv["VELDC"] = File("");
+    auto books =
+        veldc::testing::RunProcess({veldc::testing::BinPath("vdcutil"), "-report"}, "", options);
+    EXPECT_EQ(books.exitStatus, 0) << books.output;
+  }
+}
+
+// A line that does not read whole is kept for the sysop beside the journal, and the
+// log says so; the journal's sound lines are settled.
+TEST_F(RecoveryTest, ALineThatDoesNotReadWholeIsSetAsideAndTheRestSettled) {
+  WriteFile(File("ACTIVE10.DAT"), StockLines({" *USED*", " *USED*"}));
+  WriteFile(File("USED.ID"), "1111111\r\n2222222\r\n");
+  LoadAccount(5, 5);
+  std::string damaged = JournalLine("+2222222 10 1 15 Jane Sample");
+  damaged[3] = '3';
+  WriteFile(File("R0000001.JNL"), Jnl(std::string(kNote) + "*1111111\r\n") + damaged);
+  EXPECT_EQ(RecoverInterruptedRedemptions(ctx), 1);
+  EXPECT_EQ(AccountOnDisk().total, 15);
+  EXPECT_FALSE(Exists(File("R0000001.JNL")));
+  EXPECT_EQ(ReadFile(File("R0000001.BAD")), damaged);
+  bool logged = false;
+  for (const std::string& line : io.log)
+    logged = logged || line.starts_with("Set aside 1 lines of R0000001.JNL in R0000001.BAD");
+  EXPECT_TRUE(logged) << ::testing::PrintToString(io.log);
 }
 
 }  // namespace
