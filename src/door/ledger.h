@@ -9,10 +9,10 @@
 // The door's part of the money ledger (VELDCHIT.LED in the door directory). A change
 // of the caller's balance is noted at once, with the balance and total it leaves in
 // memory; the notes go into the ledger right after the account record that holds
-// them is on disk, and before the redemption journal is let go. So an entry exists
+// them is on disk, and before the journal is let go. So an entry exists
 // exactly when the account changed: a note whose record could not be written waits
 // for the next rewrite, and a door killed between the rewrite and the append leaves
-// its journal, from which the next door adds the redemption's entry.
+// its journal, from which the next door adds the change's entry.
 
 namespace veldc::door {
 

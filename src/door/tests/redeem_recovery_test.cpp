@@ -11,9 +11,11 @@
 #include "door/caller_lock.h"
 #include "door/redeem.h"
 #include "door/redeem_journal.h"
+#include "door/text_format.h"
 #include "door_fixture.h"
 #include "platform/process.h"
 #include "shared/ledger_file.h"
+#include "shared/record_bytes.h"
 
 namespace veldc::door {
 namespace {
@@ -395,6 +397,140 @@ TEST_F(RecoveryTest, ALineThatDoesNotReadWholeIsSetAsideAndTheRestSettled) {
     logged = logged || line.starts_with("Set aside 1 lines of R0000001.JNL in R0000001.BAD");
   EXPECT_TRUE(logged) << ::testing::PrintToString(io.log);
 }
+
+}  // namespace
+}  // namespace veldc::door
+
+namespace veldc::door {
+namespace {
+
+// What a door killed during a purchase of $20 (balance 30 before) or a refund request
+// of the $10 left (balance 10 before) left behind, and what the next door makes of it.
+struct ChangeLeftover {
+  const char* name;
+  const char* journal;      // P purchase, ! delivered, G give-back, R request, ^ recorded
+  int32_t balanceOnDisk;    // the account when the door died
+  const char* inLedger;     // the entries the ledger already has: P, G, R
+  const char* refundFile;   // "" none, "whole", "half"
+  int32_t balance;          // the account afterwards
+  int32_t spent;            // what the ledger's purchase entries add up to
+  int refunds;              // refund entries in the ledger
+  const char* refundAfter;  // "" none, "whole", "empty"
+  bool setAside;
+};
+
+class ChangeLeftoverTest : public RecoveryTest,
+                           public ::testing::WithParamInterface<ChangeLeftover> {};
+
+TEST_P(ChangeLeftoverTest, SettlesByTheLedgersEntries) {
+  const ChangeLeftover& c = GetParam();
+  const bool refundCase = std::string(c.journal).find('R') != std::string::npos;
+  const int32_t before = refundCase ? 10 : 30;
+  ctx.setup.RefundFilePath = File("REFUND.TXT");
+  LoadAccount(c.balanceOnDisk, 30);
+
+  auto stamped = [](shared::LedgerKind kind) {
+    shared::LedgerEntry e = shared::StampedLedgerEntry(kind, "Jane Sample", 4);
+    e.totalAfter = 30;
+    return e;
+  };
+  shared::LedgerEntry p = stamped(shared::LedgerKind::kPurchase);
+  p.amount = -20;
+  p.optionNumber = 1;
+  p.reference = "Level 50 for a year";
+  p.balanceAfter = 10;
+  shared::LedgerEntry r = stamped(shared::LedgerKind::kRefundRequest);
+  r.amount = -10;
+  r.reference = "check for $5.00";
+  r.balanceAfter = 0;
+  shared::LedgerEntry g = stamped(shared::LedgerKind::kPurchase);
+  auto crcOf = [](const shared::LedgerEntry& e) {
+    const auto image = e.Encode();
+    return Format("%08X", static_cast<unsigned>(shared::GetU32(image.data() + 124)));
+  };
+  g.amount = 20;
+  g.optionNumber = 1;
+  g.reference = "upgrade not delivered " + crcOf(p);
+  g.balanceAfter = 30;
+  const std::string request =
+      "User Jane Sample request to have his/her remind amount refund\r\n\rCheck to: Jane\r\n"
+      "     Add: 1 Dock Road \r\n     \r\n     Town\r\n  Amount: $5.00";
+
+  std::string journal = JournalLine("N4");
+  for (char step : std::string(c.journal)) {
+    if (step == 'P') journal += JournalLine("$" + EntryHex(p));
+    if (step == '!') journal += JournalLine("!" + crcOf(p));
+    if (step == 'G') journal += JournalLine("<" + EntryHex(g));
+    if (step == 'R') {
+      std::string hex;
+      for (char ch : request) hex += Format("%02X", static_cast<unsigned char>(ch));
+      journal += JournalLine("&" + EntryHex(r) + " 0 " + hex);
+    }
+    if (step == '^') journal += JournalLine("^" + crcOf(r));
+  }
+  WriteFile(File("R0000009.JNL"), journal);
+  std::vector<shared::LedgerEntry> ledger = {
+      shared::SysopLedgerEntry(shared::LedgerKind::kAccountAdded, "Someone Else", 0, 3, 3),
+      shared::SysopLedgerEntry(shared::LedgerKind::kAccountAdded, "Jane Sample", 0, before, 30)};
+  for (char e : std::string(c.inLedger)) ledger.push_back(e == 'P' ? p : e == 'G' ? g : r);
+  std::string error;
+  ASSERT_TRUE(shared::AppendLedgerEntries(shared::PlainLedgerOpener(), File("VELDCHIT.LED"), ledger,
+                                          &error))
+      << error;
+  if (std::string(c.refundFile) == "whole") WriteFile(File("REFUND.TXT"), request);
+  if (std::string(c.refundFile) == "half") WriteFile(File("REFUND.TXT"), request.substr(0, 70));
+
+  RecoverInterruptedRedemptions(ctx);
+  EXPECT_FALSE(Exists(File("R0000009.JNL")));
+  EXPECT_EQ(Exists(File("R0000009.BAD")), c.setAside) << ::testing::PrintToString(io.log);
+  EXPECT_EQ(AccountOnDisk().balance, c.balance);
+  EXPECT_EQ(AccountOnDisk().total, 30);
+  int32_t spent = 0;
+  int refunds = 0;
+  for (const auto& n : LedgerOf("Jane Sample")) {
+    if (n.entry.kind == shared::LedgerKind::kPurchase) spent -= n.entry.amount;
+    if (n.entry.kind == shared::LedgerKind::kRefundRequest) ++refunds;
+  }
+  EXPECT_EQ(spent, c.spent);
+  EXPECT_EQ(refunds, c.refunds);
+  const std::string after = std::string(c.refundAfter);
+  if (after.empty()) {
+    EXPECT_FALSE(Exists(File("REFUND.TXT")));
+  } else {
+    ASSERT_TRUE(Exists(File("REFUND.TXT")));
+    EXPECT_EQ(ReadFile(File("REFUND.TXT")), after == "whole" ? request : "");
+  }
+
+  veldc::testing::ProcessOptions options;
+  options.setEnv["VELDC"] = File("");
+  auto books =
+      veldc::testing::RunProcess({veldc::testing::BinPath("vdcutil"), "-report"}, "", options);
+  EXPECT_EQ(books.exitStatus, c.setAside ? 3 : 0) << books.output;
+
+  // Settled once: a second start finds nothing to do.
+  RecoverInterruptedRedemptions(ctx);
+  EXPECT_EQ(AccountOnDisk().balance, c.balance);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KilledAt, ChangeLeftoverTest,
+    ::testing::Values(
+        ChangeLeftover{"PurchaseBeforeTheAccount", "P", 30, "", "", 30, 0, 0, "", false},
+        ChangeLeftover{"PurchaseBeforeTheLedger", "P", 10, "", "", 30, 0, 0, "", false},
+        ChangeLeftover{"PurchaseBeforeTheDropFile", "P", 10, "P", "", 30, 0, 0, "", false},
+        ChangeLeftover{"PurchaseDelivered", "P!", 10, "P", "", 10, 20, 0, "", false},
+        ChangeLeftover{"PurchaseDeliveredBeforeTheLedger", "P!", 10, "", "", 10, 20, 0, "", false},
+        ChangeLeftover{"GiveBackBeforeTheAccount", "PG", 10, "P", "", 30, 0, 0, "", false},
+        ChangeLeftover{"GiveBackBeforeTheLedger", "PG", 30, "P", "", 30, 0, 0, "", false},
+        ChangeLeftover{"GiveBackStored", "PG", 30, "PG", "", 30, 0, 0, "", false},
+        ChangeLeftover{"RequestWholeBeforeItsMark", "R", 10, "", "whole", 0, 0, 1, "whole", false},
+        ChangeLeftover{"RequestHalfWritten", "R", 10, "", "half", 10, 0, 0, "empty", false},
+        ChangeLeftover{"RequestBeforeItsFile", "R", 10, "", "", 10, 0, 0, "", false},
+        ChangeLeftover{"RequestBeforeTheLedger", "R^", 0, "", "whole", 0, 0, 1, "whole", false},
+        ChangeLeftover{"RequestStored", "R^", 0, "R", "whole", 0, 0, 1, "whole", false},
+        // A sysop's change without its ledger entry: nothing is guessed.
+        ChangeLeftover{"AccountNotWhereTheLedgerLeftIt", "P", 25, "", "", 25, 0, 0, "", true}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace veldc::door
