@@ -133,6 +133,7 @@ class Recovery {
       items.push_back({e, c.entry.amount, 0});
     }
 
+    if (items.empty() && giveBack.empty()) return Outcome::kSettled;  // the ledger has it all
     // How far the account on disk already holds the changes the ledger lacks: from
     // where the ledger last left the caller (or, for a caller it never named, where
     // the journal says the first change started).

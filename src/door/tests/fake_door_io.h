@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "door/door_io.h"
-#include "door/kit/kit.h"
 
 namespace veldc::door::testing {
 
@@ -114,17 +113,16 @@ class FakeDoorIo : public DoorIo {
     ++yields;
   }
   void Flush() override {}
-  int writeBacks = 0;                  // WriteBack calls
-  std::string writeBackProblem;        // WriteBack fails with it when not empty
-  kit::KitControl* control = nullptr;  // what WriteBack keeps in writtenBack
-  std::vector<kit::KitControl> writtenBack;
+  int writeBacks = 0;                 // WriteBack calls
+  std::string writeBackProblem;       // WriteBack fails with it when not empty
+  std::function<void()> onWriteBack;  // runs at each WriteBack that succeeds
   bool WriteBack(std::string* problem) override {
     ++writeBacks;
     if (!writeBackProblem.empty()) {
       *problem = writeBackProblem;
       return false;
     }
-    if (control != nullptr) writtenBack.push_back(*control);
+    if (onWriteBack) onWriteBack();
     return true;
   }
   ProgramRun RunProgram(const std::vector<std::string>& argv) override {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <limits>
 
+#include "door/leaving.h"
 #include "door/option_file.h"
 #include "door_fixture.h"
 
@@ -56,6 +59,58 @@ TEST_F(PurchaseTest, AFullOptionChangesEveryField) {
                      "Netmail Credit\n\r Thanks for supporting Harbour Light BBS, your access "
                      "level has been raised"),
       std::string::npos);
+}
+
+std::vector<std::string> Journals(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.path().extension() == ".JNL") names.push_back(entry.path().filename().string());
+  return names;
+}
+
+// The money leaves the account on disk first, then the upgrade goes into the drop file
+// at once, while the journal still holds the purchase; then the journal goes.
+TEST_F(PurchaseTest, TheUpgradeReachesTheDropFileAsSoonAsItIsPaidFor) {
+  shared::AccessOption o = Option("Level 50", 20);
+  o.NewSecurity = 50;
+  ctx.options = {o};
+  int32_t balanceOnDisk = -1;
+  uint16_t level = 0;
+  size_t journals = 0;
+  io.onWriteBack = [&] {
+    balanceOnDisk = AccountOnDisk().balance;
+    level = control.SecurityLevel;
+    journals = Journals(dir.str()).size();
+  };
+  io.Type({"\r"});
+  BuyOption(ctx, 1);
+  EXPECT_EQ(io.writeBacks, 1);
+  EXPECT_EQ(balanceOnDisk, 15);
+  EXPECT_EQ(level, 50);
+  EXPECT_EQ(journals, 1u);
+  EXPECT_TRUE(Journals(dir.str()).empty());
+}
+
+// A drop file that cannot be written now: the journal keeps the purchase (a kill now
+// gives the money back) until the door's end gets the upgrade there.
+TEST_F(PurchaseTest, AnUpgradeTheDropFileCannotTakeNowWaitsInTheJournal) {
+  shared::AccessOption o = Option("Level 50", 20);
+  o.NewSecurity = 50;
+  ctx.options = {o};
+  io.writeBackProblem = "cannot open DOOR.SYS (disk full)";
+  io.Type({"\r"});
+  BuyOption(ctx, 1);
+  EXPECT_EQ(AccountOnDisk().balance, 15);
+  EXPECT_EQ(Journals(dir.str()).size(), 1u);
+  EXPECT_NE(std::find(io.log.begin(), io.log.end(),
+                      "Unable to write the upgrade of Jane Sample into the drop file now (cannot "
+                      "open DOOR.SYS (disk full))"),
+            io.log.end())
+      << ::testing::PrintToString(io.log);
+  io.writeBackProblem.clear();
+  LeaveDoor(ctx);
+  EXPECT_EQ(io.writeBacks, 2);
+  EXPECT_TRUE(Journals(dir.str()).empty());
 }
 
 struct PartialCase {
