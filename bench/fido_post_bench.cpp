@@ -1,8 +1,8 @@
 // Posting one message the way vdcimprt does (open the area, compose, save, close) into
-// *.MSG directories that already hold 0, 1 000 and 10 000 messages. Every save scans
-// the directory for the highest number and once more for files killed composers left,
-// so the cost is expected to grow with the number of files; the number scan alone is
-// measured beside it.
+// *.MSG directories that already hold 0, 1 000 and 10 000 messages. An area opened
+// for one message reads the directory once, for the highest number and the files
+// killed composers left, so the cost grows with the number of files by that one
+// listing; the number scan alone is measured beside it.
 
 #include <benchmark/benchmark.h>
 

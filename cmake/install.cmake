@@ -1,5 +1,6 @@
 # Installing the suite (cmake --install, make install PREFIX=...) and its Debian
-# package (make package): the programs, their man pages and the sysop's guides.
+# package (make package): the programs, their man pages, the sysop's guides and the
+# bridges to the BBSes' own tools.
 include(GNUInstallDirs)
 
 set(veldc_programs veldchit vdcimprt vdcutil vdcread vdcsetup)
@@ -23,6 +24,10 @@ endforeach()
 add_custom_target(veldc_man_pages ALL DEPENDS ${veldc_man_pages})
 install(FILES ${veldc_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md docs/bbs-setup.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+set(veldc_bridges synchronet-post wwiv-post wwiv-upgrade enigma-post enigma-upgrade)
+list(TRANSFORM veldc_bridges PREPEND ${CMAKE_SOURCE_DIR}/bridges/)
+install(PROGRAMS ${veldc_bridges} DESTINATION ${CMAKE_INSTALL_DATADIR}/veldchit/bridges)
+install(FILES bridges/README DESTINATION ${CMAKE_INSTALL_DATADIR}/veldchit/bridges)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME veldchit)

@@ -27,6 +27,13 @@ done
 for doc in README.md bbs-setup.md; do
   [ -s "$root/usr/share/doc/veldchit/$doc" ] || { echo "check-package: $doc missing" >&2; exit 1; }
 done
+bridges="$root/usr/share/veldchit/bridges"
+for bridge in synchronet-post wwiv-post wwiv-upgrade enigma-post enigma-upgrade; do
+  [ -f "$bridges/$bridge" ] && [ -x "$bridges/$bridge" ] ||
+    { echo "check-package: bridge $bridge missing or not executable" >&2; exit 1; }
+  sh -n "$bridges/$bridge" || { echo "check-package: bridge $bridge does not parse" >&2; exit 1; }
+done
+[ -s "$bridges/README" ] || { echo "check-package: the bridges' README is missing" >&2; exit 1; }
 if [ "$(cd "$root" && find . | sort)" != "$before" ]; then
   echo "check-package: --version left files behind in $root" >&2
   exit 1

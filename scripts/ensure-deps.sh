@@ -4,7 +4,7 @@
 set -eu
 packages=(g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev strace tmux python3 dpkg-dev file faketime clang)
 # Tools only some tests use; a test whose tool could not be installed skips and says why.
-optional=(crashmail)
+optional=(crashmail shellcheck)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -32,7 +32,9 @@ bool OpenHeld(const FileOpener& opener, std::string_view path, File* file, int* 
   return *dosError == 0;
 }
 
-// Reads the records from the start until the name is found or the file ends.
+// Reads the records from the start until the name is found or the file ends. A record
+// stored with control characters in its name is the caller's too; it takes the name's
+// one form, which the next write stores.
 Search FindByName(File& file, std::string_view name) {
   Search s;
   s.error = file.Seek(0);
@@ -46,9 +48,10 @@ Search FindByName(File& file, std::string_view name) {
     for (size_t i = 0; i < whole; ++i) {
       AccountRecord r = AccountRecord::Decode(
           std::span<const uint8_t>(buffer.data() + i * AccountRecord::kSize, AccountRecord::kSize));
-      if (r.name == name) {
+      if (shared::IsStoredFormOf(r.name, name)) {
         s.match = s.wholeRecords;
         s.record = std::move(r);
+        s.record.name = std::string(name);
         return s;
       }
       ++s.wholeRecords;
@@ -152,7 +155,7 @@ AccountStatus RewriteAccount(const FileOpener& opener, std::string_view path, Ac
   bool ours = false;
   if (got == AccountRecord::kSize) {
     AccountRecord there = AccountRecord::Decode(onDisk);
-    ours = there.name == account->record.name;
+    ours = shared::IsStoredFormOf(there.name, account->record.name);
     if (ours) account->record.deleteMark = there.deleteMark;
   }
   if (!ours) {

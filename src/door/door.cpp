@@ -3,6 +3,7 @@
 #include "door/command_line.h"
 #include "door/display_files.h"
 #include "door/door_directory.h"
+#include "door/drop_warnings.h"
 #include "door/leaving.h"
 #include "door/log_name.h"
 #include "door/main_menu.h"
@@ -88,6 +89,9 @@ ExitRequest Door::Run(const std::vector<std::string>& args) {
                   static_cast<long>(ctx_.setup.RefundSurcharge)));
     ctx_.setup.AllowRefund = 0;
   }
+  WarnOfDropFileNames(ctx_);
+  if (!shared::IsKnownMessageBaseType(ctx_.setup.MessageBaseType))
+    return WithUnknownMessageBase(ctx_.setup.MessageBaseType);
   control.BeforeExitHook = [this] { Leave(); };
   // The caller's lock first, then what killed doors left (under it, nothing else moves
   // this caller's account), and only then the account is read.
@@ -186,6 +190,24 @@ ExitRequest Door::WithoutSetup(const std::string& reason) {
   return {kErrorlevelNoSetup, false};
 }
 
+ExitRequest Door::WithUnknownMessageBase(uint16_t type) {
+  DoorIo& io = ctx_.io;
+  // Every notice and refund request would go to a guessed kind of base; before anything
+  // is bought the sysop has to choose the base again.
+  const std::string reason = Format(
+      "VDCSETUP.CFG names message base type %u, which is none of Hudson (1), JAM (2), "
+      "Squish (4), EzyCom (8) and Fido *.MSG (16); choose the message base in VDCSETUP",
+      static_cast<unsigned>(type));
+  io.Log(reason);
+  io.LocalPrint(Format("\n\r \xFE %s\n\r", reason.c_str()));
+  io.ClearScreen();
+  io.Print(
+      "\n\r`bright red`WARNING: `bright white`The door's setup is damaged, please notify sysop");
+  io.Print("\n\r\n\rReturn to Main Board");
+  PressEnter(io);
+  return {kErrorlevelNoSetup, false};
+}
+
 void Door::AskLocalName() {
   DoorIo& io = ctx_.io;
   io.ClearScreen();
@@ -195,7 +217,7 @@ void Door::AskLocalName() {
     io.LocalPrint("\n\r   Please Enter Your Name > ");
     name = io.InputLine(kLocalNameLength, ' ', 254);
   }
-  ctx_.control.CallerName = name.substr(0, kLocalNameLength);
+  ctx_.control.CallerName = shared::CallerName(name.substr(0, kLocalNameLength));
 }
 
 }  // namespace veldc::door

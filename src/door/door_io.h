@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Everything the door asks of the door kit, behind one interface: the program binds
@@ -12,8 +14,17 @@
 namespace veldc::door {
 
 struct ProgramRun {
-  bool started = false;  // the program could be started
-  int exitStatus = -1;   // its exit status when it ran to its end
+  bool started = false;   // the program could be started
+  int exitStatus = -1;    // its exit status when it ran to its end
+  int signal = 0;         // the signal that ended it, if one did
+  bool timedOut = false;  // it ran past its time limit and was ended
+};
+
+struct ProgramOptions {
+  using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+  // Variables set in the program's environment; a name without a value is removed.
+  Environment environment;
+  int timeLimitMs = 0;  // 0: no limit; otherwise the program is ended once it is past
 };
 
 class DoorIo {
@@ -52,7 +63,11 @@ class DoorIo {
   virtual bool WriteBack(std::string* problem) = 0;
   // Runs a program with this argument vector, never through a shell; its output goes
   // to the local console, never to the caller.
-  virtual ProgramRun RunProgram(const std::vector<std::string>& argv) = 0;
+  virtual ProgramRun RunProgram(const std::vector<std::string>& argv,
+                                const ProgramOptions& options = {}) = 0;
+  // The changes to the caller's data do not reach the BBS by themselves (`reason`
+  // says why): the record of them at the end lists each to be applied by hand.
+  virtual void ApplyByHand(std::string_view reason) = 0;
 };
 
 }  // namespace veldc::door

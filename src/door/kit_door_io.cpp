@@ -61,9 +61,13 @@ void KitDoorIo::Flush() {
 bool KitDoorIo::WriteBack(std::string* problem) {
   return kit::KitWriteBack(problem);
 }
-ProgramRun KitDoorIo::RunProgram(const std::vector<std::string>& argv) {
-  kit::CommandResult result = kit::KitRunProgram(argv);
-  return {result.started, result.exitStatus};
+ProgramRun KitDoorIo::RunProgram(const std::vector<std::string>& argv,
+                                 const ProgramOptions& options) {
+  kit::CommandResult result = kit::KitRunProgram(argv, {options.environment, options.timeLimitMs});
+  return {result.started, result.exitStatus, result.signal, result.timedOut};
+}
+void KitDoorIo::ApplyByHand(std::string_view reason) {
+  kit::KitApplyByHand(reason);
 }
 
 }  // namespace veldc::door

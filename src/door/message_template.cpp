@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "door/text_format.h"
+#include "shared/caller_text.h"
 
 namespace veldc::door {
 namespace {
@@ -51,12 +52,9 @@ std::optional<std::string> CodeValue(char code, const kit::KitControl& c) {
 }
 
 // A value as message text. A control character in it would end the line or begin a
-// control line for the poster, so it becomes a blank.
+// control line for the poster, so it is left out.
 std::string Clean(std::string_view value) {
-  std::string text(value);
-  for (char& ch : text)
-    if (static_cast<unsigned char>(ch) < 0x20) ch = ' ';
-  return text;
+  return shared::WithoutControlCharacters(value);
 }
 
 bool AtLineStart(const std::string& text) {

@@ -1,5 +1,6 @@
 #include "door/notifications.h"
 
+#include "door/bbs_programs.h"
 #include "door/message_template.h"
 #include "door/poster_command.h"
 #include "door/text_format.h"
@@ -86,6 +87,9 @@ std::string KeepUnposted(const DoorContext& ctx, const platform::File& file,
 }  // namespace
 
 std::string FindPoster(std::string_view doorDir) {
+  // The sysop's own program is run as named; one that cannot be started keeps the
+  // message as any failed post does.
+  if (std::optional<std::string> chosen = ChosenPoster()) return *chosen;
   const std::vector<std::string> dirs = {doorDir.empty() ? std::string(".") : std::string(doorDir)};
   for (const char* name : {"vdcimprt", "VDCIMPRT.EXE"}) {
     std::string found = platform::FindProgram(name, dirs);
@@ -128,7 +132,8 @@ void Notify(DoorContext& ctx, const std::string& poster, Recipient recipient) {
   ctx.io.LocalPrint(notice.consoleLine);
   std::string keptNote;
   RunPoster(
-      ctx, poster, arguments, [&] { return !platform::NamesOpenFile(file, path); },
+      ctx, poster, arguments, recipient == Recipient::kSysop,
+      [&] { return !platform::NamesOpenFile(file, path); },
       [&] { return KeepUnposted(ctx, file, path, &keptNote); });
   if (!keptNote.empty()) ctx.io.Log(keptNote);
 }

@@ -10,8 +10,8 @@
 
 namespace veldc::door {
 
-// The poster's host path (vdcimprt, VDCIMPRT or VDCIMPRT.EXE in the door directory
-// or on PATH); empty when there is none.
+// The program VELDC_POSTER names, else the poster's host path (vdcimprt, VDCIMPRT or
+// VDCIMPRT.EXE in the door directory or on PATH); empty when there is none.
 std::string FindPoster(std::string_view doorDir);
 // FindPoster in the door directory; when there is none the log says so.
 std::string PosterOrLog(DoorContext& ctx);

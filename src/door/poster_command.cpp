@@ -3,14 +3,31 @@
 #include <algorithm>
 #include <optional>
 
+#include "door/bbs_programs.h"
 #include "door/text_format.h"
 #include "platform/environment.h"
+#include "platform/path.h"
+#include "shared/caller_text.h"
 
 namespace veldc::door {
 namespace {
 
-// A word as a POSIX shell reads it back unchanged: as it stands when it holds only
-// characters no shell gives a meaning, else in single quotes.
+// "X:" of a DOS path somewhere in the word, upper-cased, for each drive it names.
+bool NamesDrive(std::string_view word, char drive) {
+  for (size_t i = 0; i + 1 < word.size(); ++i)
+    if (word[i + 1] == ':' && (word[i] == drive || word[i] == drive - 'A' + 'a')) return true;
+  return false;
+}
+
+// How a program of the sysop's own that ran ended, for the log.
+std::string HowItEnded(const ProgramRun& run) {
+  if (run.timedOut) return "ended after its time limit";
+  if (run.signal != 0) return Format("ended by signal %d", run.signal);
+  return Format("exit status %d", run.exitStatus);
+}
+
+}  // namespace
+
 std::string ShellWord(std::string_view word) {
   const std::string_view plain =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_@%+=:,./-";
@@ -26,17 +43,8 @@ std::string ShellWord(std::string_view word) {
   return quoted + "'";
 }
 
-// "X:" of a DOS path somewhere in the word, upper-cased, for each drive it names.
-bool NamesDrive(std::string_view word, char drive) {
-  for (size_t i = 0; i + 1 < word.size(); ++i)
-    if (word[i + 1] == ':' && (word[i] == drive || word[i] == drive - 'A' + 'a')) return true;
-  return false;
-}
-
-}  // namespace
-
 std::string AddresseeWord(std::string_view name) {
-  std::string word = std::string{kSwitchPrefix, 'T'} + std::string(name);
+  std::string word = std::string{kSwitchPrefix, 'T'} + shared::WithoutControlCharacters(name);
   std::replace(word.begin(), word.end(), ' ', '_');
   return word;
 }
@@ -56,8 +64,8 @@ std::string SubjectWord(std::string_view subject) {
   return std::string{kSwitchPrefix, 'S'} + std::string(subject);
 }
 
-std::string LoggedCommandLine(const std::vector<std::string>& arguments) {
-  std::string line(kPosterLogName);
+std::string LoggedCommandLine(const std::vector<std::string>& arguments, std::string_view program) {
+  std::string line(program);
   for (const std::string& word : arguments) line += " " + word;
   return line;
 }
@@ -79,18 +87,33 @@ std::string RepostCommandLine(const std::string& poster, const std::string& kept
 }
 
 bool RunPoster(DoorContext& ctx, const std::string& poster,
-               const std::vector<std::string>& arguments, const std::function<bool()>& erased,
-               const std::function<std::string()>& keep) {
+               const std::vector<std::string>& arguments, bool toSysop,
+               const std::function<bool()>& erased, const std::function<std::string()>& keep) {
+  const std::optional<std::string> chosen = ChosenPoster();
+  std::vector<std::string> words = arguments;
+  ProgramOptions options;
+  if (chosen) {
+    // A program of the sysop's own need not know DOS paths.
+    if (!words.empty()) words[0] = platform::AbsoluteHostPath(words[0]);
+    options = ProgramEnvironment(ctx, toSysop);
+  }
   std::vector<std::string> argv = {poster};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  ProgramRun run = ctx.io.RunProgram(argv);
+  argv.insert(argv.end(), words.begin(), words.end());
+  ProgramRun run = ctx.io.RunProgram(argv, options);
   if (!run.started) ctx.io.Log("Unable to start " + poster);
   const bool posted = run.started && run.exitStatus == 0 && erased();
   const std::string kept = !posted && keep ? keep() : std::string();
-  ctx.io.Log(LoggedCommandLine(arguments) + (posted ? ": Successful" : ": Failed"));
-  if (!kept.empty() && !arguments.empty()) {
-    const std::vector<std::string> switches(arguments.begin() + 1, arguments.end());
-    ctx.io.Log("Post it with: " + RepostCommandLine(poster, kept, switches));
+  std::string outcome = posted ? ": Successful" : ": Failed";
+  if (chosen && !posted && run.started) outcome += " (" + HowItEnded(run) + ")";
+  ctx.io.Log(LoggedCommandLine(words, chosen ? std::string_view(*chosen) : kPosterLogName) +
+             outcome);
+  if (!kept.empty() && !words.empty()) {
+    const std::vector<std::string> switches(words.begin() + 1, words.end());
+    std::string line;
+    // The sysop's program learns the caller from its environment.
+    for (const auto& [name, value] : options.environment)
+      if (value) line += name + "=" + ShellWord(*value) + " ";
+    ctx.io.Log("Post it with: " + line + RepostCommandLine(poster, kept, switches));
   }
   return posted;
 }

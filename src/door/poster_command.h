@@ -18,7 +18,8 @@ constexpr char kSwitchPrefix = '-';
 // How the poster is named in the log, whatever file of the host it is.
 constexpr std::string_view kPosterLogName = "VDCIMPRT.EXE";
 
-// "-T" and the name with each blank as "_", so that it stays one word.
+// "-T" and the name with each blank as "_", so that it stays one word, and without
+// control characters, which have no place in a message header.
 std::string AddresseeWord(std::string_view name);
 // "-A", the format letter of the setup's message base and the base's location.
 std::string AreaWord(const shared::SetupRecord& setup);
@@ -26,7 +27,12 @@ std::string AreaWord(const shared::SetupRecord& setup);
 std::string SubjectWord(std::string_view subject);
 
 // The poster's name and its arguments as one line, separated by blanks.
-std::string LoggedCommandLine(const std::vector<std::string>& arguments);
+std::string LoggedCommandLine(const std::vector<std::string>& arguments,
+                              std::string_view program = kPosterLogName);
+
+// A word as a POSIX shell reads it back unchanged: as it stands when it holds only
+// characters no shell gives a meaning, else in single quotes.
+std::string ShellWord(std::string_view word);
 
 // The command a sysop pastes into a shell to post a kept message: the drive mappings
 // its words use (VELDC_DRIVE_C=...), the poster's host path, the host path of the file
@@ -39,9 +45,11 @@ std::string RepostCommandLine(const std::string& poster, const std::string& kept
 // success and has erased the text file, which it does with every file it posted;
 // `erased` tells whether it is gone. After a failure `keep` (when given) puts the
 // message where it waits and returns that file's path (empty: nowhere), and the log's
-// next line is the command that posts it from there. True when posted.
+// next line is the command that posts it from there. A poster the sysop chose in
+// place of vdcimprt gets the text file as a host path and the environment of
+// ProgramEnvironment (`toSysop` for the sysop's messages). True when posted.
 bool RunPoster(DoorContext& ctx, const std::string& poster,
-               const std::vector<std::string>& arguments, const std::function<bool()>& erased,
-               const std::function<std::string()>& keep = {});
+               const std::vector<std::string>& arguments, bool toSysop,
+               const std::function<bool()>& erased, const std::function<std::string()>& keep = {});
 
 }  // namespace veldc::door

@@ -10,6 +10,7 @@
 #include "door/notifications.h"
 #include "door/screens.h"
 #include "door/text_format.h"
+#include "door/upgrade_hook.h"
 #include "platform/dos_error.h"
 
 namespace veldc::door {
@@ -182,6 +183,7 @@ void BuyOption(DoorContext& ctx, int n) {
   // and the journal holds the purchase from before the one until after the other: a
   // door killed in between leaves it to the next door, which gives the money back.
   const BeforePurchase before = Remember(ctx);
+  const uint16_t oldLevel = ctx.control.SecurityLevel;
   std::vector<ChangeNote> notes = ApplyOption(ctx, option);
   account.balance -= option.Cost;
   const shared::LedgerEntry& noted = NoteLedgerEntry(ctx, PurchaseEntry(ctx, n, option));
@@ -208,6 +210,7 @@ void BuyOption(DoorContext& ctx, int n) {
     io.Log(note.logged);
   }
   DeliverPurchases(ctx);
+  RunUpgradeProgram(ctx, oldLevel, n, option);
 
   if (HasLevelScreen(ctx.filesDir, n)) {
     io.ClearScreen();

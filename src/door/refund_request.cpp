@@ -8,6 +8,7 @@
 #include "platform/file.h"
 #include "platform/file_identity.h"
 #include "platform/path.h"
+#include "shared/caller_text.h"
 
 namespace veldc::door {
 namespace {
@@ -63,7 +64,7 @@ void PostRefundRequests(DoorContext& ctx, const std::string& poster, const platf
       ctx, poster,
       {path, AddresseeWord(ctx.setup.SysopName), AreaWord(ctx.setup),
        SubjectWord("Refund_Requested")},
-      [&] { return !platform::NamesOpenFile(file, path); },
+      true, [&] { return !platform::NamesOpenFile(file, path); },
       // The request waits in its file, which the next request's post takes along.
       [&] {
         if (!platform::NamesOpenFile(file, path)) return std::string();
@@ -76,11 +77,13 @@ void PostRefundRequests(DoorContext& ctx, const std::string& poster, const platf
 
 std::string RefundRequestBytes(std::string_view callerName, const ChequeDetails& cheque,
                                int64_t amount) {
+  // Each value stays on its line: a CR in one would start a line the poster obeys.
+  auto textOf = [](std::string_view value) { return shared::WithoutControlCharacters(value); };
   std::string text = Format("User %s request to have his/her remind amount refund\n\r",
-                            std::string(callerName).c_str());
-  text += Format("Check to: %s\n", cheque.payee.c_str());
-  text += Format("     Add: %s \n     %s\n     %s", cheque.line1.c_str(), cheque.line2.c_str(),
-                 cheque.city.c_str());
+                            textOf(callerName).c_str());
+  text += Format("Check to: %s\n", textOf(cheque.payee).c_str());
+  text += Format("     Add: %s \n     %s\n     %s", textOf(cheque.line1).c_str(),
+                 textOf(cheque.line2).c_str(), textOf(cheque.city).c_str());
   text += Format("\n  Amount: $%lld.00", static_cast<long long>(amount));
   return DosText(text);
 }

@@ -2,12 +2,15 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 
 #include "platform/clock.h"
 #include "platform/dos_error.h"
 #include "platform/path.h"
 #include "shared/account_record.h"
+#include "shared/caller_name.h"
+#include "shared/caller_text.h"
 #include "shared/stock_record.h"
 
 namespace veldc::importer {
@@ -89,15 +92,57 @@ std::string Money(int64_t dollars) {
   return Printf("$%lld.00", static_cast<long long>(dollars));
 }
 
-// A CSV field, quoted when it must be.
-std::string Csv(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+// What kind of value a CSV cell holds.
+enum class Cell {
+  kText,    // written by callers, the sysop or read from a file
+  kNumber,  // formatted by the report itself
+};
+
+// Every cell of the CSV report. Text shows no control character, and text that a
+// spreadsheet would take for a formula (=, +, -, @, TAB or CR first) gets a ' in
+// front, which the spreadsheet shows as text. A number the report formats itself stays
+// a number (a refund's -15 must add up). Quoted when it holds a comma or a quote.
+std::string CsvCell(std::string_view value, Cell kind = Cell::kText) {
+  std::string text = shared::ControlCharactersShownAs(value, '?');
+  if (kind == Cell::kText && !value.empty() &&
+      std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos)
+    text.insert(0, 1, '\'');
+  if (text.find_first_of(",\"") == std::string::npos) return text;
   std::string out = "\"";
   for (char c : text) {
     if (c == '"') out += '"';
     out += c;
   }
   return out + "\"";
+}
+
+std::string CsvNumber(int64_t n) {
+  return CsvCell(std::to_string(n), Cell::kNumber);
+}
+
+// One CSV row, the cells as CsvCell gave them.
+std::string CsvRow(std::initializer_list<std::string> cells) {
+  std::string row;
+  for (const std::string& cell : cells) {
+    if (!row.empty()) row += ',';
+    row += cell;
+  }
+  return row + "\r\n";
+}
+
+// The header row of a CSV table.
+std::string CsvHeader(std::initializer_list<std::string_view> names) {
+  std::string row;
+  for (std::string_view name : names) {
+    if (!row.empty()) row += ',';
+    row += CsvCell(name);
+  }
+  return row + "\r\n";
+}
+
+// Text for the terminal table: a control character would steer the sysop's terminal.
+std::string Shown(std::string_view text) {
+  return shared::ControlCharactersShownAs(text, '?');
 }
 
 void Judge(CallerBooks* c, const shared::LedgerEntry* last) {
@@ -153,14 +198,16 @@ BooksReport BuildBooksReport(const std::string& directory) {
       for (size_t at = 0; at + size <= bytes.size(); at += size) {
         shared::AccountRecord r = shared::AccountRecord::Decode(
             std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()) + at, size));
+        // The door finds a caller's record by the name's one form; so do the books.
+        const std::string name = shared::CallerName(r.name);
         const int64_t number = static_cast<int64_t>(at / size) + 1;
-        if (auto known = byName.find(r.name); known != byName.end()) {
+        if (auto known = byName.find(name); known != byName.end()) {
           callers[known->second].records.push_back(number);
           continue;
         }
         CallerBooks c;
         c.records.push_back(number);
-        c.name = r.name;
+        c.name = name;
         c.hasAccount = true;
         c.balance = r.balance;
         c.total = r.total;
@@ -180,10 +227,11 @@ BooksReport BuildBooksReport(const std::string& directory) {
   std::vector<const shared::LedgerEntry*> last(callers.size(), nullptr);
   for (const shared::NumberedLedgerEntry& n : report.ledger.entries) {
     const shared::LedgerEntry& e = n.entry;
-    auto it = byName.find(e.callerName);
+    const std::string name = shared::CallerName(e.callerName);
+    auto it = byName.find(name);
     if (it == byName.end()) {
       CallerBooks c;
-      c.name = e.callerName;
+      c.name = name;
       it = byName.emplace(c.name, callers.size()).first;
       callers.push_back(std::move(c));
       last.push_back(nullptr);
@@ -217,7 +265,7 @@ std::string BooksTable(const BooksReport& r) {
   out += Printf("  %-14s %10s %10s %10s\n", "Denomination", "In stock", "Redeemed", "Available");
   for (const StockCount& s : r.stock) {
     if (!s.exists) {
-      out += Printf("  $%-13d (no %s)\n", s.value, s.file.c_str());
+      out += Printf("  $%-13d (no %s)\n", s.value, Shown(s.file).c_str());
       continue;
     }
     out += Printf("  $%-13d %10lld %10lld %10lld\n", s.value, static_cast<long long>(s.inStock),
@@ -233,8 +281,8 @@ std::string BooksTable(const BooksReport& r) {
   for (const CallerBooks& c : r.callers) {
     std::string balance = c.hasAccount ? Money(c.balance) : "-";
     std::string total = c.hasAccount ? Money(c.total) : "-";
-    out += Printf("  %s\n%10s%10s%10s%10s%10s%10s%10s  %s\n", c.name.c_str(), balance.c_str(),
-                  total.c_str(), Money(c.credited).c_str(), Money(c.spent).c_str(),
+    out += Printf("  %s\n%10s%10s%10s%10s%10s%10s%10s  %s\n", Shown(c.name).c_str(),
+                  balance.c_str(), total.c_str(), Money(c.credited).c_str(), Money(c.spent).c_str(),
                   Money(c.refunded).c_str(), Money(c.bySysop).c_str(),
                   Money(c.ledgerBalance).c_str(), c.agrees ? "agree" : "DISAGREE");
     if (!c.agrees) ++disagreeing;
@@ -244,15 +292,15 @@ std::string BooksTable(const BooksReport& r) {
   out += "\n";
   if (!r.ledger.exists) out += "There is no ledger (VELDCHIT.LED) yet.\n";
   for (const CallerBooks& c : r.callers)
-    if (!c.agrees) out += "Disagreement: " + c.name + ": " + c.why + "\n";
+    if (!c.agrees) out += "Disagreement: " + Shown(c.name) + ": " + Shown(c.why) + "\n";
   for (const shared::LedgerProblem& p : r.ledger.problems) {
     if (p.entryNumber == 0)
-      out += "Ledger header: " + p.what + "\n";
+      out += "Ledger header: " + Shown(p.what) + "\n";
     else
-      out +=
-          Printf("Ledger entry %lld: %s\n", static_cast<long long>(p.entryNumber), p.what.c_str());
+      out += Printf("Ledger entry %lld: %s\n", static_cast<long long>(p.entryNumber),
+                    Shown(p.what).c_str());
   }
-  for (const std::string& e : r.errors) out += "Error: " + e + "\n";
+  for (const std::string& e : r.errors) out += "Error: " + Shown(e) + "\n";
   if (r.Clean())
     out += Printf("The books agree: %zu callers, %zu ledger entries.\n", r.callers.size(),
                   r.ledger.entries.size());
@@ -263,27 +311,25 @@ std::string BooksTable(const BooksReport& r) {
 }
 
 std::string BooksCsv(const BooksReport& r) {
-  std::string out = "section,denomination,file,in_stock,redeemed,available\r\n";
+  const auto text = [](std::string_view value) { return CsvCell(value); };
+  std::string out =
+      CsvHeader({"section", "denomination", "file", "in_stock", "redeemed", "available"});
   for (const StockCount& s : r.stock)
-    out += Printf("stock,%d,%s,%lld,%lld,%lld\r\n", s.value, s.file.c_str(),
-                  static_cast<long long>(s.inStock), static_cast<long long>(s.redeemed),
-                  static_cast<long long>(s.available));
-  out +=
-      "\r\nsection,caller,has_account,balance,total_credited,credited,spent,refunded,"
-      "by_sysop,ledger_balance,entries,agrees,why\r\n";
+    out += CsvRow({text("stock"), CsvNumber(s.value), text(s.file), CsvNumber(s.inStock),
+                   CsvNumber(s.redeemed), CsvNumber(s.available)});
+  out += "\r\n" +
+         CsvHeader({"section", "caller", "has_account", "balance", "total_credited", "credited",
+                    "spent", "refunded", "by_sysop", "ledger_balance", "entries", "agrees", "why"});
   for (const CallerBooks& c : r.callers)
-    out += "caller," + Csv(c.name) +
-           Printf(",%s,%ld,%ld,%lld,%lld,%lld,%lld,%lld,%lld,%s,", c.hasAccount ? "yes" : "no",
-                  static_cast<long>(c.balance), static_cast<long>(c.total),
-                  static_cast<long long>(c.credited), static_cast<long long>(c.spent),
-                  static_cast<long long>(c.refunded), static_cast<long long>(c.bySysop),
-                  static_cast<long long>(c.ledgerBalance), static_cast<long long>(c.entries),
-                  c.agrees ? "yes" : "no") +
-           Csv(c.why) + "\r\n";
-  out += "\r\nsection,entry,problem\r\n";
+    out +=
+        CsvRow({text("caller"), text(c.name), text(c.hasAccount ? "yes" : "no"),
+                CsvNumber(c.balance), CsvNumber(c.total), CsvNumber(c.credited), CsvNumber(c.spent),
+                CsvNumber(c.refunded), CsvNumber(c.bySysop), CsvNumber(c.ledgerBalance),
+                CsvNumber(c.entries), text(c.agrees ? "yes" : "no"), text(c.why)});
+  out += "\r\n" + CsvHeader({"section", "entry", "problem"});
   for (const shared::LedgerProblem& p : r.ledger.problems)
-    out += Printf("ledger,%lld,", static_cast<long long>(p.entryNumber)) + Csv(p.what) + "\r\n";
-  for (const std::string& e : r.errors) out += "error,," + Csv(e) + "\r\n";
+    out += CsvRow({text("ledger"), CsvNumber(p.entryNumber), text(p.what)});
+  for (const std::string& e : r.errors) out += CsvRow({text("error"), text(""), text(e)});
   return out;
 }
 

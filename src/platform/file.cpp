@@ -69,10 +69,10 @@ int ApplySharing(int fd, Access access, Share share) {
   bool deniesWrite = share == Share::kDenyWrite || share == Share::kDenyAll;
   // Bit i stands for the share byte kShareBase + i: the bytes this open claims, and
   // the bytes whose holders it conflicts with.
-  const unsigned mine = (reads ? 1u : 0u) | (writes ? 2u : 0u) | (deniesRead ? 4u : 0u) |
-                        (deniesWrite ? 8u : 0u);
-  const unsigned conflicting = (reads ? 4u : 0u) | (writes ? 8u : 0u) | (deniesRead ? 1u : 0u) |
-                               (deniesWrite ? 2u : 0u);
+  const unsigned mine =
+      (reads ? 1u : 0u) | (writes ? 2u : 0u) | (deniesRead ? 4u : 0u) | (deniesWrite ? 8u : 0u);
+  const unsigned conflicting =
+      (reads ? 4u : 0u) | (writes ? 8u : 0u) | (deniesRead ? 1u : 0u) | (deniesWrite ? 2u : 0u);
   // Neighbouring bytes go in one call: a lock or a test over a range is the same as one
   // per byte, since every share lock is a read lock and a test looks for any holder.
   auto forEachRun = [](unsigned bits, auto&& f) {
@@ -221,6 +221,10 @@ int File::Open(std::string_view dosPath, OpenMode mode) {
   // it is looked up first.
   const bool exclusive = mode.create == Create::kExclusive;
   ResolvedPath resolved = exclusive ? ResolvedPath{} : PathAsWritten(dosPath);
+  if (exclusive && mode.nameIsNew) {
+    resolved = InResolvedDirectory(dosPath);
+    if (resolved.error != 0) return resolved.error;
+  }
 
   // Share locks are read locks, which need a readable descriptor: a write-only open
   // that names a sharing mode is opened for reading too.
@@ -248,10 +252,12 @@ int File::Open(std::string_view dosPath, OpenMode mode) {
     writtenMissing = fd < 0 && errno == ENOENT;
   }
   if (fd < 0) {
-    resolved = ResolvePath(dosPath, writtenMissing);
-    if (resolved.error != 0) return resolved.error;
-    // Nothing of that name ignoring case either: without creating, it is missing.
-    if (writtenMissing && !resolved.exists && (flags & O_CREAT) == 0) return kDosFileNotFound;
+    if (!(exclusive && mode.nameIsNew)) {
+      resolved = ResolvePath(dosPath, writtenMissing);
+      if (resolved.error != 0) return resolved.error;
+      // Nothing of that name ignoring case either: without creating, it is missing.
+      if (writtenMissing && !resolved.exists && (flags & O_CREAT) == 0) return kDosFileNotFound;
+    }
     fd = ::open(resolved.path.c_str(), flags, 0666);
   }
   if (fd < 0) {
@@ -499,6 +505,17 @@ int RenameFile(std::string_view fromDosPath, std::string_view toDosPath) {
   // DOS never replaces an existing file by a rename.
   if (renameat2(AT_FDCWD, from.path.c_str(), AT_FDCWD, to.path.c_str(), RENAME_NOREPLACE) != 0)
     return DosErrorFromErrno(errno);
+  ForgetKnownDirectoriesUnder(from.path);
+  return 0;
+}
+
+int RenameFileToNewName(std::string_view fromDosPath, std::string_view toDosPath) {
+  ResolvedPath from = ResolvePath(fromDosPath);
+  if (from.error != 0) return from.error;
+  ResolvedPath to = InResolvedDirectory(toDosPath);
+  if (to.error != 0) return to.error;
+  if (renameat2(AT_FDCWD, from.path.c_str(), AT_FDCWD, to.path.c_str(), RENAME_NOREPLACE) != 0)
+    return DosErrorFromErrno(errno);
   return 0;
 }
 
@@ -508,6 +525,8 @@ int ReplaceFile(std::string_view fromDosPath, std::string_view toDosPath) {
   ResolvedPath to = ResolvePath(toDosPath);
   if (to.error != 0) return to.error;
   if (::rename(from.path.c_str(), to.path.c_str()) != 0) return DosErrorFromErrno(errno);
+  ForgetKnownDirectoriesUnder(from.path);
+  ForgetKnownDirectoriesUnder(to.path);
   // The new name is durable only once the directory itself is on disk.
   std::string dir = DirectoryPart(to.path);
   int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -524,7 +543,9 @@ int CreateUniqueFile(std::string_view directory, File* file, std::string* dosPat
     char name[16];
     std::snprintf(name, sizeof name, "%08X", static_cast<unsigned>(generator()));
     std::string candidate = dir + name;
-    int rc = file->Open(candidate, {Access::kReadWrite, Share::kCompatibility, Create::kExclusive});
+    OpenMode mode{Access::kReadWrite, Share::kCompatibility, Create::kExclusive};
+    mode.nameIsNew = true;
+    int rc = file->Open(candidate, mode);
     if (rc == kDosFileExists) continue;
     if (rc != 0) return rc;
     *dosPath = candidate;

@@ -38,6 +38,10 @@ struct OpenMode {
   Share share = Share::kCompatibility;
   Create create = Create::kNo;
   bool append = false;  // every write goes to the end of the file
+  // An exclusive create of a name the program made unique itself: the name is not
+  // searched for in other cases (only its directory is), which spares a directory
+  // listing per file in a large directory.
+  bool nameIsNew = false;
 };
 
 // The access and sharing of a DOS open-mode byte (0x40 read deny-none, 0x42 read-write
@@ -95,11 +99,11 @@ class File {
   bool SyncHostPosition() const;
 
   int fd_ = -1;
-  bool readOnly_ = false;  // opened for reading only: its region locks are shared
-  bool appends_ = false;   // every write goes to the end
-  bool streams_ = false;   // no positions (a pipe or a device): plain reads and writes
-  mutable int64_t pos_ = 0;       // the position reads and writes use; -1 when not known
-  mutable int64_t hostPos_ = 0;   // the descriptor's own position; -1 when not known
+  bool readOnly_ = false;        // opened for reading only: its region locks are shared
+  bool appends_ = false;         // every write goes to the end
+  bool streams_ = false;         // no positions (a pipe or a device): plain reads and writes
+  mutable int64_t pos_ = 0;      // the position reads and writes use; -1 when not known
+  mutable int64_t hostPos_ = 0;  // the descriptor's own position; -1 when not known
   Denial denial_ = Denial::kNone;
   std::string hostPath_;
   std::vector<std::pair<uint32_t, uint32_t>> locks_;
@@ -121,6 +125,10 @@ bool FileExists(std::string_view dosPath);
 int RemoveFile(std::string_view dosPath);
 // Renames a file; 0, 2 when the source is missing, 80 when the target exists.
 int RenameFile(std::string_view fromDosPath, std::string_view toDosPath);
+// The same, but the new name is used exactly as written in its directory (which is
+// found in any case), without searching for it in other cases: for a caller that has
+// already looked at the directory's names in every case. Never replaces a file.
+int RenameFileToNewName(std::string_view fromDosPath, std::string_view toDosPath);
 // Puts the file `fromDosPath` in the place of `toDosPath` in one step, replacing a file
 // of that name (found ignoring case) or taking the name when there is none, and writes
 // the directory to disk. There is no moment at which the target name is missing. Both

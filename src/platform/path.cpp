@@ -4,21 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
-#include "platform/dir_entries.h"
+#include "platform/directory_names.h"
 #include "platform/dos_error.h"
 
 namespace veldc::platform {
 namespace {
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -28,6 +25,11 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
       return false;
   }
   return true;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
 }
 
 // Result of looking for one component in a directory.
@@ -40,19 +42,19 @@ struct Lookup {
 // knownMissing: the exact name was just looked for and is not there.
 Lookup FindComponent(const std::string& dir, const std::string& name, bool knownMissing = false) {
   std::string base = dir.empty() ? std::string(".") : dir;
-  if (!knownMissing && Exists(WithTrailingSeparator(base) + name)) return {Lookup::kFound, name, {}};
-  Lookup result{Lookup::kMissing, {}, {}};
-  ForEachDirectoryEntry(base, [&](std::string_view entry, EntryType) {
-    if (!EqualsIgnoringCase(entry, name)) return true;
-    if (result.kind == Lookup::kFound) {
-      result.kind = Lookup::kAmbiguous;
-      result.other = std::string(entry);
-      return false;
-    }
-    result = {Lookup::kFound, std::string(entry), {}};
-    return true;
-  });
-  return result;
+  if (!knownMissing && Exists(WithTrailingSeparator(base) + name))
+    return {Lookup::kFound, name, {}};
+  const CaseFoldLookup found = FindIgnoringCase(base, name);
+  switch (found.kind) {
+    case CaseFoldLookup::kFound:
+      return {Lookup::kFound, found.name, {}};
+    case CaseFoldLookup::kAmbiguous:
+      return {Lookup::kAmbiguous, found.name, found.other};
+    case CaseFoldLookup::kMissing:
+    case CaseFoldLookup::kUnreadable:
+      break;
+  }
+  return {Lookup::kMissing, {}, {}};
 }
 
 bool MatchField(std::string_view pattern, std::string_view name) {
@@ -118,6 +120,73 @@ ResolvedPath PathAsWritten(std::string_view dosPath) {
   return result;
 }
 
+namespace {
+
+// Directories this process has found, by their names on disk, so that a path that
+// names one of them in another case (a setup's upper-cased copy of the door
+// directory that the command line names as it is) is taken at once, as a name that
+// exists as written is, without reading every directory on the way to fold its case.
+class KnownDirectories {
+ public:
+  // `dir` ends with a separator.
+  void Remember(const std::string& dir) {
+    std::lock_guard<std::mutex> lock(guard_);
+    if (std::find(dirs_.begin(), dirs_.end(), dir) != dirs_.end()) return;
+    if (dirs_.size() == kKept) dirs_.erase(dirs_.begin());
+    dirs_.push_back(dir);
+  }
+
+  void ForgetRelative() {
+    std::lock_guard<std::mutex> lock(guard_);
+    dirs_.erase(std::remove_if(dirs_.begin(), dirs_.end(),
+                               [](const std::string& known) { return known[0] != '/'; }),
+                dirs_.end());
+  }
+
+  void ForgetUnder(const std::string& path) {
+    const std::string dir = WithTrailingSeparator(path);
+    std::lock_guard<std::mutex> lock(guard_);
+    dirs_.erase(std::remove_if(dirs_.begin(), dirs_.end(),
+                               [&](const std::string& known) {
+                                 return known.compare(0, dir.size(), dir) == 0;
+                               }),
+                dirs_.end());
+  }
+
+  // The path with its longest leading directory that equals a known one ignoring case
+  // spelled as that one is; false when none does, or when it is spelled so already.
+  bool Respelled(const std::string& path, std::string* respelled) {
+    std::lock_guard<std::mutex> lock(guard_);
+    const std::string* best = nullptr;
+    for (const std::string& dir : dirs_) {
+      if (dir.size() > path.size() || (best != nullptr && dir.size() <= best->size())) continue;
+      if (!EqualsIgnoringCase(std::string_view(path).substr(0, dir.size()), dir)) continue;
+      best = &dir;
+    }
+    if (best == nullptr || path.compare(0, best->size(), *best) == 0) return false;
+    *respelled = *best + path.substr(best->size());
+    return true;
+  }
+
+ private:
+  static constexpr size_t kKept = 16;
+  std::mutex guard_;
+  std::vector<std::string> dirs_;
+};
+
+KnownDirectories& Known() {
+  static KnownDirectories known;
+  return known;
+}
+
+ResolvedPath ResolveMapped(const std::string& path, bool writtenMissing);
+
+}  // namespace
+
+void ForgetKnownDirectoriesUnder(std::string_view hostPath) {
+  Known().ForgetUnder(std::string(hostPath));
+}
+
 ResolvedPath ResolvePath(std::string_view dosPath, bool writtenMissing) {
   ResolvedPath result;
   std::string path = NormalizeSeparators(dosPath);
@@ -137,7 +206,26 @@ ResolvedPath ResolvePath(std::string_view dosPath, bool writtenMissing) {
     if (rest.empty() || rest[0] != '/') rest.insert(rest.begin(), '/');
     path = (root == "/") ? rest : root + rest;
   }
+  // A known directory that has gone since leaves the path to be looked up in full.
+  std::string respelled;
+  if (Known().Respelled(path, &respelled)) {
+    result = ResolveMapped(respelled, false);
+    if (result.error == 0) return result;
+  }
+  result = ResolveMapped(path, writtenMissing);
+  if (result.error == 0) {
+    if (result.exists && !result.path.empty() && result.path.back() == '/')
+      Known().Remember(result.path);
+    else if (const std::string dir = DirectoryPart(result.path); !dir.empty() && dir != "/")
+      Known().Remember(dir);
+  }
+  return result;
+}
 
+namespace {
+
+ResolvedPath ResolveMapped(const std::string& path, bool writtenMissing) {
+  ResolvedPath result;
   bool absolute = !path.empty() && path[0] == '/';
   bool trailing = !path.empty() && path.back() == '/';
   std::vector<std::string> parts;
@@ -207,6 +295,33 @@ ResolvedPath ResolvePath(std::string_view dosPath, bool writtenMissing) {
   return result;
 }
 
+}  // namespace
+
+ResolvedPath InResolvedDirectory(std::string_view dosPath) {
+  const std::string path = NormalizeSeparators(dosPath);
+  const size_t sep = path.rfind('/');
+  // A bare name, or a drive and a name ("C:X"), lies in a directory named by what
+  // comes before it.
+  const size_t nameStart =
+      sep == std::string::npos ? (path.size() >= 2 && path[1] == ':' ? 2 : 0) : sep + 1;
+  const std::string directory = path.substr(0, nameStart);
+  const std::string name = path.substr(nameStart);
+  ResolvedPath result;
+  if (directory.empty()) {
+    result.path = name;
+    return result;
+  }
+  result = ResolvePath(directory);
+  if (result.error == 0 && !result.exists && result.path != "/") {
+    result.error = kDosPathNotFound;
+    result.message = "directory " + result.path + " does not exist";
+  }
+  if (result.error != 0) return result;
+  result.path = WithTrailingSeparator(result.path) + name;
+  result.exists = false;
+  return result;
+}
+
 bool MatchesWildcard(std::string_view pattern, std::string_view name) {
   if (name == "." || name == "..") return false;
   std::string_view ps, pe, ns, ne;
@@ -250,6 +365,8 @@ int ChangeDirectory(std::string_view dosPath) {
   if (r.error != 0) return r.error;
   if (chdir(r.path.c_str()) != 0)
     return errno == ENOENT ? kDosPathNotFound : DosErrorFromErrno(errno);
+  // Directories known by a relative name lie elsewhere now.
+  Known().ForgetRelative();
   return 0;
 }
 

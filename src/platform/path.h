@@ -23,10 +23,21 @@ struct ResolvedPath {
 // looked at again.
 ResolvedPath ResolvePath(std::string_view dosPath, bool writtenMissing = false);
 
+// ResolvePath keeps the directories it found for the rest of the run (those named
+// relative to the current directory until it changes): a path that names one of them
+// in another case is taken in the case found. This forgets those at or below a host
+// path that was renamed.
+void ForgetKnownDirectoriesUnder(std::string_view hostPath);
+
 // The host path as written: separators and the drive mapped, no name looked up. When
 // it names an existing file, ResolvePath names the same file. Error 3 for an unmapped
 // drive.
 ResolvedPath PathAsWritten(std::string_view dosPath);
+
+// The path with its directory resolved as ResolvePath does and its last name taken as
+// written, not searched for in other cases: for a name that is new in its directory.
+// `exists` is not set. Error 3 when the directory cannot be resolved.
+ResolvedPath InResolvedDirectory(std::string_view dosPath);
 
 // ResolvePath made absolute from the current directory, for a path handed to a
 // program started elsewhere; the path as given when it cannot be resolved.

@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 
+#include "platform/clock.h"
 #include "platform/dos_error.h"
 #include "platform/path.h"
 
@@ -17,6 +19,55 @@ extern char** environ;
 
 namespace veldc::platform {
 namespace {
+
+// How long a child that ran past its limit has to end after SIGTERM before it is killed.
+constexpr int kEndGraceMs = 2000;
+
+// This program's environment with the changes applied, as "NAME=value" strings.
+std::vector<std::string> ChildEnvironment(
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& changes) {
+  std::vector<std::string> entries;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string_view entry(*e);
+    std::string_view name = entry.substr(0, entry.find('='));
+    bool changed = false;
+    for (const auto& change : changes) changed = changed || change.first == name;
+    if (!changed) entries.emplace_back(entry);
+  }
+  for (const auto& [name, value] : changes)
+    if (value) entries.push_back(name + "=" + *value);
+  return entries;
+}
+
+// Waits for the child; 0, or the DOS code when waiting failed. With a limit the child
+// is polled, and ended once the limit has passed.
+int WaitForChild(pid_t pid, bool ownGroup, int timeLimitMs, int* status, bool* timedOut) {
+  const pid_t target = ownGroup ? -pid : pid;
+  const int64_t start = MonotonicMs();
+  int signalled = 0;  // 0 none yet, then SIGTERM, then SIGKILL
+  for (;;) {
+    pid_t got = waitpid(pid, status, timeLimitMs > 0 ? WNOHANG : 0);
+    if (got == pid) {
+      // What the ended child started may still run in its group.
+      if (signalled != 0 && ownGroup) kill(target, SIGKILL);
+      return 0;
+    }
+    if (got < 0 && errno != EINTR) return DosErrorFromErrno(errno);
+    if (timeLimitMs <= 0 || got < 0) continue;
+    const int64_t waitedMs = MonotonicMs() - start;
+    if (signalled == 0 && waitedMs >= timeLimitMs) {
+      *timedOut = true;
+      kill(target, SIGTERM);
+      signalled = SIGTERM;
+    } else if (signalled == SIGTERM && waitedMs >= timeLimitMs + kEndGraceMs) {
+      kill(target, SIGKILL);
+      signalled = SIGKILL;
+    }
+    constexpr int kStepMs = 10;
+    struct timespec step = {0, kStepMs * 1000000L};
+    nanosleep(&step, nullptr);
+  }
+}
 
 bool IsExecutableFile(const std::string& path) {
   struct stat st;
@@ -90,8 +141,16 @@ ChildResult RunProgram(const std::vector<std::string>& argv, const ChildIo& io) 
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGTTOU, &ignore, &oldTtou);
   }
+  std::vector<std::string> envEntries;
+  std::vector<char*> envp;
+  if (!io.environment.empty()) {
+    envEntries = ChildEnvironment(io.environment);
+    for (std::string& e : envEntries) envp.push_back(e.data());
+    envp.push_back(nullptr);
+  }
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, args.data(), environ);
+  int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, args.data(),
+                       envp.empty() ? environ : envp.data());
   if (io.ownProcessGroup) sigaction(SIGTTOU, &oldTtou, nullptr);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
@@ -100,11 +159,11 @@ ChildResult RunProgram(const std::vector<std::string>& argv, const ChildIo& io) 
     return result;
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      result.error = DosErrorFromErrno(errno);
-      return result;
-    }
+  if (int waitError =
+          WaitForChild(pid, io.ownProcessGroup, io.timeLimitMs, &status, &result.timedOut);
+      waitError != 0) {
+    result.error = waitError;
+    return result;
   }
   if (WIFEXITED(status)) {
     result.exitStatus = WEXITSTATUS(status);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Starting another program and waiting for it. Programs are always started with an
@@ -26,12 +28,20 @@ struct ChildIo {
   // The child runs in a process group of its own, so that a hang-up or interrupt sent
   // to this program's group does not reach it and it can finish what it writes.
   bool ownProcessGroup = false;
+  // Variables set in the child's environment on top of this program's own; a name
+  // without a value is removed from it.
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+  // 0: wait for the child however long it runs. Otherwise, once this many
+  // milliseconds have passed, the child (its whole group when it has one of its own)
+  // is asked to end with SIGTERM and, if it has not ended a moment later, killed.
+  int timeLimitMs = 0;
 };
 
 struct ChildResult {
-  int error = 0;        // 0 when the program ran; 2 not found, 5 not executable, others
-  int exitStatus = -1;  // the child's exit status; -1 when it did not exit normally
-  int signal = 0;       // the signal that ended it, if one did
+  int error = 0;          // 0 when the program ran; 2 not found, 5 not executable, others
+  int exitStatus = -1;    // the child's exit status; -1 when it did not exit normally
+  int signal = 0;         // the signal that ended it, if one did
+  bool timedOut = false;  // it was ended because it ran past timeLimitMs
 };
 
 // Runs argv[0] (a path, or a name searched on PATH) with the arguments and waits.

@@ -65,6 +65,22 @@ std::string MonthName(int month) {
   return kNames[month - 1];
 }
 
+DateTime ParseDateAndTime(std::string_view date, std::string_view time) {
+  const std::string d = PadLeft(date, '0', 8);
+  const std::string t = PadLeft(time, '0', 5);
+  auto part = [](const std::string& text, size_t at) {
+    return static_cast<uint16_t>(ParseNumber(std::string_view(text).substr(at, 2)));
+  };
+  DateTime result;
+  const uint16_t year = part(d, 6);
+  result.Year = static_cast<uint16_t>(year + (year <= 79 ? 2000 : 1900));
+  result.Month = part(d, 0);
+  result.Day = part(d, 3);
+  result.Hour = part(t, 0);
+  result.Minute = part(t, 3);
+  return result;
+}
+
 std::string FormatDateTime(const DateTime& t, std::string_view pattern) {
   std::string result(pattern.substr(0, 15));
   const std::string upper = UpperCase(result);

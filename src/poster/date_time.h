@@ -30,6 +30,12 @@ std::string DateText(uint32_t packed);
 // "HH:MM:SS".
 std::string TimeText(uint32_t packed);
 
+// The date of an "MM-DD-YY" text and the time of an "HH:MM" one (longer texts count up
+// to their first 8 and 5 characters; the seconds are 0). Shorter ones are padded on
+// the left with "0" first, so that "1-02-95" is the second of January. Two-digit years
+// 00 to 79 are 2000 to 2079, 80 to 99 are 1980 to 1999; a part that is no number is 0.
+DateTime ParseDateAndTime(std::string_view date, std::string_view time);
+
 // Overwrites the first DD, YY (YYYY), MM, HH, SS, II and NNN of the pattern (cut to
 // 15 characters, tokens found ignoring case) with the values.
 std::string FormatDateTime(const DateTime& t, std::string_view pattern);

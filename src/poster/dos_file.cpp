@@ -155,8 +155,9 @@ int LockWithRetry(DosFile& file, uint32_t offset, uint32_t length) {
   return rc;
 }
 
-void CommitFile(DosFile& file) {
-  (void)file.Handle().Commit();
+bool CommitFile(DosFile& file) {
+  if (!file.IsOpen()) return Note(kFileNotOpen);
+  return Note(file.Handle().Commit());
 }
 
 }  // namespace veldc::poster

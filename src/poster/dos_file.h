@@ -85,7 +85,7 @@ int UnlockRegion(DosFile& file, uint32_t offset, uint32_t length);
 // LockRegion retried after LockRetryDelay while the result is 33, RetryCount attempts
 // in all (about 15 seconds).
 int LockWithRetry(DosFile& file, uint32_t offset, uint32_t length);
-// Writes the file's buffers to disk; failures are ignored.
-void CommitFile(DosFile& file);
+// Writes the file's buffers to disk; false (and LastError) when the host could not.
+bool CommitFile(DosFile& file);
 
 }  // namespace veldc::poster

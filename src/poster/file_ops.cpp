@@ -59,12 +59,14 @@ int ExtendFile(std::string_view name, uint32_t size) {
   return CloseFile(file) ? 0 : LastError();
 }
 
-std::string UniqueTempName(std::string_view directory) {
+std::string NewTempFile(std::string_view directory) {
   platform::File file;
   std::string name;
   if (platform::CreateUniqueFile(WithBackslash(directory), &file, &name) != 0) return {};
-  if (file.Close() != 0) return {};
-  if (platform::RemoveFile(name) != 0) return {};
+  if (file.Close() != 0) {
+    platform::RemoveFile(name);
+    return {};
+  }
   return name;
 }
 

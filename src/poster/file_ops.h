@@ -25,9 +25,9 @@ int WriteBlockAt(std::string_view name, const void* buffer, size_t count, uint32
 // Grows the file (created when missing) with zero bytes to the given size; a file
 // already that long is left alone.
 int ExtendFile(std::string_view name, uint32_t size);
-// The full name of a file that did not exist in the directory a moment ago (created
-// and deleted again); empty when that failed.
-std::string UniqueTempName(std::string_view directory);
+// The full name of a new empty file under a unique name in the directory, for the
+// caller to open and fill; empty when none could be created.
+std::string NewTempFile(std::string_view directory);
 // Deletes the file; false when it could not be deleted.
 bool EraseFile(std::string_view name);
 

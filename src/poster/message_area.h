@@ -127,6 +127,11 @@ class MessageArea {
   // message is cut. Drivers without a limit never set it.
   bool TextWasCut() const { return textCut_; }
 
+  // True when one opened area may save message after message and still see what other
+  // writers did meanwhile, so that a run of many text files opens it once; false for
+  // the bases whose turn-taking needs every poster to close between messages.
+  virtual bool PostsAgainWithoutReopening() const { return false; }
+
   // Asked for before Open by a program that only reads (the lister): every file is
   // opened for reading with no sharing denied, nothing is created, repaired, locked
   // or written, and a base that readers of the format could not take whole is read

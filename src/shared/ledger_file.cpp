@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/dos_error.h"
+#include "shared/caller_name.h"
 
 namespace veldc::shared {
 namespace {
@@ -173,7 +174,7 @@ std::vector<NumberedLedgerEntry> LedgerEntriesOf(const LedgerContents& contents,
                                                  std::string_view callerName) {
   std::vector<NumberedLedgerEntry> out;
   for (const NumberedLedgerEntry& n : contents.entries)
-    if (n.entry.callerName == callerName) out.push_back(n);
+    if (IsStoredFormOf(n.entry.callerName, CallerName(callerName))) out.push_back(n);
   return out;
 }
 

@@ -59,7 +59,8 @@ struct LedgerContents {
 bool ReadLedger(const LedgerOpener& open, std::string_view path, LedgerContents* contents,
                 std::string* error);
 
-// The entries of one caller (exact name), in file order.
+// The entries of one caller (the name in its one form, see caller_name.h, also when an
+// entry or the account stored it with control characters), in file order.
 std::vector<NumberedLedgerEntry> LedgerEntriesOf(const LedgerContents& contents,
                                                  std::string_view callerName);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "shared/caller_text.h"
 #include "shared/record_bytes.h"
 
 namespace veldc::shared {
@@ -69,11 +70,12 @@ std::array<uint8_t, LedgerEntry::kSize> LedgerEntry::Encode() const {
   b[9] = static_cast<uint8_t>(minute);
   b[10] = static_cast<uint8_t>(second);
   b[11] = static_cast<uint8_t>(optionNumber);
-  PutText(b + 12, kNameSlot, callerName);
+  // The books are read on terminals and in spreadsheets: no control characters.
+  PutText(b + 12, kNameSlot, WithoutControlCharacters(callerName));
   PutI32(b + 48, amount);
   PutI32(b + 52, balanceAfter);
   PutI32(b + 56, totalAfter);
-  PutText(b + 60, kReferenceSlot, reference);
+  PutText(b + 60, kReferenceSlot, WithoutControlCharacters(reference));
   PutU16(b + 102, securityLevel);
   PutText(b + 104, kExpirySlot, expiry);
   PutU16(b + 114, group);

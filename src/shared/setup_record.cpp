@@ -193,4 +193,9 @@ int WriteSetupFile(std::string_view dosPath, const SetupRecord& record) {
   return file.Close();
 }
 
+bool IsKnownMessageBaseType(uint16_t type) {
+  return type == 0 || type == kBaseHudson || type == kBaseJam || type == kBaseSquish ||
+         type == kBaseEzycom || type == kBaseFido;
+}
+
 }  // namespace veldc::shared

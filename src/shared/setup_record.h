@@ -23,6 +23,9 @@ constexpr uint16_t kBaseSquish = 4;
 constexpr uint16_t kBaseEzycom = 8;
 // A directory of *.MSG files, named by HudsonPath.
 constexpr uint16_t kBaseFido = 16;
+// One of the values above, or 0 (no bit set, taken as Hudson). Any other value is a
+// damaged record: a guessed format letter would post into the wrong kind of base.
+bool IsKnownMessageBaseType(uint16_t type);
 
 // SystemType
 constexpr uint16_t kSystemRemoteAccess = 1;

@@ -80,6 +80,14 @@ TEST(InstallTest, PutsProgramsManPagesAndGuidesUnderThePrefix) {
   for (const char* doc : {"README.md", "bbs-setup.md"})
     EXPECT_GT(fs::file_size(root.path() / "usr/share/doc/veldchit" / doc), 0u) << doc;
   EXPECT_FALSE(fs::exists(root.path() / "usr/bin/vdcdemo")) << "the demo is not for a BBS";
+  const fs::path bridges = root.path() / "usr/share/veldchit/bridges";
+  for (const char* bridge :
+       {"synchronet-post", "wwiv-post", "wwiv-upgrade", "enigma-post", "enigma-upgrade"}) {
+    ASSERT_TRUE(fs::exists(bridges / bridge)) << bridge;
+    EXPECT_NE(fs::status(bridges / bridge).permissions() & fs::perms::owner_exec, fs::perms::none)
+        << bridge;
+  }
+  EXPECT_GT(fs::file_size(bridges / "README"), 0u);
 }
 
 }  // namespace

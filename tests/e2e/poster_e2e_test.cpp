@@ -164,7 +164,9 @@ TEST_F(PosterE2ETest, AnInconsistentBaseIsRefusedAndTheFileKept) {
   EXPECT_EQ(r.exitStatus, 2);
   EXPECT_EQ(r.output,
             "\n \xFE Unable to open msg base: H001" + base +
-                "/\n   the message base files do not agree; nothing was changed (5000)\n");
+                "/\n   the message base files do not agree (msginfo.bbs is not one 406-byte "
+                "record, or a base file is missing): run your message base's repair tool; "
+                "nothing was changed (5000)\n");
   EXPECT_EQ(testing::ReadFile(dir / "VELDCHIT.TMP"), "refund request\r\n");
   EXPECT_FALSE(testing::Exists(base + "/msghdr.bbs"));
 }

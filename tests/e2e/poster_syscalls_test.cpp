@@ -1,11 +1,13 @@
 // The system calls of posting into a Hudson base: per message (a run posting two text
 // files against a run posting one), and the lookups of a run, which stay the same when
-// the base lies ten directories deeper.
+// the base lies ten directories deeper. A run into a *.MSG directory reads the
+// directory once, however many files it posts.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 #include "test_support.h"
 
@@ -37,7 +39,8 @@ Counts RunPoster(const std::string& work, const std::vector<std::string>& args) 
 }
 
 // Posts the text files in `work` into the base at `base`.
-Counts Post(const std::string& work, const std::string& base, const std::vector<std::string>& files) {
+Counts Post(const std::string& work, const std::string& base,
+            const std::vector<std::string>& files) {
   for (const std::string& name : files) testing::WriteFile(work + "/" + name, "text\r\n");
   return RunPoster(work, {"-AH001" + base + "/", "*.TMP"});
 }
@@ -65,6 +68,46 @@ TEST(PosterSyscallsTest, LookupsDoNotGrowWithTheDepthOfTheBase) {
   ASSERT_GT(one[0].lookups, 0);
   EXPECT_EQ(one[1].lookups, one[0].lookups);
   EXPECT_EQ(two[1].lookups, two[0].lookups);
+}
+
+// How often a poster run of `pattern` in `work` opened the directory `area` to read it.
+int DirectoryReadsOf(const std::string& work, const std::string& pattern, const std::string& area) {
+  const std::string trace = work + "/opens.txt";
+  testing::ProcessOptions options;
+  options.workingDirectory = work;
+  testing::ProcessResult r = testing::RunProcess(
+      {"strace", "-f", "-e", "trace=openat", "-o", trace, testing::BinPath("vdcimprt"), pattern,
+       "-AF" + area + "/", "-TJohn_Caller", "-SNotice"},
+      "", options);
+  EXPECT_EQ(r.exitStatus, 0) << r.output << r.errors;
+  int reads = 0;
+  std::istringstream lines(testing::ReadFile(trace));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("\"" + area + "/\"") != std::string::npos &&
+        line.find("O_DIRECTORY") != std::string::npos && line.find("= -1") == std::string::npos)
+      ++reads;
+  }
+  return reads;
+}
+
+TEST(PosterSyscallsTest, AWildcardRunReadsAMessageDirectoryOnce) {
+  if (!testing::FaultToolAvailable()) GTEST_SKIP() << "strace is not installed";
+  TempDir dir;
+  const std::string area = dir / "net";
+  fs::create_directories(area);
+  for (int n = 2; n <= 300; ++n) testing::WriteFile(area + "/" + std::to_string(n) + ".msg", "");
+  for (int files : {1, 40}) {
+    const std::string work = dir / ("work" + std::to_string(files));
+    fs::create_directories(work);
+    for (int i = 0; i < files; ++i)
+      testing::WriteFile(work + "/N" + std::to_string(i) + ".TMP", "text\r\n");
+    EXPECT_EQ(DirectoryReadsOf(work, "*.TMP", area), 1) << files << " files";
+    EXPECT_TRUE(fs::is_empty(work) ||
+                fs::directory_iterator(work)->path().filename() == "opens.txt");
+  }
+  // Every file became the next number after what was there.
+  EXPECT_TRUE(testing::Exists(area + "/341.msg"));
+  EXPECT_FALSE(testing::Exists(area + "/342.msg"));
 }
 
 }  // namespace

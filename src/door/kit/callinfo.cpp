@@ -20,6 +20,7 @@ bool ParseCallInfo(const TextDropFile& f, KitControl* c) {
   auto line = [&](size_t n) { return TrimmedValue(f.Line(n)); };
 
   c->CallerName = shared::CallerName(line(1));
+  c->UserNumber = UserNumberValue(line(8));
   c->CallerLocation = CutText(line(3), kLocationLength);
   c->SecurityLevel = ClampU16(NumberValue(line(4)));
   c->MinutesLeft = ClampI16(NumberValue(line(5)));

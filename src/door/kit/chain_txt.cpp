@@ -24,6 +24,7 @@ bool ParseChainTxt(const TextDropFile& f, KitControl* c) {
   auto line = [&](size_t n) { return TrimmedValue(f.Line(n)); };
 
   c->CallerHandle = CutText(line(2), kNameLength);
+  c->UserNumber = UserNumberValue(line(1));
   c->CallerName = shared::CallerName(line(3).empty() ? line(2) : line(3));
   c->SecurityLevel = ClampU16(NumberValue(line(11)));
   c->AnsiCapable = NumberValue(line(14)) != 0;

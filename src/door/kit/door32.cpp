@@ -21,6 +21,7 @@ bool ParseDoor32(const TextDropFile& f, KitControl* c) {
                                       : kUnknownRemoteBaud;
   c->CallerName = shared::CallerName(line(6).empty() ? line(7) : line(6));
   c->CallerHandle = CutText(line(7), kNameLength);
+  c->UserNumber = UserNumberValue(line(5));
   c->SecurityLevel = ClampU16(NumberValue(line(8)));
   long minutes = NumberValue(line(9));
   // WWIV writes seconds here.

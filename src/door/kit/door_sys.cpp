@@ -48,6 +48,7 @@ bool ParseDoorSys(const TextDropFile& f, KitControl* c) {
   c->RipCapable = EqualsIgnoringCase(graphics, "RIP");
   c->AnsiCapable = EqualsIgnoringCase(graphics, "GR") || c->RipCapable;
   c->SubscriptionDate = KitDate(line(25));
+  c->UserNumber = UserNumberValue(line(26));
   if (form != DoorSysForm::kShort) {
     c->BirthDate = KitDate(line(32));
     c->CallerHandle = CutText(line(36), kNameLength);

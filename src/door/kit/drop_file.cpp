@@ -6,6 +6,7 @@
 #include "platform/dos_error.h"
 #include "platform/file_identity.h"
 #include "platform/path.h"
+#include "shared/caller_text.h"
 
 namespace veldc::kit {
 namespace {
@@ -85,6 +86,49 @@ bool ReadDorinfoKinds(std::string_view dir, KitControl* c, DropSource* s, std::s
   return true;
 }
 
+// What the BBS wrote about the caller is text for messages, logs and screens: none of
+// its control characters survive (the name lost them in its one form already).
+void LeaveOutControlCharacters(KitControl* c) {
+  for (std::string* text : {&c->CallerLocation, &c->CallerHandle, &c->DataPhone, &c->VoicePhone,
+                            &c->FirstCallDate, &c->BirthDate, &c->SubscriptionDate, &c->BbsName})
+    *text = shared::WithoutControlCharacters(*text);
+}
+
+bool IsBinaryKind(DropFileKind kind) {
+  return kind == DropFileKind::kExitInfoS || kind == DropFileKind::kExitInfoQ ||
+         kind == DropFileKind::kExitInfoR1 || kind == DropFileKind::kExitInfoR2;
+}
+
+// The file's bytes with the write-back fields of `c` in them.
+std::string Patched(DropFileKind kind, const std::string& bytes, const KitControl& c) {
+  if (IsBinaryKind(kind)) {
+    std::vector<uint8_t> image(bytes.begin(), bytes.end());
+    PatchExitInfo(kind, c, &image);
+    return std::string(image.begin(), image.end());
+  }
+  TextDropFile f = TextDropFile::Parse(bytes);
+  if (!PatchTextDropFile(kind, c, &f)) return bytes;
+  return f.Bytes();
+}
+
+// Which of the fields that changed since `before` reach the file: each is written
+// alone over the file as it was, and it counts when bytes differ from what writing
+// `before` gives. A field the form lacks, a line a short file lacks or a value the
+// field cannot hold (the same bytes either way) does not.
+unsigned FieldsThatChangeTheFile(DropFileKind kind, const std::string& bytes, const KitControl& c,
+                                 const WriteBackFields& before) {
+  const WriteBackFields after = WriteBackFieldsOf(c);
+  KitControl probe = c;
+  PutWriteBackFields(before, &probe);
+  const std::string baseline = Patched(kind, bytes, probe);
+  unsigned carried = 0;
+  for (unsigned field = 1; field <= kEveryWriteBackField; field <<= 1) {
+    PutWriteBackFields(WithFields(before, after, field), &probe);
+    if (Patched(kind, bytes, probe) != baseline) carried |= field;
+  }
+  return carried;
+}
+
 struct TextFormat {
   const char* name;
   bool (*parse)(const TextDropFile&, KitControl*);
@@ -138,6 +182,7 @@ bool ReadDropFile(std::string_view dir, KitControl* c, DropSource* s, std::strin
     if (!note.empty()) *error += ": " + note;
     return false;
   }
+  LeaveOutControlCharacters(c);
 
   // Only DOOR32.SYS says where the connection is, also beside another drop file.
   std::string door32 =
@@ -154,10 +199,10 @@ bool ReadDropFile(std::string_view dir, KitControl* c, DropSource* s, std::strin
 }
 
 WriteBackResult WriteBackDropFile(const DropSource& s, const KitControl& c,
-                                  const RetryNote& onRetry) {
+                                  const RetryNote& onRetry, const WriteBackFields* before) {
   WriteBackResult result;
-  bool binary = s.kind == DropFileKind::kExitInfoS || s.kind == DropFileKind::kExitInfoQ ||
-                s.kind == DropFileKind::kExitInfoR1 || s.kind == DropFileKind::kExitInfoR2;
+  result.carried = FieldsCarriedBy(s.kind);
+  const bool binary = IsBinaryKind(s.kind);
   bool text = s.kind == DropFileKind::kDoorSysLong || s.kind == DropFileKind::kDoorSysWildcat ||
               s.kind == DropFileKind::kChainTxt || s.kind == DropFileKind::kSfDoors;
   if (!binary && !text) return result;
@@ -182,16 +227,8 @@ WriteBackResult WriteBackDropFile(const DropSource& s, const KitControl& c,
     bytes.append(buffer, got);
   }
 
-  std::string patched;
-  if (binary) {
-    std::vector<uint8_t> image(bytes.begin(), bytes.end());
-    PatchExitInfo(s.kind, c, &image);
-    patched.assign(image.begin(), image.end());
-  } else {
-    TextDropFile f = TextDropFile::Parse(bytes);
-    if (!PatchTextDropFile(s.kind, c, &f)) return result;
-    patched = f.Bytes();
-  }
+  if (before != nullptr) result.carried = FieldsThatChangeTheFile(s.kind, bytes, c, *before);
+  const std::string patched = Patched(s.kind, bytes, c);
 
   if (patched == bytes) return result;
   // The new bytes go into a file of their own, synced, and then take the drop file's

@@ -95,6 +95,10 @@ bool TrueValue(std::string_view value) {
   return shared::EqualsIgnoringCase(value, "TRUE");
 }
 
+std::string UserNumberValue(std::string_view value) {
+  return HasNumber(value) ? std::to_string(NumberValue(value)) : std::string();
+}
+
 std::string CutText(std::string_view value, size_t max) {
   return std::string(value.substr(0, std::min(value.size(), max)));
 }

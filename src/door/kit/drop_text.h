@@ -41,6 +41,8 @@ std::string_view TrimmedValue(std::string_view value);
 long NumberValue(std::string_view value);
 // True when the value holds a number as NumberValue reads it.
 bool HasNumber(std::string_view value);
+// A user number as the kit keeps it: the number in decimal, empty when there is none.
+std::string UserNumberValue(std::string_view value);
 // Y or y as the first character.
 bool YesValue(std::string_view value);
 // TRUE in any case.

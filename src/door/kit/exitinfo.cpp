@@ -20,16 +20,17 @@ struct Layout {
   size_t timeLimit;
   size_t handle, firstDate, birthDate, subDate;  // 0: not in this form
   size_t dataPhoneLength, voicePhoneLength;
+  size_t userRecord;
 };
 
 constexpr size_t kNone = 0;
 
 // The 158-byte user record of forms S, Q and R1 at 241, then the session part.
-constexpr Layout kShortRecord = {241,   277,   319, 332,   360,   361,   365,   373, 393,
-                                 false, false, 435, kNone, kNone, kNone, kNone, 12,  12};
+constexpr Layout kShortRecord = {241,   277, 319,   332,   360,   361,   365, 373, 393, false,
+                                 false, 435, kNone, kNone, kNone, kNone, 12,  12,  445};
 // The 1016-byte RemoteAccess 2.x user record at 241.
-constexpr Layout kRa2Record = {241,  277,  628,  644, 675,  677,  681,  691, 726,
-                               true, true, 1293, 507, 1128, 1137, 1146, 15,  15};
+constexpr Layout kRa2Record = {241,  277,  628, 644,  675,  677,  681, 691, 726, true,
+                               true, 1293, 507, 1128, 1137, 1146, 15,  15,  1299};
 
 constexpr size_t kSessionCredit = 441;      // i32 beside the user record's u16
 constexpr size_t kRa2CenturyPrefix = 1235;  // PString[2] "19"/"20" of the expiry (2.6x)
@@ -115,6 +116,9 @@ void ParseExitInfo(const std::vector<uint8_t>& image, DropFileKind kind, const D
   if (Fits(image, l.birthDate, 9)) c->BirthDate = KitDate(PString(image, l.birthDate, 8));
   if (Fits(image, l.subDate, 9)) c->SubscriptionDate = KitDate(PString(image, l.subDate, 8));
   if (Fits(image, l.security, 2)) c->SecurityLevel = GetU16(&image[l.security]);
+  c->UserNumber.clear();
+  if (Fits(image, l.userRecord, 2))
+    c->UserNumber = std::to_string(shared::GetI16(&image[l.userRecord]));
   if (Fits(image, l.flags, 4))
     for (size_t i = 0; i < 4; ++i) c->CallerFlags[i] = image[l.flags + i];
   if (Fits(image, l.credit, 4) && l.wideCredit)

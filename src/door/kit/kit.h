@@ -9,8 +9,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace veldc::kit {
@@ -64,6 +66,11 @@ struct KitControl {
   int32_t NetmailCredit = 0;
   uint16_t CallerGroup = 0;      // unsigned: groups above 32767 exist
   std::string SubscriptionDate;  // "MM-DD-YY" or empty
+  // The caller's record number in the BBS, in decimal, where the drop file carries one.
+  std::string UserNumber;
+  // The host path of the drop file that was read (EXITINFO.BBS for its kinds), as it
+  // was when the kit read it; empty in local mode.
+  std::string DropFile;
   ::veldc::kit::DropFileKind DropFileKind = ::veldc::kit::DropFileKind::kLocal;
   uint16_t NodeNumber = 1;
   uint8_t PagingSwitch = 2;  // 0 off, 1 on, 2 by the paging hours
@@ -138,14 +145,29 @@ void KitFlush();
 bool KitWriteBack(std::string* problem);
 
 struct CommandResult {
-  bool started = false;  // the program could be started
-  int exitStatus = -1;   // its exit status when it ran to its end
+  bool started = false;   // the program could be started
+  int exitStatus = -1;    // its exit status when it ran to its end
+  int signal = 0;         // the signal that ended it, if one did
+  bool timedOut = false;  // it ran past its time limit and was ended
+};
+struct ProgramOptions {
+  // Variables set in the program's environment; a name without a value is removed.
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+  // 0: the kit waits as long as the program runs. Otherwise the program (with what
+  // it started) is ended once this many milliseconds have passed.
+  int timeLimitMs = 0;
 };
 // Runs a program with this argument vector (no shell); its output goes to the local
 // console, never to the caller.
-CommandResult KitRunProgram(const std::vector<std::string>& argv);
+CommandResult KitRunProgram(const std::vector<std::string>& argv,
+                            const ProgramOptions& options = {});
 // The same for a command line split into words at blanks.
 CommandResult KitRunCommand(std::string_view commandLine);
+
+// Records that the changes the door makes to the caller's data do not reach the BBS by
+// themselves (`reason` says why, such as a failed program that was to apply them): the
+// write-back record at the end then lists every changed field to be applied by hand.
+void KitApplyByHand(std::string_view reason);
 
 // Runs BeforeExitHook (once), writes the changed caller data back into the drop file,
 // logs "Exiting door with errorlevel %d", drops a remote line when hangUp is set and

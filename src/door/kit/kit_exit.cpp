@@ -47,7 +47,7 @@ void Wrap() {
   s.finished = true;
   s.hookRunning = false;
   if (s.started) {
-    WriteBackResult r = WriteBackDropFile(s.drop, c, DebugRetries());
+    WriteBackResult r = WriteBackDropFile(s.drop, c, DebugRetries(), &s.readBack);
     if (!r.ok) {
       WriteLogLine("Unable to write the caller's data back to the drop file: " + r.message);
       if (!s.console.IsLine() || !s.logOpen)
@@ -56,9 +56,9 @@ void Wrap() {
       DebugLog("Caller's data written back to " + s.drop.path);
     }
     if (s.logOpen)
-      for (const std::string& line :
-           WriteBackLogLines(s.drop.kind, DropFileKindName(s.drop.kind),
-                             WriteBackChanges(s.drop.kind, s.readBack, WriteBackFieldsOf(c)), r.ok))
+      for (const std::string& line : WriteBackLogLines(
+               s.drop.kind, DropFileKindName(s.drop.kind),
+               WriteBackChanges(s.readBack, WriteBackFieldsOf(c), r.carried), r.ok, s.applyByHand))
         WriteLogLine(line);
   }
   if (s.logOpen && !s.inAtExit)
@@ -119,6 +119,13 @@ void LeaveWithoutKitExit() {
   s.exiting = true;
   s.inAtExit = true;
   Wrap();
+}
+
+void KitApplyByHand(std::string_view reason) {
+  std::string& noted = State().applyByHand;
+  if (noted.find(reason) != std::string::npos) return;
+  if (!noted.empty()) noted += "; ";
+  noted += reason;
 }
 
 void KitExit(int errorlevel, bool hangUp) {

@@ -21,8 +21,7 @@ bool KitOpenLog() {
     return false;
   }
   s.logOpen = true;
-  for (const std::string& line : s.pendingDebug) s.log.Append(line, nullptr);
-  s.pendingDebug.clear();
+  WritePendingLogLines();
   return true;
 }
 

@@ -29,7 +29,7 @@ std::string Locate(const std::string& name) {
 
 }  // namespace
 
-CommandResult KitRunProgram(const std::vector<std::string>& argv) {
+CommandResult KitRunProgram(const std::vector<std::string>& argv, const ProgramOptions& options) {
   EnsureStarted();
   KitState& s = State();
   CommandResult result;
@@ -48,6 +48,8 @@ CommandResult KitRunProgram(const std::vector<std::string>& argv) {
   // A hang-up the BBS sends to the door's whole group must not cut the poster's save
   // in half: the door waits for it and ends the call afterwards.
   io.ownProcessGroup = true;
+  io.environment = options.environment;
+  io.timeLimitMs = options.timeLimitMs;
   if (s.console.Fd() >= 0) {
     io.output = platform::ChildOutput::kDescriptor;
     io.descriptor = s.console.Fd();
@@ -64,6 +66,8 @@ CommandResult KitRunProgram(const std::vector<std::string>& argv) {
   s.time.KeyPressed(platform::MonotonicMs());
   result.started = r.error == 0;
   result.exitStatus = r.error == 0 ? r.exitStatus : -1;
+  result.signal = r.signal;
+  result.timedOut = r.timedOut;
   return result;
 }
 

@@ -32,9 +32,8 @@ void ReadConfig(KitState& s) {
   KitConfig config;
   int rc = ReadKeywordFile(c.ConfigFileName, &config);
   if (rc != 0) {
-    s.console.Show("\n\r \xFE Cannot read the kit's configuration file " + c.ConfigFileName + " (" +
-                   platform::DosErrorText(rc) + "); using its defaults.\n\r");
-    DebugLog("Keyword file " + c.ConfigFileName + " not read: " + platform::DosErrorText(rc));
+    NoteForSysop("Cannot read the kit's configuration file " + c.ConfigFileName + " (" +
+                 platform::DosErrorText(rc) + "); using its defaults.");
     return;
   }
   s.config = config;
@@ -42,8 +41,8 @@ void ReadConfig(KitState& s) {
   if (!config.sysopName.empty()) c.SysopName = config.sysopName;
   DebugLog("Keyword file " + c.ConfigFileName + " read");
   if (!config.doorDir.empty() && platform::ChangeDirectory(config.doorDir) != 0)
-    s.console.Show("\n\r \xFE The door directory " + config.doorDir + " of " + c.ConfigFileName +
-                   " does not exist.\n\r");
+    NoteForSysop("The door directory " + config.doorDir + " of " + c.ConfigFileName +
+                 " does not exist.");
 }
 
 // The drop directory as an absolute host path, so that DoorDir cannot move it.
@@ -69,10 +68,8 @@ std::string OpenLine(KitState& s) {
       unusable = "DOOR32.SYS names connection " + std::to_string(fd) +
                  ", which cannot be both read and written; the door cannot hear the caller";
     } else if (kind == platform::DescriptorKind::kClosed) {
-      s.console.Show("\n\r \xFE DOOR32.SYS names connection " + std::to_string(fd) +
-                     ", which is not open; using standard input and output.\n\r");
-      DebugLog("DOOR32.SYS handle " + std::to_string(fd) +
-               " is not open; line on standard input/output");
+      NoteForSysop("DOOR32.SYS names connection " + std::to_string(fd) +
+                   ", which is not open; using standard input and output.");
     } else {
       bool socket = s.drop.line.commType == 2 && kind == platform::DescriptorKind::kSocket;
       s.line.Open(fd, fd, socket ? LineKind::kSocket : LineKind::kSerial,
@@ -121,8 +118,7 @@ std::string DefaultLogName() {
   s.log.Name(c.LogPath.empty() ? DefaultLogName() : c.LogPath);
   if (s.log.Append(LogHeader(platform::Now(), c.ProgramName), DebugRetries()) == 0) {
     s.logOpen = true;
-    for (const std::string& line : s.pendingDebug) s.log.Append(line, nullptr);
-    s.pendingDebug.clear();
+    WritePendingLogLines();
   }
   WriteLogLine(error);
   KitExit(errorlevel, false);
@@ -178,6 +174,7 @@ void KitStart() {
     OpenLine(s);
   } else if (ReadDropFile(dropDir, &c, &s.drop, &error, DebugRetries())) {
     c.DropFileKind = s.drop.kind;
+    c.DropFile = platform::AbsoluteHostPath(s.drop.path);
     if (c.BbsName.empty()) c.BbsName = c.SystemName;
     s.localMode = c.Baud == 0;
     DebugLog("Drop file " + s.drop.path + " read: " + DropFileKindName(s.drop.kind));

@@ -136,6 +136,23 @@ void WriteLogLine(std::string_view text) {
   s.console.Show(line);
 }
 
+void NoteForSysop(std::string_view text) {
+  KitState& s = State();
+  s.console.Show("\n\r \xFE " + std::string(text) + "\n\r");
+  if (s.logOpen)
+    s.log.Append(LogLine(platform::Now(), text), DebugRetries());
+  else
+    s.pendingLog.push_back(LogLine(platform::Now(), text));
+}
+
+void WritePendingLogLines() {
+  KitState& s = State();
+  for (const std::string& line : s.pendingLog) s.log.Append(line, nullptr);
+  for (const std::string& line : s.pendingDebug) s.log.Append(line, nullptr);
+  s.pendingLog.clear();
+  s.pendingDebug.clear();
+}
+
 void DebugLog(std::string_view text) {
   KitState& s = State();
   if (!s.debug) return;

@@ -44,6 +44,7 @@ struct KitState {
   bool localMode = false;
   DropSource drop;
   WriteBackFields readBack;  // the caller's changeable fields as the drop file gave them
+  std::string applyByHand;   // why every change is to be applied by hand; empty: none
   Descriptors descriptors;
   CallerLine line;
   LocalConsole console;
@@ -55,6 +56,7 @@ struct KitState {
   LogFile log;
   bool logOpen = false;
   std::vector<std::string> pendingDebug;
+  std::vector<std::string> pendingLog;  // notes for the sysop from before the log opened
 
   Personality personality = Personality::kDefault;
   bool statusArea = false;
@@ -107,6 +109,11 @@ void LeaveWithoutKitExit();
 
 // A line for the log file (or the local console when there is no log).
 void WriteLogLine(std::string_view text);
+// Something the sysop must know: on the local console (when there is one) and in the
+// log, as soon as it is open.
+void NoteForSysop(std::string_view text);
+// Writes the lines that waited for the log to open.
+void WritePendingLogLines();
 // A diagnostics line, written only with VELDC_DEBUG=1.
 void DebugLog(std::string_view text);
 RetryNote DebugRetries();

@@ -18,6 +18,13 @@ bool SameCharset(std::string value, std::string_view name) {
   return clean == name;
 }
 
+// A BBS that hands the caller over on standard input and output may copy standard
+// error to the caller as well (Synchronet does): only a terminal there is surely the
+// sysop's.
+bool OnStandardLine(const CallerLine& line) {
+  return line.Kind() == LineKind::kStandard || line.Kind() == LineKind::kTerminal;
+}
+
 }  // namespace
 
 bool LocalTerminalSpeaksUtf8() {
@@ -48,7 +55,9 @@ void LocalConsole::Choose(bool localMode, CallerLine& line, Descriptors& descrip
     isLine_ = true;
     line_ = &line;
   } else if (descriptors.KindOf(2) != platform::DescriptorKind::kClosed &&
-             !descriptors.Same(2, lineIn) && !descriptors.Same(2, lineOut)) {
+             !descriptors.Same(2, lineIn) && !descriptors.Same(2, lineOut) &&
+             (!OnStandardLine(line) ||
+              descriptors.KindOf(2) == platform::DescriptorKind::kTerminal)) {
     fd_ = 2;
   }
   const platform::DescriptorKind kind =

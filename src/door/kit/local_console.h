@@ -15,8 +15,10 @@
 // - In local mode: the terminal the caller sits at (the line's output); the caller is
 //   the sysop there.
 // - Otherwise standard error, unless it is the caller's line itself (some BBSes hand
-//   the connection over on all three standard descriptors); then there is none, and
-//   such text goes nowhere.
+//   the connection over on all three standard descriptors) or, with the caller on
+//   standard input and output, anything but a terminal (a BBS may copy it to the
+//   caller); then there is none, and such text goes nowhere. What the sysop must know
+//   goes to the log as well.
 // Caller output is mirrored, and the status line drawn, only when the console is a
 // terminal distinct from the line (or is the line, in local mode: status line only).
 

@@ -4,6 +4,7 @@
 
 #include "platform/file.h"
 #include "platform/path.h"
+#include "shared/caller_text.h"
 
 namespace veldc::kit {
 namespace {
@@ -18,7 +19,7 @@ std::string LogHeader(const platform::LocalTime& t, std::string_view programName
   char head[64];
   std::snprintf(head, sizeof head, "\n----------  %s %02d %s %02d, ",
                 kDays[(t.weekday % 7 + 7) % 7], t.day, kMonths[(t.month + 11) % 12], t.year % 100);
-  return std::string(head) + std::string(programName) + "\n";
+  return std::string(head) + shared::WithoutControlCharacters(programName) + "\n";
 }
 
 std::string LogLine(const platform::LocalTime& t, std::string_view text) {
@@ -27,7 +28,8 @@ std::string LogLine(const platform::LocalTime& t, std::string_view text) {
     std::snprintf(stamp, sizeof stamp, ">  %1d:%02d:%02d  ", t.hour, t.minute, t.second);
   else
     std::snprintf(stamp, sizeof stamp, "> %2d:%02d:%02d  ", t.hour, t.minute, t.second);
-  return std::string(stamp) + std::string(text) + "\n";
+  // One event, one line: text from a caller or a file cannot start another.
+  return std::string(stamp) + shared::WithoutControlCharacters(text) + "\n";
 }
 
 void LogFile::Name(std::string_view dosPath) {

@@ -15,7 +15,8 @@ namespace veldc::kit {
 
 // "\n----------  Sun 05 Jun 95, VELDCHIT 1.20\n"
 std::string LogHeader(const platform::LocalTime& t, std::string_view programName);
-// "> 14:03:09  text\n", or ">  9:03:09  text\n" before ten o'clock.
+// "> 14:03:09  text\n", or ">  9:03:09  text\n" before ten o'clock; the text without
+// its control characters.
 std::string LogLine(const platform::LocalTime& t, std::string_view text);
 
 class LogFile {

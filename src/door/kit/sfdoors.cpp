@@ -9,6 +9,7 @@ bool ParseSfDoors(const TextDropFile& f, KitControl* c) {
   auto line = [&](size_t n) { return TrimmedValue(f.Line(n)); };
 
   c->CallerName = shared::CallerName(line(2));
+  c->UserNumber = UserNumberValue(line(1));
   long speed = NumberValue(line(5));
   c->Baud = speed > 0 ? static_cast<uint32_t>(speed) : 0;
   c->MinutesLeft = ClampI16(NumberValue(line(7)));

@@ -3,27 +3,6 @@
 namespace veldc::kit {
 namespace {
 
-enum Field : unsigned { kLevel = 1, kExpiry = 2, kGroup = 4, kFlags = 8, kCredit = 16 };
-
-unsigned CarriedBy(DropFileKind kind) {
-  switch (kind) {
-    case DropFileKind::kExitInfoQ:
-      return kLevel | kExpiry | kFlags | kCredit;
-    case DropFileKind::kExitInfoS:
-    case DropFileKind::kExitInfoR1:
-    case DropFileKind::kExitInfoR2:
-      return kLevel | kExpiry | kGroup | kFlags | kCredit;
-    case DropFileKind::kDoorSysLong:
-    case DropFileKind::kDoorSysWildcat:
-      return kLevel | kExpiry;
-    case DropFileKind::kChainTxt:
-    case DropFileKind::kSfDoors:
-      return kLevel;
-    default:
-      return 0;
-  }
-}
-
 // "A1-----8 B-------" style: each flag set's eight flags, flag 1 first.
 std::string FlagText(const std::array<uint8_t, 4>& flags) {
   std::string text;
@@ -42,36 +21,78 @@ WriteBackFields WriteBackFieldsOf(const KitControl& c) {
   return {c.SecurityLevel, c.SubscriptionDate, c.CallerGroup, c.CallerFlags, c.NetmailCredit};
 }
 
-std::vector<WriteBackChange> WriteBackChanges(DropFileKind kind, const WriteBackFields& b,
-                                              const WriteBackFields& a) {
-  const unsigned carried = CarriedBy(kind);
+void PutWriteBackFields(const WriteBackFields& f, KitControl* c) {
+  c->SecurityLevel = f.securityLevel;
+  c->SubscriptionDate = f.subscriptionDate;
+  c->CallerGroup = f.group;
+  c->CallerFlags = f.flags;
+  c->NetmailCredit = f.netmailCredit;
+}
+
+WriteBackFields WithFields(WriteBackFields fields, const WriteBackFields& from, unsigned which) {
+  if (which & kFieldLevel) fields.securityLevel = from.securityLevel;
+  if (which & kFieldExpiry) fields.subscriptionDate = from.subscriptionDate;
+  if (which & kFieldGroup) fields.group = from.group;
+  if (which & kFieldFlags) fields.flags = from.flags;
+  if (which & kFieldCredit) fields.netmailCredit = from.netmailCredit;
+  return fields;
+}
+
+unsigned FieldsCarriedBy(DropFileKind kind) {
+  switch (kind) {
+    case DropFileKind::kExitInfoS:
+      return kFieldLevel | kFieldGroup | kFieldFlags | kFieldCredit;
+    case DropFileKind::kExitInfoQ:  // offset 393 is no group there; no expiry either
+      return kFieldLevel | kFieldFlags | kFieldCredit;
+    case DropFileKind::kExitInfoR1:
+    case DropFileKind::kExitInfoR2:
+      return kEveryWriteBackField;
+    case DropFileKind::kDoorSysLong:
+    case DropFileKind::kDoorSysWildcat:
+      return kFieldLevel | kFieldExpiry;
+    case DropFileKind::kChainTxt:
+    case DropFileKind::kSfDoors:
+      return kFieldLevel;
+    default:
+      return 0;
+  }
+}
+
+std::vector<WriteBackChange> WriteBackChanges(const WriteBackFields& b, const WriteBackFields& a,
+                                              unsigned carried) {
   std::vector<WriteBackChange> changes;
-  auto add = [&](Field f, const char* name, std::string before, std::string after) {
-    if (before != after) changes.push_back({name, before, after, (carried & f) != 0});
+  auto add = [&](WriteBackField f, const char* name, std::string before, std::string after) {
+    if (before != after) changes.push_back({name, before, after, (carried & f) != 0, f});
   };
-  add(kLevel, "security level", std::to_string(b.securityLevel), std::to_string(a.securityLevel));
-  add(kExpiry, "expiry", b.subscriptionDate.empty() ? "none" : b.subscriptionDate,
+  add(kFieldLevel, "security level", std::to_string(b.securityLevel),
+      std::to_string(a.securityLevel));
+  add(kFieldExpiry, "expiry", b.subscriptionDate.empty() ? "none" : b.subscriptionDate,
       a.subscriptionDate.empty() ? "none" : a.subscriptionDate);
-  add(kGroup, "group", std::to_string(b.group), std::to_string(a.group));
-  add(kFlags, "flags", FlagText(b.flags), FlagText(a.flags));
-  add(kCredit, "netmail credit", std::to_string(b.netmailCredit), std::to_string(a.netmailCredit));
+  add(kFieldGroup, "group", std::to_string(b.group), std::to_string(a.group));
+  add(kFieldFlags, "flags", FlagText(b.flags), FlagText(a.flags));
+  add(kFieldCredit, "netmail credit", std::to_string(b.netmailCredit),
+      std::to_string(a.netmailCredit));
   return changes;
 }
 
 std::vector<std::string> WriteBackLogLines(DropFileKind kind, const std::string& kindName,
                                            const std::vector<WriteBackChange>& changes,
-                                           bool written) {
+                                           bool written, const std::string& byHand) {
   std::vector<std::string> lines;
   for (const WriteBackChange& c : changes) {
     const std::string what = c.field + " " + c.before + " -> " + c.after;
-    if (c.carried && written)
-      lines.push_back("Wrote back to " + kindName + ": " + what);
-    else if (c.carried)
-      lines.push_back("Apply by hand (the write-back failed): " + what);
-    else if (kind == DropFileKind::kLocal)
-      lines.push_back("Apply by hand (no drop file): " + what);
-    else
-      lines.push_back("Apply by hand (not in " + kindName + "): " + what);
+    std::string why;  // empty: the BBS has it from the file
+    if (c.carried && !written)
+      why = "the write-back failed";
+    else if (!c.carried && kind == DropFileKind::kLocal)
+      why = "no drop file";
+    else if (!c.carried && (FieldsCarriedBy(kind) & c.bit) != 0)
+      why = kindName + " cannot hold it";
+    else if (!c.carried)
+      why = "not in " + kindName;
+    if (!byHand.empty()) why = byHand + "; " + (why.empty() ? "written back to " + kindName : why);
+    lines.push_back(why.empty() ? "Wrote back to " + kindName + ": " + what
+                                : "Apply by hand (" + why + "): " + what);
   }
   return lines;
 }

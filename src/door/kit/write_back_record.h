@@ -22,23 +22,45 @@ struct WriteBackFields {
 };
 
 WriteBackFields WriteBackFieldsOf(const KitControl& control);
+// The control with these fields in place of its own.
+void PutWriteBackFields(const WriteBackFields& fields, KitControl* control);
+
+// The fields, one bit each.
+enum WriteBackField : unsigned {
+  kFieldLevel = 1,
+  kFieldExpiry = 2,
+  kFieldGroup = 4,
+  kFieldFlags = 8,
+  kFieldCredit = 16,
+};
+constexpr unsigned kEveryWriteBackField =
+    kFieldLevel | kFieldExpiry | kFieldGroup | kFieldFlags | kFieldCredit;
+// `fields` with only the bits of `which` taken from `from`.
+WriteBackFields WithFields(WriteBackFields fields, const WriteBackFields& from, unsigned which);
+
+// The fields each form of a kind has a place for, as its layout defines them.
+unsigned FieldsCarriedBy(DropFileKind kind);
 
 struct WriteBackChange {
   std::string field;  // "security level"
   std::string before;
   std::string after;
-  bool carried = false;  // the kind of drop file holds the field
+  bool carried = false;  // the drop file holds the field's new value
+  unsigned bit = 0;      // its WriteBackField
 };
 
-// The fields that differ, in a fixed order.
-std::vector<WriteBackChange> WriteBackChanges(DropFileKind kind, const WriteBackFields& before,
-                                              const WriteBackFields& after);
+// The fields that differ, in a fixed order; `carried` tells which of them the drop
+// file holds (the write-back finds it out from the file itself).
+std::vector<WriteBackChange> WriteBackChanges(const WriteBackFields& before,
+                                              const WriteBackFields& after, unsigned carried);
 
 // The log lines for the changes: "Wrote back to <kind>: security level 20 -> 50" for
 // a carried field whose write succeeded, "Apply by hand (<why>): group 1 -> 3" for
-// the others.
+// the others (the file has no such field, cannot hold the value, or the write failed).
+// With `byHand` (why the changes do not reach the BBS by themselves) every change is
+// to be applied by hand, and a written one says so too.
 std::vector<std::string> WriteBackLogLines(DropFileKind kind, const std::string& kindName,
                                            const std::vector<WriteBackChange>& changes,
-                                           bool written);
+                                           bool written, const std::string& byHand = {});
 
 }  // namespace veldc::kit

@@ -6,6 +6,7 @@
 
 #include "door_files.h"
 #include "platform/dos_error.h"
+#include "shared/caller_name.h"
 #include "test_support.h"
 #include "together.h"
 
@@ -195,6 +196,7 @@ TEST_F(AccountFileTest, ANameIsSearchedForAsItIsStored) {
       {"NUL inside", "Jane\0Sample"s, "Jane"},
       {"NUL at the end", "Jane Sample\0"s, "Jane Sample"},
       {"longer than the slot", std::string(40, 'x'), std::string(35, 'x')},
+      {"control characters", "Eve\r\x01INJ: 1\r\n%TVictim\x1b[2J\a"s, "EveINJ: 1%TVictim[2J"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -209,6 +211,27 @@ TEST_F(AccountFileTest, ANameIsSearchedForAsItIsStored) {
     EXPECT_EQ(again.record.balance, 10);
     EXPECT_EQ(ReadAccounts(path).size(), 1u);
   }
+}
+
+// A record stored before names lost their control characters is still the caller's:
+// found under the name's one form, and stored in that form from then on.
+TEST_F(AccountFileTest, ARecordStoredWithControlCharactersStaysTheCallers) {
+  const std::string raw = "Eve\r\x01INJ: 1";
+  WriteAccounts(path, {AccountNamed("Ann Other", 5, 5), AccountNamed(raw, 40, 90)});
+  Account found;
+  ASSERT_EQ(FindOrCreateAccount(opener, path, shared::CallerName(raw), &found),
+            AccountStatus::kFound);
+  EXPECT_EQ(found.number, 1);
+  EXPECT_EQ(found.record.balance, 40);
+  EXPECT_EQ(found.record.name, "EveINJ: 1");
+
+  found.record.balance = 15;
+  ASSERT_EQ(RewriteAccount(opener, path, &found), AccountStatus::kFound);
+  auto records = ReadAccounts(path);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1].name, "EveINJ: 1");
+  EXPECT_EQ(records[1].balance, 15);
+  EXPECT_EQ(records[1].total, 90);
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ class FakeDoorIo : public DoorIo {
   bool logOpens = true;                           // what OpenLog reports
   std::function<void(std::string_view)> onPrint;  // sees each text as it is printed
   std::vector<std::vector<std::string>> runs;     // every program started
+  std::vector<ProgramOptions> runOptions;         // and how, in the same order
+  std::vector<std::string> byHand;                // every ApplyByHand reason
   // What a started program does; without it every program runs and exits with 0.
   std::function<ProgramRun(const std::vector<std::string>&)> onRun;
 
@@ -125,8 +127,11 @@ class FakeDoorIo : public DoorIo {
     if (onWriteBack) onWriteBack();
     return true;
   }
-  ProgramRun RunProgram(const std::vector<std::string>& argv) override {
+  void ApplyByHand(std::string_view reason) override { byHand.emplace_back(reason); }
+  ProgramRun RunProgram(const std::vector<std::string>& argv,
+                        const ProgramOptions& options = {}) override {
     runs.push_back(argv);
+    runOptions.push_back(options);
     return onRun ? onRun(argv) : ProgramRun{true, 0};
   }
 

@@ -73,7 +73,9 @@ TEST(ExpandTemplateGuardTest, ACallersValueSetsNoMessageField) {
   c.CallerLocation = "%TAll";
   EXPECT_EQ(ExpandTemplate(T("^FB\r\nFrom ^FB"), c), " %TAll\r\nFrom %TAll");
   c.CallerHandle = std::string("x\r%FSysop\x01") + "FLAGS";
-  EXPECT_EQ(ExpandTemplate(T("^F3"), c), "x %FSysop FLAGS");
+  EXPECT_EQ(ExpandTemplate(T("^F3"), c), "x%FSysopFLAGS");
+  c.CallerHandle = "\x1b]0;title\a\x7f\x80\xe1";
+  EXPECT_EQ(ExpandTemplate(T("^F3"), c), "]0;title\x80\xe1");
 }
 
 TEST(BuiltInTextTest, NamesTheNewAccess) {

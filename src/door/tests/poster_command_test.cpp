@@ -99,7 +99,7 @@ TEST_F(RunPosterTest, SucceedsOnlyWhenThePosterSavedAndErased) {
     io.log.clear();
     io.runs.clear();
     io.onRun = [&](const std::vector<std::string>&) { return c.run; };
-    EXPECT_EQ(RunPoster(ctx, "/bin/vdcimprt", {"A.TXT", "-TX"}, [&] { return c.erased; }),
+    EXPECT_EQ(RunPoster(ctx, "/bin/vdcimprt", {"A.TXT", "-TX"}, true, [&] { return c.erased; }),
               c.run.started && c.run.exitStatus == 0 && c.erased);
     EXPECT_EQ(io.runs, (std::vector<std::vector<std::string>>{{"/bin/vdcimprt", "A.TXT", "-TX"}}));
     ASSERT_FALSE(io.log.empty());

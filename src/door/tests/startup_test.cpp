@@ -37,9 +37,10 @@ class StartupTest : public ::testing::Test {
     platform::UnsetEnv("VELDC");
   }
 
-  void Install() {
+  void Install(uint16_t messageBaseType = shared::kBaseHudson) {
     shared::SetupRecord setup = shared::NewSetupRecord(dir.str());
     setup.LogFileName = "VDC%.LOG";
+    setup.MessageBaseType = messageBaseType;
     ASSERT_EQ(shared::WriteSetupFile(dir / "VDCSETUP.CFG", setup), 0);
     testing::WriteOptions(dir / "ACCESS.DAT", {Option("Level 20", 10)});
   }
@@ -132,6 +133,43 @@ TEST_F(StartupTest, TheLogNamesTheSetupFileAndTheReason) {
   }
 }
 
+// A message base type that is none the door knows (a damaged VDCSETUP.CFG) would have
+// every notice posted into a guessed kind of base: the door refuses it before anything
+// can be bought, says why in the log and touches no account.
+TEST_F(StartupTest, AnUnknownMessageBaseTypeEndsTheDoorAtStart) {
+  struct Case {
+    uint16_t type;
+    int errorlevel;
+  } cases[] = {
+      {0, 0},
+      {shared::kBaseHudson, 0},
+      {shared::kBaseJam, 0},
+      {shared::kBaseSquish, 0},
+      {shared::kBaseEzycom, 0},
+      {shared::kBaseFido, 0},
+      {0xFFFF, 13},
+      {3, 13},
+      {32, 13},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.type);
+    std::filesystem::remove(dir / "VELDCHIT.USR");
+    Install(k.type);
+    io.log.clear();
+    control.BeforeExitHook = nullptr;
+    io.Type({k.errorlevel == 0 ? "q" : "\r"});
+    EXPECT_EQ(Run({"-D" + dir.str()}).errorlevel, k.errorlevel);
+    platform::ChangeDirectory(startDir_);
+    if (k.errorlevel == 0) continue;
+    ASSERT_EQ(io.log.size(), 1u);
+    EXPECT_EQ(io.log[0], "VDCSETUP.CFG names message base type " + std::to_string(k.type) +
+                             ", which is none of Hudson (1), JAM (2), Squish (4), EzyCom (8) and "
+                             "Fido *.MSG (16); choose the message base in VDCSETUP");
+    EXPECT_FALSE(Exists(dir / "VELDCHIT.USR"));
+    EXPECT_FALSE(control.BeforeExitHook);
+  }
+}
+
 TEST_F(StartupTest, WithoutOptionsTheDoorEndsWith255AndLeavesTheAccountsAlone) {
   Install();
   testing::WriteOptions(dir / "ACCESS.DAT", {Option("", 0), Option("", 0)});
@@ -202,7 +240,7 @@ TEST_F(StartupTest, TheDropPathAndPersonalityFollowTheCall) {
   control.DropFileKind = kit::DropFileKind::kExitInfoR2;
   io.Type({"q"});
   Run({"-D" + dir.str(), "-s/srv/node3"});
-  EXPECT_EQ(control.DropPath, "/SRV/NODE3");
+  EXPECT_EQ(control.DropPath, "/srv/node3");
   EXPECT_EQ(io.personality, "RemoteAccess");
 }
 

@@ -151,6 +151,35 @@ TEST_F(PostingDoorTest, APurchasePostsTheSysopsAndTheCallersMessageFromTemplates
   EXPECT_EQ(c.output().find("Send Message to"), std::string::npos);  // console only
 }
 
+// A BBS that hands the caller over on standard input and output may copy standard
+// error to the caller: the sysop's console goes there only when it is a terminal, else
+// to VELDC_CONSOLE, else nowhere, and what the sysop must know is in the log.
+TEST_F(PostingDoorTest, APurchaseWritesNothingOnAStandardErrorThatIsNoTerminal) {
+  for (bool named : {false, true}) {
+    SCOPED_TRACE(named ? "VELDC_CONSOLE" : "no console");
+    testing::WriteAccounts(Door("VELDCHIT.USR"), {AccountNamed("Jane Sample", 30, 30)});
+    Call(1, Caller{});
+    ProcessOptions options = WithPoster();
+    const std::string console = Door("console.txt");
+    if (named) options.setEnv["VELDC_CONSOLE"] = console;
+    Conversation c(Args(1), options);
+    Buy(c, 'A');
+    Quit(c);
+    EXPECT_EQ(c.Wait(kPatience), 0) << c.output() << c.errors();
+    EXPECT_EQ(c.errors(), "");
+    EXPECT_EQ(Messages().size(), named ? 4u : 2u);
+    EXPECT_EQ(c.output().find("Send Message to"), std::string::npos);
+    if (named) {
+      const std::string shown = ReadFile(console);
+      EXPECT_NE(shown.find("Send Message to the sysop"), std::string::npos) << shown;
+      EXPECT_NE(shown.find("Send Message to the user"), std::string::npos) << shown;
+    }
+    const std::string log = Log();
+    EXPECT_NE(log.find("Cannot read the kit's configuration file VELDCHIT.CFG"), std::string::npos)
+        << log;
+  }
+}
+
 TEST_F(PostingDoorTest, WithoutTemplatesTheBuiltInTextsArePosted) {
   testing::WriteAccounts(Door("VELDCHIT.USR"), {AccountNamed("Jane Sample", 30, 30)});
   Caller jane;

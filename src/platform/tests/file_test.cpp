@@ -1,7 +1,6 @@
 #include "platform/file.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "platform/dos_error.h"
+#include "platform/path.h"
 #include "test_support.h"
 
 namespace veldc::platform {
@@ -109,6 +109,23 @@ TEST(FileTest, APipeIsReadAndWrittenInOrder) {
   size_t got = 0;
   ASSERT_EQ(reader.Read(buf, 6, &got), 0);
   EXPECT_EQ(std::string(buf, got), "onetwo");
+}
+
+TEST(FileTest, ANewNameIsTakenAsWrittenInADirectoryFoundInAnyCase) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "Net");
+  File f;
+  std::string unique;
+  ASSERT_EQ(CreateUniqueFile(dir / "NET", &f, &unique), 0);
+  f.Close();
+  EXPECT_TRUE(testing::Exists(dir / ("Net/" + NamePart(unique))));
+  EXPECT_EQ(RenameFileToNewName(unique, dir / "NET/2.msg"), 0);
+  EXPECT_TRUE(testing::Exists(dir / "Net/2.msg"));
+  testing::WriteFile(dir / "Net/3.msg", "kept");
+  testing::WriteFile(dir / "Net/X", "x");
+  EXPECT_EQ(RenameFileToNewName(dir / "net/x", dir / "net/3.msg"), kDosFileExists);
+  EXPECT_EQ(testing::ReadFile(dir / "Net/3.msg"), "kept");
+  EXPECT_EQ(RenameFileToNewName(dir / "net/x", dir / "none/3.msg"), kDosPathNotFound);
 }
 
 TEST(FileTest, UniqueFilesRenameAndRemove) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include "platform/clock.h"
 #include "platform/signals.h"
@@ -36,6 +37,55 @@ TEST(ProcessTest, ExitStatusAndMissingPrograms) {
   EXPECT_NE(r.error, 0);
   EXPECT_NE(FindProgram("sh", {}), "");
   EXPECT_EQ(FindProgram("no-such-program-veldc", {}), "");
+}
+
+TEST(ProcessTest, TheEnvironmentGetsItsChangesAndNothingElseChanges) {
+  TempDir dir;
+  std::string out = dir / "out.txt";
+  ChildIo io{ChildOutput::kFile, out};
+  io.environment = {{"VELDC_TEST_SET", "a 'b' $c"}, {"HOME", std::nullopt}};
+  ChildResult r = RunProgram(
+      {"sh", "-c", "printf '%s|%s|%s' \"$VELDC_TEST_SET\" \"${HOME-unset}\" \"$PATH\""}, io);
+  ASSERT_EQ(r.error, 0);
+  EXPECT_EQ(ReadFile(out), std::string("a 'b' $c|unset|") + std::getenv("PATH"));
+  EXPECT_NE(std::getenv("HOME"), nullptr);  // this program's own stays as it was
+}
+
+// A child past its limit is ended with what it started; one within it is not touched.
+TEST(ProcessTest, AChildPastItsTimeLimitIsEndedWithItsGroup) {
+  TempDir dir;
+  const std::string marker = dir / "grandchild-ran";
+  struct Case {
+    const char* script;
+    bool ownGroup;
+    bool timedOut;
+    int exitStatus;
+  } cases[] = {
+      {"sleep 0.05; exit 4", true, false, 4},
+      // The shell ignores SIGTERM, so only the kill after the grace ends it.
+      {"trap '' TERM; sleep 30", false, true, -1},
+      // A grandchild in the group must not outlive the limit.
+      {"(sleep 1; touch \"$MARK\") & sleep 30", true, true, -1},
+  };
+  for (const Case& c : cases) {
+    ChildIo io{ChildOutput::kNull};
+    io.ownProcessGroup = c.ownGroup;
+    io.timeLimitMs = 300;
+    io.environment = {{"MARK", marker}};
+    const int64_t start = MonotonicMs();
+    ChildResult r = RunProgram({"sh", "-c", c.script}, io);
+    const int64_t took = MonotonicMs() - start;
+    ASSERT_EQ(r.error, 0) << c.script;
+    EXPECT_EQ(r.timedOut, c.timedOut) << c.script;
+    EXPECT_EQ(r.exitStatus, c.exitStatus) << c.script;
+    if (c.timedOut) {
+      EXPECT_NE(r.signal, 0) << c.script;
+      EXPECT_GE(took, 300) << c.script;
+    }
+    EXPECT_LT(took, 10000) << c.script;
+  }
+  usleep(1500 * 1000);
+  EXPECT_FALSE(veldc::testing::Exists(marker));
 }
 
 TEST(ProcessTest, AChildInAGroupOfItsOwnOutlivesAHangUpToTheParentsGroup) {

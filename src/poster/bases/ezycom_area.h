@@ -25,6 +25,8 @@ inline constexpr uint16_t kEzycomBadText = 400;       // the text lies outside t
 inline constexpr uint16_t kEzycomBadArea = 5001;      // area outside 1 to 999
 inline constexpr uint16_t kEzycomNoMessage = 5002;    // no message with that number
 inline constexpr uint16_t kEzycomBadLastRead = 5003;  // the entry lies outside the user's record
+inline constexpr uint16_t kEzycomBadRange = 5004;     // a header names text the text file lacks
+inline constexpr uint16_t kEzycomCutHeader = 5005;    // a counted message's header is cut short
 
 // The text of one of the codes above; nullptr for any other code.
 const char* EzycomCodeText(uint16_t code);
@@ -153,7 +155,12 @@ class EzycomArea : public MessageArea {
   uint32_t HeaderCount();
   bool HasTextAt(int32_t position) const;
   void PackDate();
-  uint16_t AppendMessage(DosFile& writer, uint32_t headers);
+  uint16_t NextTextOffset(uint32_t headers, int64_t textSize, uint32_t* offset);
+  uint16_t AppendMessage(DosFile& writer, uint32_t headers, uint32_t textOffset, int64_t textSize);
+  // Open for a reader that only reads: nothing created, locked or waited for, and
+  // the damage found noted.
+  uint16_t OpenReadOnly();
+  void NoteFoundDamage();
   bool UpdateSharedFiles(uint32_t number);
   bool RepairSharedFiles(uint32_t counted, uint32_t headers);
   bool AddressedAt(const uint8_t* header) const;

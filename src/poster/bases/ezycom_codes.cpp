@@ -12,6 +12,13 @@ const char* EzycomCodeText(uint16_t code) {
       return "there is no message with that number";
     case kEzycomBadLastRead:
       return "the last-read record is too short for this area";
+    case kEzycomBadRange:
+      return "the area's header file (msghNNN.bbs) holds a message whose text lies past the end "
+             "of its text file (msgtNNN.bbs): run your message base's repair tool; nothing was "
+             "changed";
+    case kEzycomCutHeader:
+      return "the area's header file (msghNNN.bbs) ends in a cut header of a message "
+             "msgcount.bbs counts: run your message base's repair tool; nothing was changed";
     default:
       return nullptr;
   }

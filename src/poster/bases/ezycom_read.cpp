@@ -265,6 +265,10 @@ bool EzycomArea::AddressedFound() {
 }
 
 void EzycomArea::RewriteHeader() {
+  if (readOnly_) {
+    error_ = platform::kDosAccessDenied;
+    return;
+  }
   if (current_ < 1 || static_cast<uint32_t>(current_) > HeaderCount()) {
     error_ = kEzycomNoMessage;
     return;
@@ -276,6 +280,10 @@ void EzycomArea::RewriteHeader() {
 }
 
 void EzycomArea::Delete() {
+  if (readOnly_) {
+    error_ = platform::kDosAccessDenied;
+    return;
+  }
   // The stored header, not whatever the image holds now, gets the mark.
   ReadHeader();
   if (error_ != 0) return;
@@ -310,6 +318,10 @@ int32_t EzycomArea::GetLastRead(int32_t user) {
 }
 
 void EzycomArea::SetLastRead(int32_t user, int32_t number) {
+  if (readOnly_) {
+    error_ = platform::kDosAccessDenied;
+    return;
+  }
   const int length = LastReadRecordLength();
   if (user < 0 || area_ < 1 || area_ > kMaxArea) {
     error_ = platform::kDosInvalidFunction;

@@ -23,13 +23,10 @@ namespace veldc::poster {
 
 using namespace ezycom;
 using shared::GetU16;
+using shared::GetU32;
 using shared::PutU32;
 
 namespace {
-
-int NumberAt(const std::string& text, size_t at) {
-  return at < text.size() ? ParseNumber(std::string_view(text).substr(at, 2)) : 0;
-}
 
 uint16_t Clamp16(uint32_t n) {
   return static_cast<uint16_t>(std::min<uint32_t>(n, 0xFFFF));
@@ -38,34 +35,54 @@ uint16_t Clamp16(uint32_t n) {
 }  // namespace
 
 void EzycomArea::PackDate() {
-  DateTime t;
-  int year = NumberAt(date_, 6);
-  t.Year = static_cast<uint16_t>(year + (year <= 79 ? 2000 : 1900));
-  t.Month = static_cast<uint16_t>(NumberAt(date_, 0));
-  t.Day = static_cast<uint16_t>(NumberAt(date_, 3));
-  t.Hour = static_cast<uint16_t>(NumberAt(time_, 0));
-  t.Minute = static_cast<uint16_t>(NumberAt(time_, 3));
-  uint32_t packed = PackDateTime(t);
+  const uint32_t packed = PackDateTime(ParseDateAndTime(date_, time_));
   PutU32(hdr_ + kHdrWritten, packed);
   PutU32(hdr_ + kHdrReceived, packed);
 }
 
+// Where the next text goes: the true end of the text file, or past the furthest text a
+// header names when the file lost bytes, so that no two messages share text. A header
+// whose text would start past the file's end, or that is longer than a text can be,
+// is damage a repair tool must look at; refused with 5004.
+uint16_t EzycomArea::NextTextOffset(uint32_t headers, int64_t textSize, uint32_t* offset) {
+  *offset = static_cast<uint32_t>(textSize);
+  if (headers == 0) return 0;
+  uint8_t last[kHeaderSize];
+  if (!SeekRecord(header_, headers - 1) || !ReadWithRetry(header_, last, 1)) return LastError();
+  if (int64_t{GetU32(last + kHdrTextOffset)} + GetU32(last + kHdrTextLength) == textSize) return 0;
+  int64_t end = textSize;
+  for (uint32_t start = 0; start < headers; start += kScanRecords) {
+    const size_t want = std::min<size_t>(kScanRecords, headers - start);
+    if (!SeekRecord(header_, start) || !ReadWithRetry(header_, scan_.get(), want))
+      return LastError();
+    for (size_t i = 0; i < want; ++i) {
+      const uint8_t* h = scan_.get() + i * kHeaderSize;
+      const int64_t from = GetU32(h + kHdrTextOffset);
+      const uint32_t length = GetU32(h + kHdrTextLength);
+      if (length == 0) continue;
+      if (from > textSize || length > kTextMax) return kEzycomBadRange;
+      end = std::max(end, from + length);
+    }
+  }
+  *offset = static_cast<uint32_t>(end);
+  return 0;
+}
+
 // Text first, then the header that makes it a message; a failure takes back what it
 // appended, so nothing of a failed save stays behind.
-uint16_t EzycomArea::AppendMessage(DosFile& writer, uint32_t headers) {
-  uint32_t textEnd = 0;
-  if (!SeekEnd(writer, &textEnd)) return LastError();
-  PutU32(hdr_ + kHdrTextOffset, textEnd);
+uint16_t EzycomArea::AppendMessage(DosFile& writer, uint32_t headers, uint32_t textOffset,
+                                   int64_t textSize) {
+  PutU32(hdr_ + kHdrTextOffset, textOffset);
   PutU32(hdr_ + kHdrTextLength, textLength_);
-  if (!WriteWithRetry(writer, text_.get(), textLength_)) {
+  if (!SeekRecord(writer, textOffset) || !WriteWithRetry(writer, text_.get(), textLength_)) {
     uint16_t rc = LastError();
-    TruncateRecords(writer, textEnd);
+    writer.Handle().Truncate(textSize);
     return rc;
   }
   if (!SeekRecord(header_, headers) || !WriteWithRetry(header_, hdr_, 1)) {
     uint16_t rc = LastError();
     TruncateRecords(header_, headers);
-    TruncateRecords(writer, textEnd);
+    writer.Handle().Truncate(textSize);
     return rc;
   }
   return 0;
@@ -123,6 +140,7 @@ bool EzycomArea::RepairSharedFiles(uint32_t counted, uint32_t headers) {
 
 uint16_t EzycomArea::Save() {
   if (!opened_) return kFileNotOpen;
+  if (readOnly_) return platform::kDosAccessDenied;
   // A failed save can be tried again with the same text.
   const uint32_t composed = textLength_;
   const bool composedEnd = endsWithReturn_;
@@ -149,33 +167,51 @@ uint16_t EzycomArea::Save() {
 
   uint16_t rc = 0;
   int64_t headerBytes = 0;
+  int64_t textSize = 0;
   if (int sized = header_.Handle().Size(&headerBytes); sized != 0)
     rc = static_cast<uint16_t>(sized);
+  if (int sized = writer.Handle().Size(&textSize); rc == 0 && sized != 0)
+    rc = static_cast<uint16_t>(sized);
   auto headers = static_cast<uint32_t>(headerBytes / static_cast<int64_t>(kHeaderSize));
-  // A header cut short by a kill: the message it began was never there.
-  if (rc == 0 && headerBytes % static_cast<int64_t>(kHeaderSize) != 0 &&
-      !TruncateRecords(header_, headers))
-    rc = LastError();
 
   uint16_t counted = 0;
   const bool haveCount = rc == 0 && ReadCount(SharedPath(kCountFile), area_, &counted);
+  // A header cut short: a killed save's, unless the count already counts it. Then the
+  // file lost bytes of a saved message, and cutting would lose the message.
+  if (rc == 0 && headerBytes % static_cast<int64_t>(kHeaderSize) != 0) {
+    if (haveCount && counted == Clamp16(headers + 1)) {
+      rc = kEzycomCutHeader;
+    } else if (!TruncateRecords(header_, headers)) {
+      rc = LastError();
+    }
+  }
   bool complete = haveCount;
-  if (haveCount && counted < Clamp16(headers)) complete = RepairSharedFiles(counted, headers);
+  if (rc == 0 && haveCount && counted < Clamp16(headers))
+    complete = RepairSharedFiles(counted, headers);
 
-  if (rc == 0) rc = AppendMessage(writer, headers);
+  uint32_t textOffset = 0;
+  if (rc == 0) rc = NextTextOffset(headers, textSize, &textOffset);
+  if (rc == 0) rc = AppendMessage(writer, headers, textOffset, textSize);
+  // The text and the header reach the disk before anything counts the message: a sync
+  // that fails takes the message back and fails the save.
+  if (rc == 0 && CommitAfterSave() && (!CommitFile(writer) || !CommitFile(header_))) {
+    rc = LastError();
+    TruncateRecords(header_, headers);
+    writer.Handle().Truncate(textSize);
+  }
   const bool appended = rc == 0;
   if (appended) {
     current_ = static_cast<int32_t>(headers + 1);
     loaded_ = textLength_;
-    // A count that fell behind the headers is brought up to them.
+    // The count is the number of headers: one that drifted from them is put right.
     if (UpdateSharedFiles(headers + 1) && complete)
-      WriteCount(SharedPath(kCountFile), area_, Clamp16(std::max<uint32_t>(counted, headers) + 1));
-    if (CommitAfterSave()) {
-      CommitFile(writer);
-      CommitFile(header_);
-    }
+      WriteCount(SharedPath(kCountFile), area_, Clamp16(headers + 1));
   }
-  if (!CloseFile(writer) && rc == 0) rc = LastError();
+  // Closing lets the next writer in; the host gives the descriptor up even when it
+  // reports an error. A message already synced to the disk is not undone by that (the
+  // poster would keep its text and post it twice); one that was not may be lost, and
+  // the save says so.
+  if (!CloseFile(writer) && rc == 0 && !(appended && CommitAfterSave())) rc = LastError();
   if (!appended) {
     textLength_ = composed;
     endsWithReturn_ = composedEnd;

@@ -32,6 +32,9 @@ void FidoArea::SetLocation(std::string_view location) {
   // The whole text is the directory: host paths are often longer than DOS ones.
   location_ = std::string(location);
   AddBackslash(location_);
+  listedForSaving_ = false;
+  swept_ = false;
+  composerFiles_.clear();
 }
 
 uint16_t FidoArea::Open() {
@@ -65,6 +68,28 @@ bool FidoArea::ListNumbers(std::vector<int32_t>* numbers) const {
   std::sort(numbers->begin(), numbers->end());
   // 2.msg and 2.MSG side by side are one number.
   numbers->erase(std::unique(numbers->begin(), numbers->end()), numbers->end());
+  return true;
+}
+
+bool FidoArea::ListForSaving() {
+  if (listedForSaving_) return true;
+  std::vector<std::string> names;
+  if (platform::FindFileNames(PathOf("*.*"), platform::kAttrReadOnly | platform::kAttrArchive,
+                              &names) != 0)
+    return false;
+  highestSaved_ = 1;
+  composerFiles_.clear();
+  // The message being saved is the one composer's file sure to be alive.
+  const std::string own = platform::NamePart(tempName_);
+  for (const std::string& name : names) {
+    int32_t number = 0;
+    if (MessageNumberOf(name, &number)) {
+      highestSaved_ = std::max(highestSaved_, number);
+    } else if (IsComposerFileName(name) && name != own) {
+      composerFiles_.push_back(name);
+    }
+  }
+  listedForSaving_ = true;
   return true;
 }
 

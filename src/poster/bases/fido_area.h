@@ -80,6 +80,8 @@ class FidoArea : public MessageArea {
   // DOS code of the failed step. A message that cannot be saved leaves no file. A saved
   // one is followed by the removal of what killed composers left.
   uint16_t Save() override;
+  // Every message is a file of its own and the rename finds another writer's number.
+  bool PostsAgainWithoutReopening() const override { return true; }
   uint8_t ReadChar() override;
   // True at the end of the file or at a NUL.
   bool AtTextEnd() override;
@@ -139,8 +141,6 @@ class FidoArea : public MessageArea {
   // Added operations.
   // The zone of both addresses of a message read without an INTL line.
   virtual void SetDefaultZone(int16_t zone);
-  // Moves the read position past one line feed or ^A standing there.
-  virtual void SkipControlLead();
   // Takes the zones of "INTL dest orig" (without its ^A); false when it is not one.
   virtual bool ReadIntlZones(std::string_view line);
   // Takes the point of "TOPT n" or "FMPT n"; false when it is neither.
@@ -169,9 +169,14 @@ class FidoArea : public MessageArea {
   // The numbers of the message files present, ascending; false when the directory
   // cannot be searched.
   bool ListNumbers(std::vector<int32_t>* numbers) const;
+  // The directory's names, looked at once for all the saves through this area: the
+  // highest message number and the temporary files present then. False when the
+  // directory cannot be searched (it is looked at again at the next save).
+  bool ListForSaving();
   void DiscardComposed();
   // Erases the files of composers killed before their Save: files of the temporary
-  // name form that nobody holds and that nobody has written to for a long while.
+  // name form that nobody holds and that nobody has written to for a long while,
+  // among the names ListForSaving found.
   void RemoveDeadComposerFiles();
   void CloseRead();
   // Writes into the composed file and its header image; nothing when none is open.
@@ -207,6 +212,13 @@ class FidoArea : public MessageArea {
 
   int16_t defaultZone_ = 1;
   uint32_t textEnd_ = fido::kHeaderSize;
+
+  // What ListForSaving found, advanced by the saves through this area: other writers'
+  // new messages since are met by the rename, which never replaces a file.
+  bool listedForSaving_ = false;
+  int32_t highestSaved_ = 1;
+  std::vector<std::string> composerFiles_;
+  bool swept_ = false;
 
   // The message numbers as the last FindFrom or FindAddressedFirst found them.
   std::vector<int32_t> numbers_;

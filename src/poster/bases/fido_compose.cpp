@@ -87,7 +87,7 @@ void FidoArea::BeginMessage() {
   std::memset(hdr_, 0, sizeof hdr_);
   DiscardComposed();
   CloseRead();
-  tempName_ = UniqueTempName(location_);
+  tempName_ = NewTempFile(location_);
   if (tempName_.empty()) {
     error_ = kFidoNoTempName;
     return;
@@ -231,27 +231,23 @@ void FidoArea::WriteStamps() {
   PutWord(kDateArrived, static_cast<uint16_t>(arrived >> 16));
   PutWord(kDateArrived + 2, static_cast<uint16_t>(arrived));
 
-  const std::string date = PadLeft(date_, '0', 8);
-  const std::string time = PadLeft(time_, '0', 5);
-  DateTime written;
-  const int year = ParseNumber(date.substr(6, 2));
-  written.Year = static_cast<uint16_t>(year <= 79 ? 2000 + year : 1900 + year);
-  written.Month = static_cast<uint16_t>(ParseNumber(date.substr(0, 2)));
-  written.Day = static_cast<uint16_t>(ParseNumber(date.substr(3, 2)));
-  written.Hour = static_cast<uint16_t>(ParseNumber(time.substr(0, 2)));
-  written.Minute = static_cast<uint16_t>(ParseNumber(time.substr(3, 2)));
-  const uint32_t packed = PackDateTime(written);
+  const uint32_t packed = PackDateTime(ParseDateAndTime(date_, time_));
   PutWord(kDateWritten, static_cast<uint16_t>(packed >> 16));
   PutWord(kDateWritten + 2, static_cast<uint16_t>(packed));
 }
 
 uint16_t FidoArea::GiveNumber() {
-  for (int32_t number = GetHighNumber() + 1;; ++number) {
+  // A directory that cannot be searched still gets numbers from 2 up: the rename finds
+  // the free one.
+  if (!ListForSaving()) highestSaved_ = 1;
+  for (int32_t number = highestSaved_ + 1;; ++number) {
     // Reply links hold 16 bits: a number past 65535 would come out as 0 and up again.
     if (number > kHighestNumber) return kFidoNumbersUsedUp;
-    const int rc = platform::RenameFile(tempName_, PathOf(MessageFileName(number)));
+    // The listing saw every number in any case, so the new name needs no second look.
+    const int rc = platform::RenameFileToNewName(tempName_, PathOf(MessageFileName(number)));
     if (rc == 0) {
       current_ = number;
+      highestSaved_ = number;
       return 0;
     }
     // The rename never replaces a file: another writer has just taken this number
@@ -280,7 +276,10 @@ uint16_t FidoArea::Save() {
   compose_->Close();
   composing_ = false;
   tempName_.clear();
-  RemoveDeadComposerFiles();
+  if (!swept_) {
+    swept_ = true;
+    RemoveDeadComposerFiles();
+  }
   return 0;
 }
 

@@ -292,14 +292,6 @@ void FidoArea::SetDefaultZone(int16_t zone) {
   defaultZone_ = zone;
 }
 
-void FidoArea::SkipControlLead() {
-  while (!AtTextEnd()) {
-    const uint8_t c = ReadByteAt(textPosition_);
-    if (c != '\n' && c != '\x01') return;
-    ++textPosition_;
-  }
-}
-
 bool FidoArea::ReadIntlZones(std::string_view line) {
   if (UpperCase(WordAt(line, 1)) != "INTL") return false;
   const std::string to = WordAt(line, 2);

@@ -1,7 +1,6 @@
 // Removing the temporary files of composers that were killed before their Save.
 
 #include "platform/clock.h"
-#include "platform/dir_search.h"
 #include "platform/file.h"
 #include "platform/file_identity.h"
 #include "poster/bases/fido_area.h"
@@ -11,11 +10,8 @@ namespace veldc::poster {
 using namespace fido;
 
 void FidoArea::RemoveDeadComposerFiles() {
-  std::vector<std::string> names;
-  if (platform::FindFileNames(PathOf("????????"), platform::kAttrArchive, &names) != 0) return;
   const int64_t now = platform::UnixTimeNow();
-  for (const std::string& name : names) {
-    if (!IsComposerFileName(name)) continue;
+  for (const std::string& name : composerFiles_) {
     const std::string path = PathOf(name);
     // A live composer holds its file denying all others from just after creating it
     // until its rename, so this open fails on any file still in use. Holding it in turn

@@ -139,6 +139,7 @@ uint16_t HudsonArea::PrepareBase(HudsonBaseState state) {
 }
 
 uint16_t HudsonArea::Create(uint16_t, uint16_t) {
+  if (readOnly_) return platform::kDosAccessDenied;
   DosFile info;
   AssignFile(info, PathOf(kInfoFile));
   info.SetOpenMode(0x42);
@@ -221,9 +222,60 @@ uint16_t HudsonArea::OpenPrepared() {
   return result;
 }
 
+uint16_t HudsonArea::OpenReadOnly() {
+  // Every file for reading with nothing denied to others, at one attempt each: a base
+  // the user may only read opens at once, and nothing is created, repaired or locked.
+  const std::pair<DosFile*, size_t> files[] = {{&index_, kIndexSize},
+                                               {&toIndex_, kToIndexSize},
+                                               {&text_, kBlockSize},
+                                               {&header_, kHeaderSize},
+                                               {&info_, kInfoSize}};
+  for (const auto& [file, size] : files) {
+    file->SetOpenMode(0x40);
+    if (!TryReset(*file, size)) {
+      uint16_t rc = LastError();
+      CloseFiles();
+      return rc;
+    }
+  }
+  damage_.clear();
+  derivedIndex_.clear();
+  int64_t infoBytes = -1;
+  if (!ReadCounters(&infoBytes)) {
+    if (infoBytes < 0) {
+      uint16_t rc = LastError();
+      CloseFiles();
+      return rc;
+    }
+    // Without the counters nothing tells a killed save from the rest: read what is there.
+    counters_ = Counters{};
+    NoteDamage("msginfo.bbs is shorter than its 406-byte record");
+    opened_ = true;
+    return 0;
+  }
+  if (infoBytes > static_cast<int64_t>(kInfoSize))
+    NoteDamage("msginfo.bbs is longer than its 406-byte record");
+  Survey survey;
+  if (SurveyBase(&survey) == 0) {
+    for (const std::string& finding : survey.findings) NoteDamage(finding);
+    if (survey.committed < survey.headers)
+      NoteDamage("msghdr.bbs ends in a header of a save that did not finish");
+    // Readers find messages through the index: a damaged one is read as the headers say.
+    if (survey.rebuildIndex) {
+      derivedIndex_.resize(size_t{survey.committed} * kIndexSize);
+      Survey again = survey;
+      if (ScanHeaders(survey.committed, &again, derivedIndex_.data(), nullptr) != 0)
+        derivedIndex_.clear();
+    }
+  }
+  opened_ = true;
+  return 0;
+}
+
 uint16_t HudsonArea::Open() {
   if (opened_) return ReadCounters() ? 0 : 1;
   if (board_ < 1 || board_ > kBoards) return kHudsonBadBoard;
+  if (readOnly_) return OpenReadOnly();
   // The usual base is whole: its five files open at the first attempt and MSGINFO.BBS
   // holds the counters alone; what the files hold is then learnt from the open files.
   // Any other base goes the long way, looked at by name first.
@@ -257,33 +309,45 @@ uint16_t HudsonArea::Close() {
     if (!CloseFile(*f) && result == 0) result = LastError();
   opened_ = false;
   locked_ = false;  // closing MSGINFO.BBS dropped the lock
+  derivedIndex_.clear();
   return result;
 }
 
-bool HudsonArea::Lock() {
-  if (locked_) return true;
-  if (!opened_) return false;
-  if (LockWithRetry(info_, kLockOffset, kLockLength) != 0) return false;
+uint16_t HudsonArea::TakeLock() {
+  if (locked_) return 0;
+  if (!opened_) return kFileNotOpen;
+  if (readOnly_) return platform::kDosAccessDenied;
+  if (int rc = LockWithRetry(info_, kLockOffset, kLockLength); rc != 0)
+    return static_cast<uint16_t>(rc);
+  locked_ = true;
   // Other writers may have posted since the counters were read.
   if (!ReadCounters()) {
-    UnlockRegion(info_, kLockOffset, kLockLength);
-    return false;
+    uint16_t rc = LastError() != 0 ? LastError() : kShortRead;
+    ReleaseLock();
+    return rc;
   }
-  locked_ = true;
-  return true;
+  return 0;
 }
 
-void HudsonArea::ReleaseLock() {
-  if (!locked_) return;
-  UnlockRegion(info_, kLockOffset, kLockLength);
+bool HudsonArea::Lock() {
+  return TakeLock() == 0;
+}
+
+uint16_t HudsonArea::ReleaseLock() {
+  if (!locked_) return 0;
   locked_ = false;
+  const int rc = UnlockRegion(info_, kLockOffset, kLockLength);
+  if (rc == 0) return 0;
+  CloseFile(info_);
+  info_.SetOpenMode(0x42);
+  ResetWithRetry(info_, kInfoSize);  // when it fails, the counters can be read no more
+  return static_cast<uint16_t>(rc);
 }
 
 bool HudsonArea::Unlock() {
   if (!locked_) return true;
-  bool wrote = WriteCounters();
-  bool released = UnlockRegion(info_, kLockOffset, kLockLength) == 0;
-  locked_ = false;
+  bool wrote = WriteCounters() && (!CommitAfterSave() || CommitFile(info_));
+  bool released = ReleaseLock() == 0;
   return wrote && released;
 }
 

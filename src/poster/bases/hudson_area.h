@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "poster/bases/hudson_format.h"
 #include "poster/dos_file.h"
@@ -23,6 +24,7 @@ inline constexpr uint16_t kHudsonInconsistent = 5000;  // the files do not agree
 inline constexpr uint16_t kHudsonBadBoard = 5001;      // board outside 1 to 200
 inline constexpr uint16_t kHudsonReadShort = 1111;     // fewer text blocks than the header says
 inline constexpr uint16_t kHudsonReadSeek = 2222;      // the text could not be reached
+inline constexpr uint16_t kHudsonBadRange = 5002;  // a header names blocks no text file can hold
 
 // The text of one of the codes above; nullptr for any other code.
 const char* HudsonCodeText(uint16_t code);
@@ -160,10 +162,28 @@ class HudsonArea : public MessageArea {
   static constexpr size_t kSearchBuffer = 100;  // MSGTOIDX.BBS records read at a time
   struct FileEnds {
     uint32_t index = 0, toIndex = 0, text = 0, header = 0;
+    int64_t textBytes = 0;  // MSGTXT.BBS before the message: what a failed save leaves
   };
   // Bytes in the four files that grow with each message; -1 when not known.
   struct Sizes {
     int64_t header = -1, toIndex = -1, index = -1, text = -1;
+  };
+  // What the files hold, as the commit point (the counters, written last) tells it:
+  // which records a killed save left past it, and what inside it is damaged and how
+  // it is put right. Looked at under the writers' lock, or by a reader that only reads.
+  struct Survey {
+    Sizes sizes;
+    uint32_t headers = 0;    // whole records in MSGHDR.BBS
+    uint32_t committed = 0;  // the leading ones the counters commit
+    bool rebuildIndex = false, rebuildToIndex = false;
+    bool scanned = false;     // every committed header was read
+    bool rangesKnown = true;  // every committed header names its blocks plausibly
+    uint32_t textEnd = 0;     // past the furthest block a committed header names
+    int64_t textKeep = -1;    // bytes of MSGTXT.BBS to keep; -1 all of it
+    uint32_t textStart = 0;   // the block the next text starts at
+    bool countersWrong = false;
+    hudson::Counters counters;          // as the headers say they should be
+    std::vector<std::string> findings;  // damage found (a killed save's tail is none)
   };
 
   HudsonArea(std::unique_ptr<uint8_t[]> text, std::unique_ptr<uint8_t[]> index,
@@ -181,20 +201,37 @@ class HudsonArea : public MessageArea {
   // The base looked at by name first: a missing one created, a blank one made, one that
   // does not agree refused unless a repair can mend it; then opened. 0 or the code.
   uint16_t OpenPrepared();
+  // Open for a reader that only reads: the damage found is noted, nothing repaired.
+  uint16_t OpenReadOnly();
+  // Records of MSGIDX.BBS (or of the index the headers give, read-only on a damaged
+  // base): how many, and count of them from `start` into the buffer.
+  bool IndexRecords(uint32_t* records);
+  bool ReadIndexRecords(uint32_t start, size_t count, uint8_t* buffer, size_t* got);
   // The sizes of the open files.
   void OpenSizes(Sizes* sizes);
   // With `infoBytes`, also how long MSGINFO.BBS is (up to one byte past the record).
   bool ReadCounters(int64_t* infoBytes = nullptr);
   bool WriteCounters();
-  void ReleaseLock();
+  // 0 or the lock's code; the counters are read afresh once it is held.
+  uint16_t TakeLock();
+  // 0 or the unlock's code. A lock the host would not release is dropped by closing
+  // MSGINFO.BBS, which drops every lock of that open, and opening it again.
+  uint16_t ReleaseLock();
   uint16_t FindEnds(FileEnds* ends);
   bool ReadHeaderAt(uint32_t record, uint8_t* header);
-  // Without the lock: the files of these sizes end where the counters say (nothing to
-  // repair).
+  // Without the lock: the files of these sizes end where the counters say and the
+  // counters add up (nothing to repair).
   bool TailLooksWhole(const Sizes& sizes);
-  // Under the writers' lock: cuts back what a killed writer left and leaves the four
-  // files at their ends, which *ends receives; 0 or the code.
+  // Reads only: what the files hold and what a repair would do; 0 or the code.
+  uint16_t SurveyBase(Survey* s);
+  // Reads the first n headers: their text ranges, numbers and counts, and (when
+  // given) the index and addressee records they derive; 0 or the code.
+  uint16_t ScanHeaders(uint32_t n, Survey* s, uint8_t* index, uint8_t* toIndex);
+  // Under the writers' lock: cuts back what a killed writer left, rebuilds what is
+  // derived from the headers and leaves the files where the next message goes, which
+  // *ends receives; 0 or the code (nothing changed on a refusal).
   uint16_t RepairTail(FileEnds* ends);
+  uint16_t ApplySurvey(const Survey& s, FileEnds* ends);
   // Takes the lock, repairs, checks that the files agree and lets go; 0 or the code.
   uint16_t RepairUnderLock();
   void CutExportTail(const char* name, uint32_t headers);
@@ -222,7 +259,8 @@ class HudsonArea : public MessageArea {
   bool opened_ = false;
   bool locked_ = false;
   uint16_t error_ = 0;
-  uint32_t countedTextEnd_ = 0;  // the blocks the counted messages name, as the last repair found
+  std::vector<uint8_t>
+      derivedIndex_;  // read-only: MSGIDX.BBS as the headers say, when it is damaged
 
   uint8_t hdr_[hudson::kHeaderSize] = {};
   hudson::Counters counters_;

@@ -7,7 +7,11 @@ const char* HudsonCodeText(uint16_t code) {
     case kHudsonFull:
       return "the message base is full";
     case kHudsonInconsistent:
-      return "the message base files do not agree; nothing was changed";
+      return "the message base files do not agree (msginfo.bbs is not one 406-byte record, or "
+             "a base file is missing): run your message base's repair tool; nothing was changed";
+    case kHudsonBadRange:
+      return "msghdr.bbs holds a header naming text past the end msgtxt.bbs can reach: run "
+             "your message base's repair tool; nothing was changed";
     case kHudsonBadBoard:
       return "the board number is not between 1 and 200";
     case kHudsonReadShort:

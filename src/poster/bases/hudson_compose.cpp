@@ -183,11 +183,12 @@ uint16_t HudsonArea::AppendMessage(const FileEnds& ends) {
   return 0;
 }
 
+// In the reverse order of the writes: what a kill here leaves is a killed save's tail.
 void HudsonArea::RollBack(const FileEnds& ends) {
-  TruncateRecords(header_, ends.header);
-  TruncateRecords(toIndex_, ends.toIndex);
   TruncateRecords(index_, ends.index);
-  TruncateRecords(text_, ends.text);
+  TruncateRecords(toIndex_, ends.toIndex);
+  TruncateRecords(header_, ends.header);
+  text_.Handle().Truncate(ends.textBytes);
 }
 
 uint16_t HudsonArea::Save() {
@@ -218,16 +219,14 @@ uint16_t HudsonArea::Save() {
   const bool ownLock = !locked_;
   if (ownLock && !Lock()) return platform::kDosAccessDenied;
   // The counters are fresh from the file now; `before` keeps them to undo a failed save.
-  // What a writer killed in the middle of its save left is cut first; the ends the
-  // repair leaves are where the message goes.
+  // What a writer killed in the middle of its save left is cut first and damage inside
+  // what was committed put right; the ends the repair leaves are where the message
+  // goes, its text past every block a counted message names.
   FileEnds ends;
   uint16_t rc = RepairTail(&ends);
   const Counters before = counters_;
-  if (rc == 0 && (ends.index != ends.header || ends.toIndex != ends.header))
-    rc = kHudsonInconsistent;  // appending would only make it worse
   // A counter at its limit refuses the message rather than wrap to 0.
-  // Past every block a counted message names, should the text file have lost some.
-  const uint32_t textStart = std::max(ends.text, countedTextEnd_);
+  const uint32_t textStart = ends.text;
   if (rc == 0 &&
       (textStart > kMaxTextRecords || counters_.high == 0xFFFF || counters_.total == 0xFFFF ||
        counters_.boards[board_ - 1] == 0xFFFF || ends.header >= 0xFFFF))
@@ -252,36 +251,38 @@ uint16_t HudsonArea::Save() {
     rc = AppendExport(exportList, record, &exportSizeBefore);
   }
   // Synced before the counters that make it count, so that after a power cut the
-  // counters never name a message whose records did not reach the disk.
-  if (rc == 0 && ownLock && CommitAfterSave()) {
-    for (DosFile* f : {&text_, &header_, &toIndex_, &index_}) CommitFile(*f);
+  // counters never name a message whose records did not reach the disk: a sync that
+  // fails fails the save.
+  if (rc == 0 && CommitAfterSave()) {
+    for (DosFile* f : {&text_, &header_, &toIndex_, &index_}) {
+      if (!CommitFile(*f)) {
+        rc = LastError();
+        break;
+      }
+    }
   }
-  bool countersFailed = false;
-  if (rc == 0 && ownLock && !WriteCounters()) {
-    countersFailed = true;
-    rc = LastError();
+  bool countersWritten = false;
+  if (rc == 0 && ownLock) {
+    countersWritten = true;  // perhaps in part, when the write fails
+    if (!WriteCounters() || (CommitAfterSave() && !CommitFile(info_))) rc = LastError();
   }
 
   if (rc != 0) {
     // Nothing of a failed save stays behind: the records appended are cut off again
     // and the counters keep their old values, so the message can be posted later
-    // without a gap or a second copy.
+    // without a gap or a second copy. All under the lock, so that no other writer has
+    // appended after them.
+    counters_ = before;
+    if (countersWritten) WriteCounters();
     if (appended) RollBack(ends);
     if (!exportList.empty()) CutExportList(exportList, exportSizeBefore);
-    counters_ = before;
-    if (countersFailed) WriteCounters();  // put back what a half write may have changed
     if (ownLock) ReleaseLock();
     return rc;
   }
-  // The message is complete; an unlock that fails is undone by closing the base.
+  // The message is complete and on disk: a failed unlock does not undo it (the poster
+  // would keep its text and post it twice); the lock goes with the closed file instead.
   if (ownLock) ReleaseLock();
 
-  if (CommitAfterSave()) {
-    if (ownLock)
-      CommitFile(info_);
-    else
-      for (DosFile* f : {&info_, &text_, &header_, &toIndex_, &index_}) CommitFile(*f);
-  }
   current_ = record;
   loadedBlocks_ = block_;
   return 0;

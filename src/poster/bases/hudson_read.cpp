@@ -1,5 +1,6 @@
 // Reading, searching, rewriting and deleting stored messages, and last-read numbers.
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/dos_error.h"
@@ -221,18 +222,34 @@ bool HudsonArea::IndexMatches(const uint8_t* record, bool anyNumber, uint16_t mi
   return anyNumber || number >= minimum;
 }
 
+bool HudsonArea::IndexRecords(uint32_t* records) {
+  if (!derivedIndex_.empty()) {
+    *records = static_cast<uint32_t>(derivedIndex_.size() / kIndexSize);
+    return true;
+  }
+  return RecordCount(index_, records);
+}
+
+bool HudsonArea::ReadIndexRecords(uint32_t start, size_t count, uint8_t* buffer, size_t* got) {
+  if (derivedIndex_.empty())
+    return SeekRecord(index_, start) && ReadWithRetry(index_, buffer, count, got);
+  const size_t records = derivedIndex_.size() / kIndexSize;
+  *got = start >= records ? 0 : std::min(count, records - start);
+  std::memcpy(buffer, derivedIndex_.data() + size_t{start} * kIndexSize, *got * kIndexSize);
+  return true;
+}
+
 // Walks MSGIDX.BBS from a record, a buffer of records at a time, for a stored message
 // of this board (at least `minimum` when given).
 bool HudsonArea::ScanIndex(uint32_t from, bool forward, uint16_t minimum, uint32_t* found) {
   uint32_t records = 0;
-  if (!RecordCount(index_, &records) || records == 0) return false;
+  if (!IndexRecords(&records) || records == 0) return false;
   uint8_t* buffer = indexBuffer_.get();
   const bool anyNumber = minimum == 0;
   if (forward) {
     for (uint32_t start = from; start < records; start += kIndexBuffer) {
       size_t got = 0;
-      if (!SeekRecord(index_, start) || !ReadWithRetry(index_, buffer, kIndexBuffer, &got))
-        return false;
+      if (!ReadIndexRecords(start, kIndexBuffer, buffer, &got)) return false;
       for (size_t i = 0; i < got; ++i) {
         if (IndexMatches(buffer + i * kIndexSize, anyNumber, minimum)) {
           *found = start + static_cast<uint32_t>(i);
@@ -250,9 +267,7 @@ bool HudsonArea::ScanIndex(uint32_t from, bool forward, uint16_t minimum, uint32
                         : 0;
     size_t count = static_cast<size_t>(last - start + 1);
     size_t got = 0;
-    if (!SeekRecord(index_, static_cast<uint32_t>(start)) ||
-        !ReadWithRetry(index_, buffer, count, &got))
-      return false;
+    if (!ReadIndexRecords(static_cast<uint32_t>(start), count, buffer, &got)) return false;
     for (size_t i = got; i-- > 0;) {
       if (IndexMatches(buffer + i * kIndexSize, anyNumber, minimum)) {
         *found = static_cast<uint32_t>(start) + static_cast<uint32_t>(i);
@@ -325,6 +340,10 @@ bool HudsonArea::AddressedFound() {
 }
 
 void HudsonArea::RewriteHeader() {
+  if (readOnly_) {
+    error_ = platform::kDosAccessDenied;
+    return;
+  }
   error_ = SeekIndexesTo(current_);
   if (error_ != 0) return;
   uint8_t to[kToIndexSize];
@@ -345,13 +364,27 @@ void HudsonArea::RewriteHeader() {
 
 void HudsonArea::Delete() {
   const bool ownLock = !locked_;
-  if (!Lock()) {
-    error_ = platform::kDosAccessDenied;
+  // The lock's own code: a timeout (33) reads differently from a file gone bad.
+  if (uint16_t rc = TakeLock(); rc != 0) {
+    error_ = rc;
     return;
   }
+  // The counters count the messages not deleted: the total and the board give one up,
+  // read from the stored header so that deleting twice counts once.
+  uint8_t stored[kHeaderSize];
+  const bool wasLive = SeekRecord(header_, current_) && ReadWithRetry(header_, stored, 1) &&
+                       (stored[kHdrMsgAttr] & kMsgDeleted) == 0;
   SetMsgAttr(kMsgDeleted, true);
   RewriteHeader();
-  if (ownLock && !Unlock() && error_ == 0) error_ = platform::kDosAccessDenied;
+  const int board = hdr_[kHdrBoard];
+  if (error_ == 0 && wasLive && counters_.total > 0) --counters_.total;
+  if (error_ == 0 && wasLive && board >= 1 && board <= kBoards && counters_.boards[board - 1] > 0)
+    --counters_.boards[board - 1];
+  if (!ownLock) return;
+  const bool wrote = WriteCounters() && (!CommitAfterSave() || CommitFile(info_));
+  const uint16_t wroteCode = wrote ? 0 : LastError();
+  const uint16_t released = ReleaseLock();
+  if (error_ == 0) error_ = wroteCode != 0 ? wroteCode : released;
 }
 
 int32_t HudsonArea::CountMessages() {
@@ -371,6 +404,10 @@ int32_t HudsonArea::GetLastRead(int32_t user) {
 }
 
 void HudsonArea::SetLastRead(int32_t user, int32_t number) {
+  if (readOnly_) {
+    error_ = platform::kDosAccessDenied;
+    return;
+  }
   if (user < 0 || board_ < 1 || board_ > kBoards) {
     error_ = platform::kDosInvalidFunction;
     return;
@@ -398,13 +435,11 @@ void HudsonArea::ReadLastReadRecord(int32_t user, std::array<uint16_t, kBoards>&
 void HudsonArea::GetHighNumbersByBoard(std::array<uint16_t, kBoards>& numbers) {
   numbers.fill(0);
   uint32_t records = 0;
-  if (!opened_ || !RecordCount(index_, &records)) return;
+  if (!opened_ || !IndexRecords(&records)) return;
   uint8_t* buffer = indexBuffer_.get();
   for (uint32_t start = 0; start < records; start += kIndexBuffer) {
     size_t got = 0;
-    if (!SeekRecord(index_, start) || !ReadWithRetry(index_, buffer, kIndexBuffer, &got) ||
-        got == 0)
-      return;
+    if (!ReadIndexRecords(start, kIndexBuffer, buffer, &got) || got == 0) return;
     for (size_t i = 0; i < got; ++i) {
       const uint8_t* r = buffer + i * kIndexSize;
       uint16_t number = GetU16(r + kIndexNumber);

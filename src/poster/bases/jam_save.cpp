@@ -51,10 +51,6 @@ struct JamArea::Journal {
 
 namespace {
 
-int32_t Part(const std::string& text, size_t from) {
-  return from < text.size() ? ParseNumber(std::string_view(text).substr(from, 2)) : 0;
-}
-
 int64_t SizeOf(DosFile& file, uint16_t* rc) {
   int64_t size = 0;
   int err = file.Handle().Size(&size);
@@ -81,13 +77,7 @@ void JamArea::PrepareHeader() {
   }
   SetHdrField(kHdrAttribute, attr);
   SetHdrField(kHdrDateProcessed, static_cast<uint32_t>(PackedToUnix(CurrentDateTime())));
-  DateTime written;
-  int32_t year = Part(date_, 6);
-  written.Year = static_cast<uint16_t>(year < 80 ? 2000 + year : 1900 + year);
-  written.Month = static_cast<uint16_t>(Part(date_, 0));
-  written.Day = static_cast<uint16_t>(Part(date_, 3));
-  written.Hour = static_cast<uint16_t>(Part(time_, 0));
-  written.Minute = static_cast<uint16_t>(Part(time_, 3));
+  const DateTime written = ParseDateAndTime(date_, time_);
   SetHdrField(kHdrDateWritten, static_cast<uint32_t>(DateTimeToUnix(written)));
 
   // The header fields follow the control lines; a Save tried again adds them once.

@@ -143,14 +143,7 @@ uint32_t SquishArea::HashOf(std::string_view name) {
 }
 
 void SquishArea::FillDates() {
-  int year = ParseNumber(Part(date_, 6, 2));
-  year += year <= 79 ? 2000 : 1900;
-  DateTime t;
-  t.Year = static_cast<uint16_t>(year);
-  t.Month = static_cast<uint16_t>(ParseNumber(Part(date_, 0, 2)));
-  t.Day = static_cast<uint16_t>(ParseNumber(Part(date_, 3, 2)));
-  t.Hour = static_cast<uint16_t>(ParseNumber(Part(time_, 0, 2)));
-  t.Minute = static_cast<uint16_t>(ParseNumber(Part(time_, 3, 2)));
+  const DateTime t = ParseDateAndTime(date_, time_);
   const std::string textDate = FormatDateTime(t, "DD NNN YY  ") + Part(time_, 0, 5) + ":00";
   StringToChars(textDate, kTextDateSize, xmsg_ + kMhTextDate);
   PutStamp(xmsg_ + kMhDateWritten, PackDateTime(t));

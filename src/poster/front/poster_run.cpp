@@ -22,7 +22,11 @@ void BlanksForUnderscores(std::string& text) {
 
 }  // namespace
 
-bool PostFile(const std::string& path, PostingSettings& s, std::ostream& console) {
+KeptArea::~KeptArea() {
+  if (area) CloseArea(area);
+}
+
+bool PostFile(const std::string& path, PostingSettings& s, std::ostream& console, KeptArea* kept) {
   TextFileReader reader;
   if (!reader.Open(path)) {
     console << " \xFE Unable to open msg text file: " << path << "\n";
@@ -30,12 +34,18 @@ bool PostFile(const std::string& path, PostingSettings& s, std::ostream& console
     return false;
   }
   const char letter = s.AreaText.empty() ? '\0' : s.AreaText[0];
-  AreaRef area;
+  KeptArea local;
+  KeptArea& held = kept != nullptr ? *kept : local;
+  AreaRef& area = held.area;
   uint16_t code = 0;
-  if (!OpenArea(s.AreaText, area, &code)) {
-    console << " \xFE Unable to open msg base: " << s.AreaText << "\n";
-    console << "   " << AreaErrorText(code, letter) << "\n";
-    return false;
+  if (area && held.areaText != s.AreaText) CloseArea(area);
+  if (!area) {
+    if (!OpenArea(s.AreaText, area, &code)) {
+      console << " \xFE Unable to open msg base: " << s.AreaText << "\n";
+      console << "   " << AreaErrorText(code, letter) << "\n";
+      return false;
+    }
+    held.areaText = s.AreaText;
   }
   area->BeginMessage();
   for (;;) {
@@ -72,7 +82,7 @@ bool PostFile(const std::string& path, PostingSettings& s, std::ostream& console
     platform::EndSignalsDeferred wholeSave;
     code = area->Save();
     cut = area->TextWasCut();
-    CloseArea(area);
+    if (code != 0 || !area->PostsAgainWithoutReopening()) CloseArea(area);
   }
   if (code != 0)
     console << " \xFE Error saving message\n   " << AreaErrorText(code, letter) << "\n";
@@ -90,11 +100,12 @@ int RunPoster(const std::vector<std::string>& words, std::ostream& console) {
   for (const std::string& word : words) ApplyCommandWord(word, settings, console);
 
   int status = kExitPosted;
+  KeptArea kept;
   FileSearch search;
   for (search.FindFirst(settings.FilePattern); search.Found(); search.FindNext()) {
     const std::string path = search.FoundPath();
     // A file whose message was not saved is kept: what it asks for must not be lost.
-    if (!PostFile(path, settings, console)) {
+    if (!PostFile(path, settings, console, &kept)) {
       status = kExitNotPosted;
       continue;
     }

@@ -10,6 +10,24 @@ DateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
                   static_cast<uint16_t>(h), static_cast<uint16_t>(mi), static_cast<uint16_t>(s)};
 }
 
+TEST(DateTextTest, TheShortTextsOfAMessageHeaderGiveItsDateAndTime) {
+  struct Case {
+    const char* date;
+    const char* time;
+    DateTime expected;
+  } cases[] = {
+      {"01-02-05", "12:34", At(2005, 1, 2, 12, 34)},
+      {"12-31-95", "23:59:58", At(1995, 12, 31, 23, 59)},  // seconds are not taken
+      {"06-01-79", "00:00", At(2079, 6, 1)},
+      {"06-01-80", "00:00", At(1980, 6, 1)},
+      {"1-02-95", "9:05", At(1995, 1, 2, 9, 5)},  // padded on the left first
+      {"xx-02-95", "ab:05", At(1995, 0, 2, 0, 5)},
+      {"", "", At(2000, 0, 0)},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ParseDateAndTime(c.date, c.time), c.expected) << c.date << " " << c.time;
+}
+
 TEST(JulianDaysTest, KnownDates) {
   struct Case {
     DateTime date;

@@ -53,15 +53,15 @@ TEST(FileOpsTest, ExtendFileGrowsWithZerosAndNeverShrinks) {
   EXPECT_NE(ExtendFile(dir / "no/such/dir/x", 10), 0);
 }
 
-TEST(FileOpsTest, UniqueTempNameNamesAFreeFileInTheDirectory) {
+TEST(FileOpsTest, NewTempFileCreatesAnEmptyFileOfItsOwnInTheDirectory) {
   TempDir dir;
-  std::string a = UniqueTempName(dir.str());
-  std::string b = UniqueTempName(dir.str());
+  std::string a = NewTempFile(dir.str());
+  std::string b = NewTempFile(dir.str());
   ASSERT_FALSE(a.empty());
   EXPECT_NE(a, b);
   EXPECT_EQ(std::filesystem::path(a).parent_path(), dir.path());
-  EXPECT_FALSE(testing::Exists(a));  // created and deleted again
-  EXPECT_EQ(UniqueTempName(dir / "missing"), "");
+  EXPECT_EQ(testing::ReadFile(a), "");
+  EXPECT_EQ(NewTempFile(dir / "missing"), "");
 }
 
 TEST(FileOpsTest, EraseFileReportsWhetherItDeleted) {

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "drop_fixtures.h"
+#include "shared/caller_text.h"
 #include "test_support.h"
 
 namespace veldc::kit {
@@ -224,6 +225,75 @@ TEST(DropFileReadTest, CallerNameEndsAtANulAndAtTheStoredLength) {
   }
 }
 
+// The caller's record number in the BBS, from every kind that carries one, and the
+// path of the file the kit read.
+TEST(DropFileReadTest, UserNumberAndDropFileOfEveryKind) {
+  struct Case {
+    const char* file;
+    std::string bytes;
+    const char* userNumber;
+  } cases[] = {
+      {"DOOR.SYS", Lines(fixtures::DoorSysLong()), "37"},
+      {"DOOR32.SYS", Lines(fixtures::Door32()), "37"},
+      {"CHAIN.TXT", Lines(fixtures::ChainTxt()), "37"},
+      {"SFDOORS.DAT", Lines(fixtures::SfDoors()), "37"},
+      {"CALLINFO.BBS", Lines(fixtures::CallInfo()), "37"},
+      {"DORINFO1.DEF", Lines(fixtures::Dorinfo()), ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.file);
+    TempDir dir;
+    WriteFile(dir / k.file, k.bytes);
+    DropSource s;
+    KitControl c = Read(dir, &s);
+    EXPECT_EQ(c.UserNumber, k.userNumber);
+    EXPECT_EQ(s.path, dir / k.file);
+  }
+  for (const ExitInfoCase& k : kExitInfoCases) {
+    SCOPED_TRACE(k.size);
+    TempDir dir;
+    WriteFile(dir / "DORINFO1.DEF", Lines(fixtures::Dorinfo()));
+    WriteFile(dir / "EXITINFO.BBS", Bytes(fixtures::ExitInfo(k.size)));
+    EXPECT_EQ(Read(dir).UserNumber, "37");
+  }
+  // A line without a number gives none; the number is read as numbers are.
+  TempDir dir;
+  auto lines = fixtures::DoorSysLong();
+  for (const auto& [line, number] : {std::pair{"", ""}, {" 0012 ", "12"}, {"x", ""}}) {
+    lines[25] = line;
+    WriteFile(dir / "DOOR.SYS", Lines(lines));
+    EXPECT_EQ(Read(dir).UserNumber, number) << line;
+  }
+}
+
+// Whatever the BBS wrote into the caller's name and texts, none of its control
+// characters reach the door: a CR in the name would address a message to someone
+// else, a ^A line would become a control line, an ESC would steer the sysop's screen.
+TEST(DropFileReadTest, NoControlCharacterOfTheCallersTextsReachesTheDoor) {
+  using namespace std::string_literals;
+  const std::string line = "Eve\r\x01INJ: 1\r%TVictim\x1b[2J\a\0Mallory"s;
+  const std::string binary = "Eve\r\n\x01INJ: 1\r\n%TVictim\x1b[2J\a\0Mallory"s;
+  const std::string text = "Dune\x1b]0;owned\a\x7f\r\x01"s + "din \x81";
+  for (DropFileKind kind : fixtures::EveryDropFileKind()) {
+    SCOPED_TRACE(DropFileKindName(kind));
+    const bool inExitInfo = kind >= DropFileKind::kExitInfoS && kind <= DropFileKind::kExitInfoR2;
+    TempDir dir;
+    for (const auto& [name, bytes] :
+         fixtures::DropFilesOfKind(kind, inExitInfo ? binary : line, text))
+      WriteFile(dir / name, bytes);
+    DropSource s;
+    KitControl c = Read(dir, &s);
+    EXPECT_EQ(s.kind, kind);
+    EXPECT_EQ(c.CallerName, "EveINJ: 1%TVictim[2J");  // DORINFO's last name follows the NUL
+    for (const std::string* value : {&c.CallerLocation, &c.CallerHandle, &c.DataPhone,
+                                     &c.VoicePhone, &c.BbsName, &c.BirthDate})
+      for (char ch : *value) EXPECT_FALSE(shared::IsControlCharacter(ch)) << *value;
+    if (!c.CallerLocation.empty()) {
+      EXPECT_EQ(c.CallerLocation, "Dune]0;owneddin \x81");
+    }
+  }
+}
+
 TEST(DropFileReadTest, ChainTxtBothLayouts) {
   TempDir dir;
   WriteFile(dir / "CHAIN.TXT", Lines(fixtures::ChainTxt()));
@@ -422,6 +492,51 @@ TEST(DropFileWriteBackTest, ExitInfoChangesExactlyTheFieldsOfItsForm) {
                 "\x02"
                 "20");
     }
+  }
+}
+
+// The log's write-back lines tell the truth about every form: "Wrote back" exactly for
+// the fields the file, read again, now holds; "Apply by hand" for every other one.
+TEST(DropFileWriteBackTest, TheLogLinesOfEveryFormNameWhatTheFileNowHolds) {
+  const WriteBackFields after = {100, "12-30-27", 3, {0x81, 0, 0, 0x80}, 350};
+  for (DropFileKind kind : fixtures::EveryDropFileKind()) {
+    SCOPED_TRACE(DropFileKindName(kind));
+    TempDir dir;
+    for (const auto& [name, bytes] : fixtures::DropFilesOfKind(kind, "Jane Sample", "Dunedin"))
+      WriteFile(dir / name, bytes);
+    DropSource s;
+    KitControl c = Read(dir, &s);
+    const WriteBackFields before = WriteBackFieldsOf(c);
+    const std::string original = veldc::testing::ReadFile(s.path);
+    PutWriteBackFields(after, &c);
+    WriteBackResult r = WriteBackDropFile(s, c, nullptr, &before);
+    ASSERT_TRUE(r.ok) << r.message;
+    const std::vector<std::string> lines = WriteBackLogLines(
+        kind, DropFileKindName(kind), WriteBackChanges(before, after, r.carried), r.ok);
+
+    const WriteBackFields now = WriteBackFieldsOf(Read(dir));
+    const bool holds[] = {now.securityLevel == after.securityLevel,
+                          now.subscriptionDate == after.subscriptionDate, now.group == after.group,
+                          now.flags == after.flags, now.netmailCredit == after.netmailCredit};
+    const bool changed[] = {before.securityLevel != after.securityLevel,
+                            before.subscriptionDate != after.subscriptionDate,
+                            before.group != after.group, before.flags != after.flags,
+                            before.netmailCredit != after.netmailCredit};
+    const char* fields[] = {"security level ", "expiry ", "group ", "flags ", "netmail credit "};
+    size_t at = 0;
+    bool wroteAny = false;
+    for (size_t f = 0; f < 5; ++f) {
+      if (!changed[f]) continue;
+      SCOPED_TRACE(fields[f]);
+      ASSERT_LT(at, lines.size());
+      const std::string& line = lines[at++];
+      EXPECT_NE(line.find(fields[f]), std::string::npos) << line;
+      const std::string wrote = std::string("Wrote back to ") + DropFileKindName(kind) + ": ";
+      EXPECT_EQ(line.rfind(holds[f] ? wrote : "Apply by hand (", 0), 0u) << line;
+      wroteAny = wroteAny || holds[f];
+    }
+    EXPECT_EQ(at, lines.size());
+    EXPECT_EQ(veldc::testing::ReadFile(s.path) != original, wroteAny);
   }
 }
 

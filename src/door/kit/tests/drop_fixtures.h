@@ -2,9 +2,13 @@
 
 // Small drop files for the tests, as the BBSes write them.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "door/kit/kit.h"
 
 namespace veldc::kit::fixtures {
 
@@ -215,6 +219,7 @@ inline std::vector<uint8_t> ExitInfo(size_t size) {
     b[1236] = '1';
     b[1237] = '9';
     u16(1293, 44);
+    u16(1299, 37);
     b[2275] = 0;
     b[2276] = 0;
   } else {
@@ -230,6 +235,7 @@ inline std::vector<uint8_t> ExitInfo(size_t size) {
     b[393] = 2;
     u16(435, 44);
     i32(441, 250);
+    u16(445, 37);
     if (size >= 1493) {
       pstr(929, "Jinx");
       pstr(1046, "01-02-90");
@@ -238,6 +244,110 @@ inline std::vector<uint8_t> ExitInfo(size_t size) {
     }
   }
   return b;
+}
+
+// Every kind of drop file the kit reads, by the kind it is read as.
+inline std::vector<DropFileKind> EveryDropFileKind() {
+  return {DropFileKind::kDorinfo,     DropFileKind::kExitInfoS,      DropFileKind::kExitInfoQ,
+          DropFileKind::kExitInfoR1,  DropFileKind::kExitInfoR2,     DropFileKind::kDoorSysShort,
+          DropFileKind::kDoorSysLong, DropFileKind::kDoorSysWildcat, DropFileKind::kChainTxt,
+          DropFileKind::kSfDoors,     DropFileKind::kCallInfo,       DropFileKind::kDoor32};
+}
+
+// The files (name, bytes) of a drop file of this kind for a remote caller without
+// ANSI whose name, location and handle are as given, where the kind holds them. A
+// text line holds any byte but LF (a CR alone does not end it); DORINFO adds its last
+// name "Smit" to the first name it is given.
+inline std::vector<std::pair<std::string, std::string>> DropFilesOfKind(DropFileKind kind,
+                                                                        const std::string& name,
+                                                                        const std::string& text) {
+  auto join = [](const std::vector<std::string>& lines) { return Lines(lines); };
+  auto dorinfo = [&] {
+    auto lines = Dorinfo();
+    lines[6] = name;
+    lines[7] = "Smit";
+    lines[8] = text;
+    lines[9] = "0";
+    return join(lines);
+  };
+  auto exitInfo = [&](size_t size) {
+    std::vector<uint8_t> b = ExitInfo(size);
+    auto pstr = [&](size_t at, size_t max, const std::string& s) {
+      size_t n = std::min(s.size(), max);
+      b[at] = static_cast<uint8_t>(n);
+      for (size_t k = 0; k < n; ++k) b[at + 1 + k] = static_cast<uint8_t>(s[k]);
+    };
+    pstr(241, 35, name);
+    pstr(277, 25, text);
+    if (size >= 2363)
+      pstr(507, 35, text);
+    else if (size >= 1493)
+      pstr(929, 35, text);
+    auto lines = Dorinfo();
+    lines[9] = "0";
+    return std::vector<std::pair<std::string, std::string>>{
+        {"DORINFO1.DEF", join(lines)}, {"EXITINFO.BBS", std::string(b.begin(), b.end())}};
+  };
+  auto doorSys = [&](size_t lineCount, bool wildcat) {
+    auto lines = DoorSysLong();
+    lines[9] = name;
+    lines[10] = text;
+    lines[19] = "NG";
+    lines[35] = text;
+    lines.resize(lineCount);
+    if (wildcat) lines.push_back("WILDCAT DATA");
+    return join(lines);
+  };
+  switch (kind) {
+    case DropFileKind::kDorinfo:
+      return {{"DORINFO1.DEF", dorinfo()}};
+    case DropFileKind::kExitInfoS:
+      return exitInfo(452);
+    case DropFileKind::kExitInfoQ:
+      return exitInfo(1000);
+    case DropFileKind::kExitInfoR1:
+      return exitInfo(1493);
+    case DropFileKind::kExitInfoR2:
+      return exitInfo(2363);
+    case DropFileKind::kDoorSysShort:
+      return {{"DOOR.SYS", doorSys(31, false)}};
+    case DropFileKind::kDoorSysLong:
+      return {{"DOOR.SYS", doorSys(52, false)}};
+    case DropFileKind::kDoorSysWildcat:
+      return {{"DOOR.SYS", doorSys(52, true)}};
+    case DropFileKind::kChainTxt: {
+      auto lines = ChainTxt();
+      lines[1] = text;
+      lines[2] = name;
+      lines[13] = "0";
+      return {{"CHAIN.TXT", join(lines)}};
+    }
+    case DropFileKind::kSfDoors: {
+      auto lines = SfDoors();
+      lines[1] = name;
+      lines[9] = "FALSE";
+      lines[31] = text;
+      return {{"SFDOORS.DAT", join(lines)}};
+    }
+    case DropFileKind::kCallInfo: {
+      auto lines = CallInfo();
+      lines[0] = name;
+      lines[2] = text;
+      lines[5] = "MONO";
+      return {{"CALLINFO.BBS", join(lines)}};
+    }
+    case DropFileKind::kDoor32: {
+      // A connection that is not open: the caller is on standard input and output.
+      auto lines = Door32("1", "99");
+      lines[5] = name;
+      lines[6] = text;
+      lines[9] = "0";
+      return {{"DOOR32.SYS", join(lines)}};
+    }
+    case DropFileKind::kLocal:
+      break;
+  }
+  return {};
 }
 
 }  // namespace veldc::kit::fixtures

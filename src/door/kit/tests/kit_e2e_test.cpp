@@ -288,9 +288,8 @@ TEST(KitEndToEndTest, ChildProgramsRunWithoutAShellAndTheirOutputNeverReachesThe
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_NE(r.output.find(c.result), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("CHILD-OUTPUT"), std::string::npos);
-    if (std::string(c.command) == "printf CHILD-OUTPUT") {
-      EXPECT_NE(r.errors.find("CHILD-OUTPUT"), std::string::npos);  // on the local console
-    }
+    // Standard error is a pipe here, which a BBS may copy to the caller: no console.
+    EXPECT_EQ(r.errors.find("CHILD-OUTPUT"), std::string::npos);
   }
   EXPECT_FALSE(veldc::testing::Exists(node.dir / "pwned"));
 
@@ -429,11 +428,14 @@ TEST(KitEndToEndTest, KeywordFileNamesTheSysopAndPagingFollowsItsHours) {
       << r.output;
 
   // In hours (all day when not given) nobody answers a remote page.
-  r = RunProcess(node.Args({node.Config("PageDuration 1")}), "Pneed help\rQ", node.Options());
+  const std::string console = node.dir / "console.txt";
+  r = RunProcess(node.Args({node.Config("PageDuration 1")}), "Pneed help\rQ",
+                 node.Options({{"VELDC_CONSOLE", console}}));
   EXPECT_NE(r.output.find("Paging The sysop ."), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("not available right now"), std::string::npos);
-  EXPECT_NE(r.errors.find("is paging you: need help"), std::string::npos);
-  EXPECT_NE(r.errors.find("\a"), std::string::npos);  // the beep is local
+  const std::string shown = ReadFile(console);
+  EXPECT_NE(shown.find("is paging you: need help"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\a"), std::string::npos);  // the beep is local
   EXPECT_EQ(r.output.find("\a"), std::string::npos);
 }
 
@@ -644,11 +646,12 @@ TEST(KitEndToEndTest, Door32HandleThatIsNotOpenFallsBackToStandardInputAndOutput
   WriteFile(dir / "DOOR32.SYS", fixtures::Lines(fixtures::Door32("2", "987")));
   ProcessOptions o;
   o.workingDirectory = dir.str();
-  o.unsetEnv = {"VELDC_CONSOLE"};
+  o.setEnv = {{"VELDC_CONSOLE", dir / "console.txt"}};
   auto r = RunProcess({Door(), "-S" + dir.str()}, "MQ", o);
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_NE(r.output.find("<M:name=Jane Sample;"), std::string::npos);
-  EXPECT_NE(r.errors.find("not open"), std::string::npos);
+  EXPECT_NE(ReadFile(dir / "console.txt").find("not open"), std::string::npos);
+  EXPECT_EQ(r.errors, "");
 }
 
 // A handle that cannot be read (here standard output and standard error, pipes the

@@ -51,9 +51,34 @@ TEST(WriteBackRecordTest, EachChangedFieldIsNamedWithWhetherTheFileCarriesIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(
-        WriteBackLogLines(c.kind, c.name, WriteBackChanges(c.kind, Before(), After()), c.written),
+        WriteBackLogLines(c.kind, c.name,
+                          WriteBackChanges(Before(), After(), FieldsCarriedBy(c.kind)), c.written),
         c.lines);
   }
+}
+
+// A program that was to bring the changes into the BBS failed: every change is to be
+// applied by hand, whatever the file carried.
+TEST(WriteBackRecordTest, AFailedUpgradeProgramLeavesEveryChangeToTheSysop) {
+  WriteBackFields after = Before();
+  after.securityLevel = 50;
+  after.group = 3;
+  const std::string why = "the upgrade program failed";
+  EXPECT_EQ(WriteBackLogLines(
+                DropFileKind::kDoorSysLong, "DOOR.SYS",
+                WriteBackChanges(Before(), after, FieldsCarriedBy(DropFileKind::kDoorSysLong)),
+                true, why),
+            (std::vector<std::string>{
+                "Apply by hand (the upgrade program failed; written back to DOOR.SYS): security "
+                "level 20 -> 50",
+                "Apply by hand (the upgrade program failed; not in DOOR.SYS): group 1 -> 3"}));
+  EXPECT_EQ(
+      WriteBackLogLines(DropFileKind::kChainTxt, "CHAIN.TXT",
+                        WriteBackChanges(Before(), after, FieldsCarriedBy(DropFileKind::kChainTxt)),
+                        false, why)
+          .front(),
+      "Apply by hand (the upgrade program failed; the write-back failed): security level "
+      "20 -> 50");
 }
 
 TEST(WriteBackRecordTest, OnlyChangedFieldsAreListed) {
@@ -61,10 +86,21 @@ TEST(WriteBackRecordTest, OnlyChangedFieldsAreListed) {
   after.netmailCredit = 60;
   after.subscriptionDate = "";
   EXPECT_EQ(WriteBackLogLines(DropFileKind::kLocal, "none (local)",
-                              WriteBackChanges(DropFileKind::kLocal, Before(), after), true),
+                              WriteBackChanges(Before(), after, 0), true),
             (std::vector<std::string>{"Apply by hand (no drop file): expiry 01-31-26 -> none",
                                       "Apply by hand (no drop file): netmail credit 10 -> 60"}));
-  EXPECT_TRUE(WriteBackChanges(DropFileKind::kExitInfoR2, Before(), Before()).empty());
+  EXPECT_TRUE(WriteBackChanges(Before(), Before(), kEveryWriteBackField).empty());
+}
+
+// A field the form has but whose new value the file cannot take (an expiry that DOOR.SYS
+// cannot clear) is to be applied by hand, and the line says why.
+TEST(WriteBackRecordTest, AValueTheFileCannotHoldIsToBeAppliedByHand) {
+  WriteBackFields after = Before();
+  after.subscriptionDate = "";
+  EXPECT_EQ(WriteBackLogLines(DropFileKind::kDoorSysLong, "DOOR.SYS",
+                              WriteBackChanges(Before(), after, 0), true),
+            (std::vector<std::string>{
+                "Apply by hand (DOOR.SYS cannot hold it): expiry 01-31-26 -> none"}));
 }
 
 }  // namespace

@@ -185,6 +185,12 @@ TEST_F(HudsonReadTest, DeletedMessagesAreMarkedEverywhereAndSkipped) {
   one->ReadHeader();
   one->Delete();
   EXPECT_EQ(one->ReadError(), 0);
+  // The counters count the messages left, once however often one is deleted.
+  one->Delete();
+  const std::string info = Bytes("msginfo.bbs");
+  EXPECT_EQ(U16(info, 4), 4);
+  EXPECT_EQ(U16(info, 6), 2);
+  EXPECT_EQ(U16(info, 8), 2);
   const std::string idx = Bytes("msgidx.bbs");
   EXPECT_EQ(U16(idx, 3 * 2), 0xFFFF);
   EXPECT_EQ(static_cast<uint8_t>(Bytes("msghdr.bbs")[187 * 2 + 24]) & 0x01, 0x01);

@@ -96,7 +96,7 @@ TEST_F(HudsonRepairTest, ACountedMessageWhoseTextWasCutKeepsItsNumberAndNoTextIs
   auto area = Opened(2);
   ASSERT_NE(area, nullptr);
   EXPECT_EQ(Bytes("msghdr.bbs").size(), 2 * 187u);
-  EXPECT_EQ(Bytes("msgtxt.bbs").size(), 2 * 256u);  // the torn block is cut
+  EXPECT_EQ(Bytes("msgtxt.bbs").size(), 2 * 256u + 10);  // what is left of it is kept
   ASSERT_EQ(Post(*area, "Carol", {"third"}), 0);
   EXPECT_EQ(area->GetNumber(), 3);
   const std::string hdr = Bytes("msghdr.bbs");
@@ -105,7 +105,7 @@ TEST_F(HudsonRepairTest, ACountedMessageWhoseTextWasCutKeepsItsNumberAndNoTextIs
   std::vector<HudsonMessage> messages;
   ASSERT_TRUE(ReadHudsonBoard(Location(2), &messages));
   ASSERT_EQ(messages.size(), 3u);
-  EXPECT_EQ(messages[1].text, std::string(255, 'b'));  // what is left of it
+  EXPECT_EQ(messages[1].text.substr(0, 264), std::string(264, 'b'));  // what is left of it
   EXPECT_EQ(messages[2].text, "third\r");
 }
 

@@ -357,7 +357,9 @@ TEST_F(HudsonSaveTest, AFullTextFileRefusesTheMessageWith99) {
 }
 
 TEST_F(HudsonSaveTest, ACounterAtItsLimitRefusesTheMessageInsteadOfWrapping) {
-  for (size_t offset : {size_t{4}, size_t{6 + 2 * 2}}) {  // the total; the count of board 3
+  // The highest number: a total or board count at the limit with no headers to count
+  // is damage, put right from the headers (the damage tests show it).
+  for (size_t offset : {size_t{2}}) {
     testing::TempDir base;
     auto area = HudsonArea::Make();
     area->SetLocation("003" + base.str() + "/");
