@@ -1,6 +1,7 @@
 #include "door/redeem_recovery.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <set>
@@ -16,7 +17,6 @@
 #include "platform/dir_search.h"
 #include "platform/dos_error.h"
 #include "platform/path.h"
-#include "platform/process.h"
 #include "shared/stock_record.h"
 
 namespace veldc::door {
@@ -93,7 +93,6 @@ class Recovery {
   // Settles the events of one caller of the journal at `path` (held in `journal`).
   Outcome SettleCaller(const std::string& name, const std::vector<const JournalEvent*>& events,
                        const std::string& path, File& journal, std::string* why) {
-    path_ = path;
     Account account;
     bool missing = false;
     int rc = 0;
@@ -123,7 +122,8 @@ class Recovery {
       }
       const JournalChange& c = e->change;
       const bool inLedger = images_.count(c.image) != 0;
-      if (c.kind == JournalChange::Kind::kPurchase && !c.done && answered.count(c.crc) == 0)
+      if (c.kind == JournalChange::Kind::kPurchase && !c.done && c.entry.amount != 0 &&
+          answered.count(c.crc) == 0)
         giveBack.push_back(&c);
       if (inLedger) continue;
       if (c.kind == JournalChange::Kind::kRefund && !c.done) {
@@ -417,7 +417,6 @@ class Recovery {
 
   DoorContext& ctx_;
   StockFiles files_;
-  std::string path_;
   int credited_ = 0;
   std::set<std::string> redeemed_;                     // IDs the ledger credits
   std::set<std::string> images_;                       // every entry's bytes
