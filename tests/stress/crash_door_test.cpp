@@ -414,5 +414,74 @@ TEST_F(DoorCrashTest, AnIdAnotherCallerRedeemedAfterTheKillIsNotCreditedTwice) {
   EXPECT_EQ(ledger.entries[0].entry.reference, "1000002");
 }
 
+// The door killed as the upgrade is about to take the drop file's name: the money has
+// left the account, so the next door gives it back. That door is killed in turn at
+// each of its writes, and a third door starts: the money comes back exactly once.
+TEST_F(DoorCrashTest, AGiveBackKilledAtAnyPointIsMadeOnce) {
+  auto killedBuying = [&] {
+    Reset();
+    testing::WriteAccounts(Door("VELDCHIT.USR"), {AccountNamed("Jane Sample", 30, 30)});
+    std::string error;
+    ASSERT_TRUE(shared::AppendLedgerEntries(
+        shared::PlainLedgerOpener(), Door("VELDCHIT.LED"),
+        {shared::SysopLedgerEntry(shared::LedgerKind::kAccountAdded, "Jane Sample", 0, 30, 30)},
+        &error))
+        << error;
+    Call(1, {});
+    veldc::testing::Fault fault{"rename", 1};
+    Conversation c(veldc::testing::WithFault(fault, Args(1)), Options());
+    ASSERT_TRUE(c.WaitFor("Please Select", kPatience)) << c.output();
+    c.Send("P");
+    ASSERT_TRUE(c.WaitFor("Select > ", kPatience)) << c.output();
+    c.Send("A");
+    c.Wait(kPatience);
+    ASSERT_EQ(c.termSignal(), SIGKILL);
+    ASSERT_EQ(ReadAccounts(Door("VELDCHIT.USR")).at(0).balance, 10);
+  };
+  auto startAndQuit = [&](const std::vector<std::string>& argv) {
+    Conversation c(argv, Options());
+    if (c.WaitFor("Please Select", kPatience)) c.Send("Q");
+    c.Wait(kPatience);
+    return c.termSignal();
+  };
+
+  killedBuying();
+  const std::string trace = dir / "trace.txt";
+  ASSERT_EQ(startAndQuit(stress::Traced(trace, Args(1))), 0);
+  EXPECT_EQ(ReadAccounts(Door("VELDCHIT.USR")).at(0).balance, 30);
+  EXPECT_NE(Log().find("Gave $20 back to Jane Sample"), std::string::npos) << Log();
+  const std::vector<FileCall> calls = stress::FileCallsIn(trace, stress::RealPath(Door("")));
+  ASSERT_GE(calls.size(), 4u);
+
+  for (const FileCall& call : calls) {
+    SCOPED_TRACE(call.syscall + " #" + std::to_string(call.nth) + " on " + call.path);
+    killedBuying();
+    ASSERT_EQ(startAndQuit(veldc::testing::WithFault({call.syscall, call.nth}, Args(1))), SIGKILL)
+        << "the start did not reach this write";
+    ASSERT_EQ(startAndQuit(Args(1)), 0);
+    EXPECT_EQ(ReadAccounts(Door("VELDCHIT.USR")).at(0).balance, 30);
+    EXPECT_TRUE(stress::FilesLike(Door(""), "R???????.JNL").empty());
+    EXPECT_TRUE(stress::FilesLike(Door(""), "R???????.BAD").empty());
+    shared::LedgerContents ledger;
+    std::string error;
+    ASSERT_TRUE(
+        shared::ReadLedger(shared::PlainLedgerOpener(), Door("VELDCHIT.LED"), &ledger, &error))
+        << error;
+    int backs = 0, spent = 0;
+    for (const auto& n : ledger.entries) {
+      if (n.entry.kind != shared::LedgerKind::kPurchase) continue;
+      spent -= n.entry.amount;
+      if (n.entry.amount > 0) ++backs;
+    }
+    EXPECT_EQ(spent, 0);
+    EXPECT_LE(backs, 1);
+    veldc::testing::ProcessOptions options;
+    options.setEnv["VELDC"] = Door("");
+    auto books =
+        veldc::testing::RunProcess({veldc::testing::BinPath("vdcutil"), "-report"}, "", options);
+    EXPECT_EQ(books.exitStatus, 0) << books.output;
+  }
+}
+
 }  // namespace
 }  // namespace veldc::door
