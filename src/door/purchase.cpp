@@ -205,11 +205,12 @@ void BuyOption(DoorContext& ctx, int n) {
     NotBought(ctx, option, "the account could not be saved");
     return;
   }
+  // Before any word to the caller: the kit may end the call at any output.
+  DeliverPurchases(ctx);
   for (const ChangeNote& note : notes) {
     io.Print(note.shown);
     io.Log(note.logged);
   }
-  DeliverPurchases(ctx);
   RunUpgradeProgram(ctx, oldLevel, n, option);
 
   if (HasLevelScreen(ctx.filesDir, n)) {
