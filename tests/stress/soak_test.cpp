@@ -355,6 +355,7 @@ TEST_F(SoakTest, SixteenNodesWithRandomKillsLoseNothing) {
     Conversation c(Args(1), Options());
     ASSERT_TRUE(c.WaitFor("Please Select", kPatience)) << c.output();
     c.Send("Q");
+    if (c.WaitFor("Your choice? > ", kPatience)) c.Send("A");  // the money stays
     ASSERT_EQ(c.Wait(kPatience), 0) << c.output();
   }
   // What killed posters left: a later save erases each such file once it is old
