@@ -403,15 +403,48 @@ class Recovery {
       *whole = true;
       return Outcome::kSettled;
     }
-    if (std::string_view(c.request).starts_with(tail)) {
+    // How much of it is there: a kill can cut a write short.
+    size_t part = 0;
+    while (part < tail.size() && part < c.request.size() && tail[part] == c.request[part]) ++part;
+    if (part == 0) return Outcome::kSettled;
+    if (part == tail.size()) {
       rc = file.Truncate(c.offset);
       if (rc == 0) rc = file.Commit();
       if (rc != 0) return Fail(path, rc);
-      ctx_.io.Log(
-          Format("Cut a refund request of %s that an interrupted call left half written "
-                 "off %s",
-                 c.entry.callerName.c_str(), path.c_str()));
+    } else {
+      // Other nodes added their requests after the part (each on a line of its own):
+      // the file is written anew without it, beside the old one and then in its place,
+      // so that a kill now loses none of theirs.
+      std::string_view rest = tail.substr(part);
+      if (part >= 2 && tail.substr(part - 2).starts_with("\r\nUser ")) {
+        part -= 2;
+        rest = tail.substr(part);
+      } else if (!rest.starts_with("User ") && !rest.starts_with("\r\nUser ")) {
+        ctx_.io.Log(
+            Format("A refund request of %s that an interrupted call left half written "
+                   "in %s at byte %lld cannot be told from what follows it; check it",
+                   c.entry.callerName.c_str(), path.c_str(), static_cast<long long>(c.offset)));
+        return Outcome::kSettled;
+      }
+      const std::string rewritten = bytes.substr(0, at) + std::string(rest);
+      const std::string temporary = platform::DirectoryPart(path) + "VDCREFND.TMP";
+      File out;
+      rc = out.Open(temporary, {platform::Access::kWrite, platform::Share::kDenyAll,
+                                platform::Create::kTruncate});
+      if (rc == 0) rc = out.Write(rewritten.data(), rewritten.size());
+      if (rc == 0) rc = out.Commit();
+      if (rc == 0) rc = out.Close();
+      if (rc == 0) rc = platform::ReplaceFile(temporary, path);
+      if (rc != 0) {
+        out.Close();
+        platform::RemoveFile(temporary);
+        return Fail(path, rc);
+      }
     }
+    ctx_.io.Log(
+        Format("Cut a refund request of %s that an interrupted call left half written "
+               "off %s",
+               c.entry.callerName.c_str(), path.c_str()));
     return Outcome::kSettled;
   }
 

@@ -411,7 +411,7 @@ struct ChangeLeftover {
   const char* journal;      // P purchase, ! delivered, G give-back, R request, ^ recorded
   int32_t balanceOnDisk;    // the account when the door died
   const char* inLedger;     // the entries the ledger already has: P, G, R
-  const char* refundFile;   // "" none, "whole", "half"
+  const char* refundFile;   // "" none, "whole", "half", "half, then another"
   int32_t balance;          // the account afterwards
   int32_t spent;            // what the ledger's purchase entries add up to
   int refunds;              // refund entries in the ledger
@@ -479,6 +479,12 @@ TEST_P(ChangeLeftoverTest, SettlesByTheLedgersEntries) {
       << error;
   if (std::string(c.refundFile) == "whole") WriteFile(File("REFUND.TXT"), request);
   if (std::string(c.refundFile) == "half") WriteFile(File("REFUND.TXT"), request.substr(0, 70));
+  // Another node's request added after the half one, on a line of its own.
+  const std::string other =
+      "\r\nUser Bob South request to have his/her remind amount refund\r\n\rCheck to: Bob\r\n"
+      "     Add: 2 Quay \r\n     \r\n     Town\r\n  Amount: $7.00";
+  if (std::string(c.refundFile) == "half, then another")
+    WriteFile(File("REFUND.TXT"), request.substr(0, 70) + other);
 
   RecoverInterruptedRedemptions(ctx);
   EXPECT_FALSE(Exists(File("R0000009.JNL")));
@@ -498,7 +504,9 @@ TEST_P(ChangeLeftoverTest, SettlesByTheLedgersEntries) {
     EXPECT_FALSE(Exists(File("REFUND.TXT")));
   } else {
     ASSERT_TRUE(Exists(File("REFUND.TXT")));
-    EXPECT_EQ(ReadFile(File("REFUND.TXT")), after == "whole" ? request : "");
+    EXPECT_EQ(ReadFile(File("REFUND.TXT")), after == "whole"     ? request
+                                            : after == "another" ? other
+                                                                 : "");
   }
 
   veldc::testing::ProcessOptions options;
@@ -526,6 +534,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeLeftover{"RequestWholeBeforeItsMark", "R", 10, "", "whole", 0, 0, 1, "whole", false},
         ChangeLeftover{"RequestHalfWritten", "R", 10, "", "half", 10, 0, 0, "empty", false},
         ChangeLeftover{"RequestBeforeItsFile", "R", 10, "", "", 10, 0, 0, "", false},
+        ChangeLeftover{"RequestHalfWrittenThenAnother", "R", 10, "", "half, then another", 10, 0, 0,
+                       "another", false},
         ChangeLeftover{"RequestBeforeTheLedger", "R^", 0, "", "whole", 0, 0, 1, "whole", false},
         ChangeLeftover{"RequestStored", "R^", 0, "R", "whole", 0, 0, 1, "whole", false},
         // A sysop's change without its ledger entry: nothing is guessed.
