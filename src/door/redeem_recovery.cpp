@@ -434,7 +434,11 @@ class Recovery {
       if (rc == 0) rc = out.Write(rewritten.data(), rewritten.size());
       if (rc == 0) rc = out.Commit();
       if (rc == 0) rc = out.Close();
-      if (rc == 0) rc = platform::ReplaceFile(temporary, path);
+      if (rc == 0) {
+        const platform::Replacement replaced = platform::ReplaceFile(temporary, path);
+        if (!replaced.replaced)
+          rc = replaced.error != 0 ? replaced.error : platform::kDosWriteFault;
+      }
       if (rc != 0) {
         out.Close();
         platform::RemoveFile(temporary);

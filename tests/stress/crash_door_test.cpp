@@ -36,8 +36,8 @@ class DoorCrashTest : public testing::VeldchitTest {
  protected:
   void SetUp() override {
     testing::VeldchitTest::SetUp();
-    if (IsSkipped()) return;
-    if (!veldc::testing::FaultToolAvailable()) GTEST_SKIP() << "strace is not installed";
+    if (IsSkipped() || HasFatalFailure()) return;
+    VELDC_NEED_TOOL("strace");
     testing::WriteAccounts(Door("VELDCHIT.USR"),
                            {AccountNamed("Jane Sample", kBalanceBefore, kTotalBefore)});
     Call(1, {});

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -254,16 +255,47 @@ std::string Conversation::errors() const {
   return errors_;
 }
 
+CloseWatch::CloseWatch(const std::string& path) {
+  fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (fd_ >= 0 && inotify_add_watch(fd_, path.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+CloseWatch::~CloseWatch() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool CloseWatch::WaitForClose(std::chrono::milliseconds timeout) {
+  if (fd_ < 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    // Events are read one buffer at a time; any close counts.
+    alignas(struct inotify_event) char buffer[4096];
+    const ssize_t got = read(fd_, buffer, sizeof buffer);
+    if (got > 0) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+        if ((event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) != 0) return true;
+        at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+      }
+      continue;
+    }
+    if (got < 0 && errno != EAGAIN && errno != EINTR) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    struct pollfd p = {fd_, POLLIN, 0};
+    poll(&p, 1, static_cast<int>(left.count()));
+  }
+}
+
 std::string UntracedLeakCheck() {
   // The leak checker of a sanitized build cannot run under ptrace.
   const char* options = std::getenv("ASAN_OPTIONS");
   std::string value = options != nullptr && *options != '\0' ? std::string(options) + ":" : "";
   return "ASAN_OPTIONS=" + value + "detect_leaks=0";
-}
-
-bool FaultToolAvailable() {
-  static const bool available = std::system("strace -V >/dev/null 2>&1") == 0;
-  return available;
 }
 
 std::vector<std::string> WithFault(const Fault& fault, const std::vector<std::string>& argv) {
@@ -272,8 +304,11 @@ std::vector<std::string> WithFault(const Fault& fault, const std::vector<std::st
 
 std::vector<std::string> WithFaults(const std::vector<Fault>& faults,
                                     const std::vector<std::string>& argv) {
-  std::vector<std::string> wrapped = {"strace",    "-qq", "-o",
-                                      "/dev/null", "-E",  UntracedLeakCheck()};
+  std::string log;
+  for (const Fault& fault : faults)
+    if (!fault.log.empty()) log = fault.log;
+  std::vector<std::string> wrapped = {
+      "strace", "-qq", "-o", log.empty() ? "/dev/null" : log, "-E", UntracedLeakCheck()};
   bool follow = false;
   std::vector<std::string> paths;
   for (const Fault& fault : faults) {

@@ -242,7 +242,12 @@ WriteBackResult WriteBackDropFile(const DropSource& s, const KitControl& c,
   rc = out.Write(patched.data(), patched.size());
   if (rc == 0) rc = out.Commit();
   if (rc == 0) rc = out.Close();
-  if (rc == 0) rc = platform::ReplaceFile(temporary, s.path);
+  // Once the new file has the name the BBS reads it, even when the directory could
+  // not be synced after.
+  if (rc == 0) {
+    const platform::Replacement replaced = platform::ReplaceFile(temporary, s.path);
+    if (!replaced.replaced) rc = replaced.error != 0 ? replaced.error : platform::kDosWriteFault;
+  }
   if (rc != 0) {
     out.Close();
     platform::RemoveFile(temporary);
