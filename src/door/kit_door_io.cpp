@@ -64,7 +64,7 @@ bool KitDoorIo::WriteBack(std::string* problem) {
 ProgramRun KitDoorIo::RunProgram(const std::vector<std::string>& argv,
                                  const ProgramOptions& options) {
   kit::CommandResult result = kit::KitRunProgram(argv, {options.environment, options.timeLimitMs});
-  return {result.started, result.exitStatus, result.signal, result.timedOut};
+  return {result.started, result.exitStatus, result.signal, result.timedOut, result.output};
 }
 void KitDoorIo::ApplyByHand(std::string_view reason) {
   kit::KitApplyByHand(reason);

@@ -100,7 +100,7 @@ std::string FindPoster(std::string_view doorDir) {
 
 std::string PosterOrLog(DoorContext& ctx) {
   std::string poster = FindPoster(ctx.filesDir);
-  if (poster.empty()) ctx.io.Log("Unable to located VDCIMPRT.EXE");
+  if (poster.empty()) ctx.io.Log("Unable to located vdcimprt");
   return poster;
 }
 

@@ -46,8 +46,8 @@ void NotRecorded(DoorContext& ctx, const std::string& reason) {
   ctx.io.Log(Format("Unable to record the refund request of %s: %s", ctx.control.CallerName.c_str(),
                     reason.c_str()));
   ctx.io.Print(
-      "\n\r `bright red`Sorry, your refund request could not be recorded; your balance stays "
-      "in your account.`bright white`\n\r");
+      "\n\r `bright red`Sorry, your refund request could not be recorded;"
+      "\n\r your balance stays in your account.`bright white`\n\r");
 }
 
 std::string FileProblem(std::string_view path, const char* what, int rc) {

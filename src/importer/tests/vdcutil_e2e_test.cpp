@@ -412,8 +412,8 @@ TEST(VdcutilReportTest, SwitchesInAnyOrderAndNothingImported) {
   };
   const Case cases[] = {
       {{"-report"}, 0, "The books agree: 0 callers, 0 ledger entries.", ""},
-      {{"-CSV", "-Report"}, 0, "section,denomination,file,in_stock,redeemed,available\r\n", ""},
-      {{"-report", "-x"}, 1, "", "vdcutil: -x is not understood (vdcutil -report [-csv])"},
+      {{"-CSV", "-Report"}, 0, "section,denomination,file,in_stock,redeemed,in_file\r\n", ""},
+      {{"-report", "-x"}, 1, "", "vdcutil: unknown switch -x\nTry 'vdcutil --help' for the usage."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -465,7 +465,7 @@ TEST(VdcutilReportTest, NamesEveryCallerWithMoreThanOneAccountRecord) {
   EXPECT_EQ(table.output.find("Disagreement: Ann Other"), std::string::npos) << table.output;
   ProcessResult csv = RunProcess({BinPath("vdcutil"), "-report", "-csv"}, "", options);
   EXPECT_EQ(csv.exitStatus, 3) << csv.output;
-  EXPECT_NE(csv.output.find("caller,Jane Sample,yes,30,30,0,0,0,30,30,1,no,\"2 account records "
+  EXPECT_NE(csv.output.find("caller,Jane Sample,yes,30,30,0,0,0,0,30,30,1,no,\"2 account records "
                             "(1, 3)\"\r\n"),
             std::string::npos)
       << csv.output;

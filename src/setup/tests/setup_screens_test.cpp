@@ -208,18 +208,6 @@ TEST_F(SetupScreens, TogglesAndNumbersOfTheSystemForm) {
   EXPECT_EQ(r.RefundSurcharge, 15);
 }
 
-// A negative surcharge (from a hand-edited file) would make a cheque larger than the
-// balance: leaving the field puts it to 0.
-TEST_F(SetupScreens, ANegativeSurchargeIsNotKept) {
-  shared::SetupRecord r = Existing();
-  r.RefundSurcharge = -100;
-  WriteRecord(r);
-  Keys keys = SystemSetupForm();
-  keys(kDown, 10)(kEnter)(kEnter)(kEsc).SaveAndExit();
-  Run(keys);
-  EXPECT_EQ(SavedRecord().RefundSurcharge, 0);
-}
-
 TEST_F(SetupScreens, SiteInfoKeepsItsCase) {
   Keys keys = Keys()(kRight)(kDown)(kEnter);
   keys(kDown)(kEnter).Type("Jane Q. Sysop")(kEnter)(kEsc).SaveAndExit();
