@@ -8,7 +8,8 @@ FUZZ_RUNS ?= 20000
 FUZZ_SMOKE_SECONDS ?= 12
 FUZZ_SECONDS ?= 600
 
-.PHONY: all deps build test asan-test soak bench fuzz-build fuzz-smoke fuzz demo install package clean
+.PHONY: all deps build test asan-test soak bench fuzz-build fuzz-smoke fuzz demo install package clean \
+	windows windows-test
 
 all: build
 
@@ -57,6 +58,16 @@ install: build
 # The Debian package, in build/default/package/.
 package: build
 	cd build/default && cpack -G DEB
+
+# The Windows programs, cross-built with MinGW-w64 into build/windows/bin/, and their
+# tests run under wine64.
+windows:
+	@scripts/ensure-windows-deps.sh
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+
+windows-test: windows
+	ctest --preset windows
 
 clean:
 	rm -rf build

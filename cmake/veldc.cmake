@@ -2,13 +2,22 @@
 # One static library per subsystem folder: every .cpp in the folder except main.cpp,
 # and one test program from the .cpp files in its tests/ folder.
 function(veldc_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS;SOURCES;WINDOWS_TESTS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  # A folder with a host side names its sources itself (SOURCES: added to the portable ones).
+  list(APPEND sources ${ARG_SOURCES})
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(WIN32)
+    if(NOT name IN_LIST VELDC_WINDOWS_TESTED)
+      set(tests "")
+    elseif(ARG_WINDOWS_TESTS)
+      set(tests ${ARG_WINDOWS_TESTS})
+    endif()
+  endif()
   if(tests)
     add_executable(${name}_tests ${tests})
     set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
