@@ -1,6 +1,6 @@
 # Cross build for 64-bit Windows with Debian's MinGW-w64 (the posix thread model, for
 # std::thread and std::mutex). libstdc++, libgcc and winpthread are linked statically so
-# that the .exe files need no DLLs beside them. Tests run under wine64 when it is there.
+# that the .exe files need no DLLs beside them. Tests run under wine64 (scripts/wine-run.sh) when it is there.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -19,5 +19,5 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 find_program(VELDC_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(VELDC_WINE64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${VELDC_WINE64})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)
 endif()

@@ -11,9 +11,6 @@ add_subdirectory(${VELDC_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FR
 foreach(lib gtest gtest_main gmock gmock_main)
   target_compile_options(${lib} PRIVATE -w)
 endforeach()
-add_library(GTest::gtest ALIAS gtest)
-add_library(GTest::gtest_main ALIAS gtest_main)
-add_library(GTest::gmock ALIAS gmock)
 
 # Folders left out of the Windows build until their host side is written.
 set(VELDC_WINDOWS_SKIPPED tests/e2e tests/stress)
@@ -21,3 +18,10 @@ set(VELDC_WINDOWS_SKIPPED tests/e2e tests/stress)
 # Libraries whose tests are built for Windows and run under wine64; the others' tests
 # use fork, ptys, strace or tmux and stay on Linux.
 set(VELDC_WINDOWS_TESTED veldc_platform)
+
+# windows.h without the old winsock.h (the line code uses winsock2.h), without min and
+# max macros, and the C library's printf with the C99 formats (%zu, %lld).
+add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX __USE_MINGW_ANSI_STDIO=1 _WIN32_WINNT=0x0A00)
+# format(printf) means Microsoft's formats to MinGW's g++, which know no %zu; the C99
+# printf above does. The Linux build checks every format string.
+add_compile_options(-Wno-format)
