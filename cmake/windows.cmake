@@ -17,7 +17,7 @@ set(VELDC_WINDOWS_SKIPPED tests/e2e tests/stress)
 
 # Libraries whose tests are built for Windows and run under wine64; the others' tests
 # use fork, ptys, strace or tmux and stay on Linux.
-set(VELDC_WINDOWS_TESTED veldc_platform)
+set(VELDC_WINDOWS_TESTED veldc_platform veldc_shared veldc_poster veldc_bases veldc_poster_front veldc_importer veldc_kit veldc_door veldc_lister veldc_console veldc_ui veldc_setup)
 
 # windows.h without the old winsock.h (the line code uses winsock2.h), without min and
 # max macros, and the C library's printf with the C99 formats (%zu, %lld).
@@ -25,3 +25,6 @@ add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX __USE_MINGW_ANSI_STDIO=1 _W
 # format(printf) means Microsoft's formats to MinGW's g++, which know no %zu; the C99
 # printf above does. The Linux build checks every format string.
 add_compile_options(-Wno-format)
+
+# Tests that take a std::filesystem::path for a std::string, which only POSIX allows.
+set(VELDC_WINDOWS_EXCLUDED_TESTS jam_open_test.cpp)

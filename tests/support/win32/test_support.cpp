@@ -50,8 +50,12 @@ bool Exists(const std::string& path) {
   return fs::exists(fs::u8path(path));
 }
 
+// With backslashes: CreateProcessW takes no other separator in the program's path.
 std::string BinPath(const std::string& program) {
-  return std::string(VELDC_BIN_DIR) + "/" + program + ".exe";
+  std::string path = std::string(VELDC_BIN_DIR) + "/" + program + ".exe";
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
 }
 
 namespace {
@@ -93,6 +97,9 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
   WriteFile(io / "in", input);
   std::wstring line;
   for (const std::string& a : argv) AppendQuoted(Wide(a), &line);
+  std::wstring program = Wide(argv.empty() ? std::string() : argv[0]);
+  for (wchar_t& c : program)
+    if (c == L'/') c = L'\\';
   for (const auto& [name, value] : options.setEnv)
     SetEnvironmentVariableW(Wide(name).c_str(), Wide(value).c_str());
   for (const std::string& name : options.unsetEnv)
@@ -105,7 +112,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
   si.hStdError = OpenInheritable(io.path() / "err", GENERIC_WRITE, CREATE_ALWAYS);
   PROCESS_INFORMATION pi{};
   const std::wstring dir = Wide(options.workingDirectory);
-  const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+  const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                       dir.empty() ? nullptr : dir.c_str(), &si, &pi);
   // The environment is this process's own again.
   for (const auto& [name, value] : options.setEnv)
