@@ -65,7 +65,10 @@ int File::Open(std::string_view dosPath, OpenMode mode) {
       access = GENERIC_READ;
       break;
     case Access::kWrite:
-      access = GENERIC_WRITE;
+      // Readable as well when it names a sharing mode, as on the POSIX side (whose
+      // share locks need a readable descriptor): callers read back what such an open
+      // has appended. Another open that denies reading therefore refuses it.
+      access = mode.share == Share::kCompatibility ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
       break;
     case Access::kReadWrite:
       access = GENERIC_READ | GENERIC_WRITE;

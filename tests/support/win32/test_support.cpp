@@ -112,8 +112,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
   si.hStdError = OpenInheritable(io.path() / "err", GENERIC_WRITE, CREATE_ALWAYS);
   PROCESS_INFORMATION pi{};
   const std::wstring dir = Wide(options.workingDirectory);
-  const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      dir.empty() ? nullptr : dir.c_str(), &si, &pi);
+  const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
+                                      nullptr, dir.empty() ? nullptr : dir.c_str(), &si, &pi);
   // The environment is this process's own again.
   for (const auto& [name, value] : options.setEnv)
     SetEnvironmentVariableW(Wide(name).c_str(), nullptr);

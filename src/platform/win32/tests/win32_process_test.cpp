@@ -67,7 +67,8 @@ TEST(Win32ProcessTest, AChildPastItsTimeLimitIsEnded) {
   io.ownProcessGroup = true;
   const int64_t start = MonotonicMs();
   ChildResult r = RunProgram({Probe(), "sleep", "60000"}, io);
-  EXPECT_TRUE(r.timedOut);
+  ASSERT_EQ(r.error, 0);
+  EXPECT_TRUE(r.timedOut) << "exit status " << r.exitStatus << ", signal " << r.signal;
   EXPECT_EQ(r.exitStatus, -1);
   EXPECT_LT(MonotonicMs() - start, 20000);
 }

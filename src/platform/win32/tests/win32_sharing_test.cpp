@@ -53,7 +53,7 @@ TEST_F(Win32SharingTest, EachModeAgainstTheOpenOfAnotherProcess) {
       {Access::kRead, Share::kDenyNone, "r", "read", kDosAccessDenied},
       {Access::kRead, Share::kDenyNone, "rw", "all", kDosAccessDenied},
       {Access::kRead, Share::kDenyRead, "r", "none", kDosAccessDenied},
-      {Access::kRead, Share::kDenyRead, "w", "none", 0},
+      {Access::kRead, Share::kDenyRead, "w", "c", 0},
   };
   for (const Case& c : cases) {
     File held;
