@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/descriptor_info.h"
 #include "platform/environment.h"
 #include "platform/file.h"
 
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
     std::printf("%s", v ? v->c_str() : "unset");
     return 0;
   }
+  // kind N: what the descriptor or inherited socket N is, as DescriptorKind's number.
+  if (command == "kind" && argc > 2)
+    return static_cast<int>(DescribeDescriptor(std::atoi(argv[2])).kind);
   if (command == "exit" && argc > 2) return std::atoi(argv[2]);
   if (command == "sleep" && argc > 2) {
     SleepMs(std::atoi(argv[2]));
