@@ -18,6 +18,7 @@
 #include "drop_files.h"
 #include "shared/setup_record.h"
 #include "test_support.h"
+#include "test_tools.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ void BM_DoorStartBesideManyFilesAgainstSmall(benchmark::State& state) {
   state.counters["small_ms"] = smallTotal / runs * 1000;
   state.counters["large_ms"] = largeTotal / runs * 1000;
   state.counters["per_small"] = largeTotal / smallTotal;
-  if (veldc::testing::FaultToolAvailable()) {
+  if (!veldc::testing::FindTool("strace").empty()) {
     const std::string summary = dir / "strace.txt";
     veldc::testing::ProcessOptions options;
     options.workingDirectory = large.root;

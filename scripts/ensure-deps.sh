@@ -1,10 +1,22 @@
 #!/usr/bin/env bash
-# Checks the Debian packages the build needs and installs the missing ones when
-# that is possible without a password; otherwise prints the exact command to run.
+# Checks the Debian packages a target needs and installs the missing ones when that
+# is possible without a password; otherwise prints the exact command to run.
+#   ensure-deps.sh build   the programs alone: make install, make package, make demo
+#   ensure-deps.sh test    the programs and every test tool (the default)
 set -eu
-packages=(g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev strace tmux python3 dpkg-dev file faketime clang)
-# Tools only some tests use; a test whose tool could not be installed skips and says why.
-optional=(crashmail shellcheck)
+mode="${1:-test}"
+case "$mode" in
+  build | test) ;;
+  *) echo "ensure-deps: unknown target kind $mode (build or test)" >&2; exit 1 ;;
+esac
+# dpkg-dev and file: make package (dpkg-shlibdeps, and CPack's look at the programs).
+packages=(g++ make cmake libncurses-dev dpkg-dev file)
+if [ "$mode" = test ]; then
+  # Every tool a test runs (tests/support/test_tools.cpp names them): a test whose
+  # tool is missing skips, and fails in CI (CI=true).
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev strace tmux python3 faketime clang
+    crashmail shellcheck groff-base iproute2 util-linux coreutils)
+fi
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -13,8 +25,10 @@ for p in "${packages[@]}"; do
 done
 
 # Best effort: the independent JAM reader the tests run as a black box. Only its i386
-# build reads JAM index records right; without it those tests skip.
-if ! dpkg-query -W -f='${Status}' jamnntpd:i386 2>/dev/null | grep -q "install ok installed"; then
+# build reads JAM index records right, so it needs the i386 architecture; where that
+# cannot be added, its test skips, also in CI.
+if [ "$mode" = test ] &&
+  ! dpkg-query -W -f='${Status}' jamnntpd:i386 2>/dev/null | grep -q "install ok installed"; then
   as_root=()
   [ "$(id -u)" -ne 0 ] && as_root=(sudo -n)
   if [ "$(id -u)" -eq 0 ] || { command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; }; then
@@ -22,23 +36,9 @@ if ! dpkg-query -W -f='${Status}' jamnntpd:i386 2>/dev/null | grep -q "install o
     { "${as_root[@]}" dpkg --add-architecture i386 &&
       "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q &&
       "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q jamnntpd:i386; } ||
-      echo "jamnntpd:i386 could not be installed; the JAM reader tests will be skipped" >&2
+      echo "jamnntpd:i386 could not be installed; the JAM reader test skips where the i386 architecture cannot be added, and fails in CI where it can" >&2
   fi
 fi
-
-install_optional() {
-  local want=()
-  for p in "${optional[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || want+=("$p")
-  done
-  [ ${#want[@]} -eq 0 ] && return 0
-  [ "$(id -u)" -eq 0 ] || return 0
-  echo "Installing test tools: ${want[*]}"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${want[@]}" ||
-    { apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${want[@]}"; } ||
-    echo "Could not install ${want[*]}; the tests that need them will skip" >&2
-}
-trap install_optional EXIT
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -78,7 +78,9 @@ struct AccountList {
 
 // The form on one record; the record as the sysop left it.
 AccountRecord RunUserRecordEditor(console::Screen& screen, AccountRecord record) {
-  ui::SavedRegion saved(screen, 8, 2, 76, 24);
+  // The whole of row 24: the form's help line is centred over all of it, the list's
+  // starts left of the window.
+  ui::SavedRegion saved(screen, 1, 2, 80, 24);
   ui::DrawFrame(screen, ui::kDoubleFrame, 10, 3, 70, 21, ui::kDimmedFrameColours.fg,
                 ui::kDimmedFrameColours.bg);
   ui::Form form;
@@ -134,6 +136,9 @@ void Leave(AccountList& list) {
                 Format("%d accounts removed, but the ledger has no entries for them:",
                        static_cast<int>(result.removed.size())),
                 error);
+  else if (result.syncError != 0)
+    ShowFailure(list.screen, "Accounts rewritten, but a crash may bring the old VELDCHIT.USR back:",
+                OpenFailureReason(list.store.path(), result.syncError));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "shared/setup_record.h"
 #include "shared/stock_record.h"
 #include "test_support.h"
+#include "test_tools.h"
 
 namespace veldc {
 namespace {
@@ -32,14 +33,6 @@ using testing::TempDir;
 using testing::WriteFile;
 
 constexpr auto kPatience = std::chrono::seconds(30);
-
-std::string FindTmux() {
-  for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
-    const std::string path = std::string(dir) + "/tmux";
-    if (access(path.c_str(), X_OK) == 0) return path;
-  }
-  return {};
-}
 
 bool WaitFor(const std::function<bool()>& done, int ms = 15000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -87,8 +80,8 @@ shared::AccountRecord Account(const std::string& name, int32_t balance) {
 class VdcsetupTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    tmux_ = FindTmux();
-    if (tmux_.empty()) GTEST_SKIP() << "tmux is not installed (scripts/ensure-deps.sh installs it)";
+    VELDC_NEED_TOOL("tmux");
+    tmux_ = testing::FindTool("tmux");
     ASSERT_TRUE(Exists(BinPath("vdcsetup")));
     options_.setEnv["LC_ALL"] = "C.UTF-8";
     options_.timeout = std::chrono::milliseconds(20000);
@@ -103,13 +96,13 @@ class VdcsetupTerminal : public ::testing::Test {
     return RunProcess(argv, "", options_);
   }
 
-  void Start(const std::string& veldf = "", bool waitForTitle = true) {
+  void Start(const std::string& veldf = "", bool waitForTitle = true, int rows = 25) {
     const std::string d = dir.str();
     const std::string command = "cd '" + d + "' && env TERM=tmux-256color VELDF='" +
                                 (veldf.empty() ? d : veldf) + "' '" + BinPath("vdcsetup") +
                                 "'; echo $? > rc.tmp && " + "mv rc.tmp rc; exec sleep 600";
     const ProcessResult r =
-        Tmux({"new-session", "-d", "-x", "80", "-y", "25", "-s", "setup", command});
+        Tmux({"new-session", "-d", "-x", "80", "-y", std::to_string(rows), "-s", "setup", command});
     ASSERT_EQ(r.exitStatus, 0) << r.errors;
     started_ = true;
     if (waitForTitle) {
@@ -137,6 +130,12 @@ class VdcsetupTerminal : public ::testing::Test {
     ASSERT_EQ(Tmux({"send-keys", "-t", "setup", "-l", text}).exitStatus, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
   }
+  // The Exit menu's Save & Exit; what will not work is listed first and saved anyway.
+  void SaveAnyway() {
+    Send({"Down", "Down", "Enter"});
+    ASSERT_TRUE(Shows("[S] Save anyway")) << Screen();
+    Send({"s"});
+  }
   int WaitForEnd() {
     if (!WaitFor([&] { return Exists(dir / "rc"); })) return -1;
     return std::stoi(ReadFile(dir / "rc"));
@@ -150,8 +149,9 @@ class VdcsetupTerminal : public ::testing::Test {
 
 TEST_F(VdcsetupTerminal, TitleScreenMenusAPathAndSaveAndExit) {
   std::filesystem::create_directories(dir / "door");
-  Start();
+  Start("", true, 24);  // the size of most terminals and ssh sessions
   std::string screen = Screen();
+  EXPECT_EQ(screen.find("too small"), std::string::npos) << screen;
   EXPECT_NE(screen.find("File        System         Options         Manager         Exit"),
             std::string::npos)
       << screen;
@@ -173,7 +173,17 @@ TEST_F(VdcsetupTerminal, TitleScreenMenusAPathAndSaveAndExit) {
   ASSERT_TRUE(Gone("Active 25")) << Screen();
   Send({"Escape"});
   ASSERT_TRUE(Shows("Save & Exit")) << Screen();
+  // A new setup: what will not work is listed before anything is written.
   Send({"Down", "Down", "Enter"});
+  ASSERT_TRUE(Shows("With this setup these will not work:")) << Screen();
+  for (const char* problem : {"Message Area # 0: the poster needs 1-200 for this base",
+                              "No Hudson directory is set (System / Paths)"})
+    EXPECT_NE(Screen().find(problem), std::string::npos) << problem << "\n" << Screen();
+  Send({"b"});  // back in the Exit menu, on Save & Exit
+  ASSERT_TRUE(Gone("Save anyway")) << Screen();
+  Send({"Enter"});
+  ASSERT_TRUE(Shows("[S] Save anyway")) << Screen();
+  Send({"s"});
   ASSERT_EQ(WaitForEnd(), 0) << Screen();
   EXPECT_NE(Screen().find("VDCSetup - VELDChit Setup Utility"), std::string::npos) << Screen();
 
@@ -207,8 +217,8 @@ class SetupAndDoor : public VdcsetupTerminal {
  protected:
   void SetUp() override {
     VdcsetupTerminal::SetUp();
-    if (IsSkipped()) return;
-    if (!Exists(BinPath("veldchit"))) GTEST_SKIP() << "veldchit is not built";
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(Exists(BinPath("veldchit"))) << "veldchit is not built";
     std::filesystem::create_directories(dir / "node1");
     std::filesystem::create_directories(dir / "SWAP");
     WriteFile(dir / "node1/DORINFO1.DEF",
@@ -272,7 +282,7 @@ TEST_F(SetupAndDoor, TheDoorReadsTheSetupAndTheOptionsTheSetupWrote) {
   ASSERT_TRUE(Gone("Upgrade Options")) << Screen();
   Send({"Escape"});
   ASSERT_TRUE(Shows("Save & Exit")) << Screen();
-  Send({"Down", "Down", "Enter"});
+  SaveAnyway();
   ASSERT_EQ(WaitForEnd(), 0) << Screen();
   ASSERT_EQ(ReadFile(dir / "ACCESS.DAT").size(), 1030u);
 
@@ -349,7 +359,7 @@ TEST_F(SetupAndDoor, CompactingWhileACallerIsInTheDoorLosesNoBalance) {
 // The books after the sysop's changes: the door's redemption, then an edit and a
 // removal in the account editor, each with its entry, and the report agreeing throughout.
 TEST_F(SetupAndDoor, TheBooksAgreeAfterTheAccountEditorsChanges) {
-  if (!Exists(BinPath("vdcutil"))) GTEST_SKIP() << "vdcutil is not built";
+  ASSERT_TRUE(Exists(BinPath("vdcutil"))) << "vdcutil is not built";
   auto report = [this] {
     ProcessOptions o;
     o.setEnv["VELDC"] = dir.str();
@@ -383,7 +393,7 @@ TEST_F(SetupAndDoor, TheBooksAgreeAfterTheAccountEditorsChanges) {
   ASSERT_EQ(ReadAccounts(dir / "VELDCHIT.USR").at(0).balance, 25);
   books = report();
   EXPECT_EQ(books.exitStatus, 0) << books.output << books.errors;
-  EXPECT_NE(books.output.find("caller,Jane Sample,yes,25,10,10,0,0,15,25,2,yes,\r\n"),
+  EXPECT_NE(books.output.find("caller,Jane Sample,yes,25,10,10,0,0,0,15,25,2,yes,\r\n"),
             std::string::npos)
       << books.output;
 
@@ -407,7 +417,7 @@ TEST_F(SetupAndDoor, TheBooksAgreeAfterTheAccountEditorsChanges) {
   ASSERT_TRUE(Gone("Del User Name")) << Screen();
   books = report();
   EXPECT_EQ(books.exitStatus, 0) << books.output << books.errors;
-  EXPECT_NE(books.output.find("caller,Jane Sample,no,0,0,10,0,0,-10,0,3,yes,\r\n"),
+  EXPECT_NE(books.output.find("caller,Jane Sample,no,0,0,10,0,0,0,-10,0,3,yes,\r\n"),
             std::string::npos)
       << books.output;
 

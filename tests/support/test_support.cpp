@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,8 +84,27 @@ int RunInChild(const std::function<int()>& body) {
 
 namespace {
 
+// A bare program name found on this process's PATH: the PATH a test gives the child
+// (an empty directory, to hide an installed poster) is the child's, not the one its
+// tools (strace, env) are found on.
+std::string ProgramOnOwnPath(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  for (size_t start = 0; start <= dirs.size();) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string dir = dirs.substr(start, end - start);
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return name;
+}
+
 pid_t Spawn(const std::vector<std::string>& argv, const ProcessOptions& options, int* in, int* out,
             int* err) {
+  const std::string program = argv.empty() ? std::string() : ProgramOnOwnPath(argv[0]);
   int pin[2], pout[2], perr[2];
   if (pipe2(pin, O_CLOEXEC) != 0 || pipe2(pout, O_CLOEXEC) != 0 || pipe2(perr, O_CLOEXEC) != 0)
     return -1;
@@ -102,7 +122,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const ProcessOptions& options,
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    execvp(args[0], args.data());
+    execvp(program.c_str(), args.data());
     _exit(127);
   }
   close(pin[0]);
@@ -254,6 +274,42 @@ std::string Conversation::errors() const {
   return errors_;
 }
 
+CloseWatch::CloseWatch(const std::string& path) {
+  fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (fd_ >= 0 && inotify_add_watch(fd_, path.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+CloseWatch::~CloseWatch() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool CloseWatch::WaitForClose(std::chrono::milliseconds timeout) {
+  if (fd_ < 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    // Events are read one buffer at a time; any close counts.
+    alignas(struct inotify_event) char buffer[4096];
+    const ssize_t got = read(fd_, buffer, sizeof buffer);
+    if (got > 0) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+        if ((event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) != 0) return true;
+        at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+      }
+      continue;
+    }
+    if (got < 0 && errno != EAGAIN && errno != EINTR) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    struct pollfd p = {fd_, POLLIN, 0};
+    poll(&p, 1, static_cast<int>(left.count()));
+  }
+}
+
 std::string UntracedLeakCheck() {
   // The leak checker of a sanitized build cannot run under ptrace.
   const char* options = std::getenv("ASAN_OPTIONS");
@@ -261,23 +317,13 @@ std::string UntracedLeakCheck() {
   return "ASAN_OPTIONS=" + value + "detect_leaks=0";
 }
 
-bool FaultToolAvailable() {
-  static const bool available = std::system("strace -V >/dev/null 2>&1") == 0;
-  return available;
-}
-
 std::vector<std::string> WithFault(const Fault& fault, const std::vector<std::string>& argv) {
   std::string action = fault.error.empty() ? "signal=" + fault.signal : "error=" + fault.error;
-  std::vector<std::string> wrapped = {"strace",    "-qq", "-o",
-                                      "/dev/null", "-E",  UntracedLeakCheck()};
+  std::vector<std::string> wrapped = {"strace", "-qq",
+                                      "-o",     fault.log.empty() ? "/dev/null" : fault.log,
+                                      "-E",     UntracedLeakCheck()};
   if (fault.followChildren) wrapped.push_back("-f");
   for (const std::string& path : fault.paths) wrapped.insert(wrapped.end(), {"-P", path});
-  // The leak checker cannot run under a tracer; other builds ignore the setting.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  wrapped.insert(
-      wrapped.end(),
-      {"-E", std::string("ASAN_OPTIONS=") +
-                 (asan != nullptr && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0"});
   wrapped.insert(wrapped.end(),
                  {"-e", "trace=" + fault.syscall, "-e",
                   "inject=" + fault.syscall + ":" + action + ":when=" + std::to_string(fault.nth)});
@@ -325,9 +371,9 @@ int64_t NamedSystemCallsIn(const std::string& summary, const std::vector<std::st
 }
 
 const std::vector<std::string>& LookupSystemCalls() {
-  static const std::vector<std::string> names = {"newfstatat", "stat",   "lstat", "statx",
-                                                 "openat",     "open",   "access",
-                                                 "getdents64", "unlink", "rename"};
+  static const std::vector<std::string> names = {"newfstatat", "stat",  "lstat",  "statx",
+                                                 "openat",     "open",  "access", "getdents64",
+                                                 "unlink",     "rename"};
   return names;
 }
 

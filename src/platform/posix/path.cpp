@@ -57,6 +57,68 @@ Lookup FindComponent(const std::string& dir, const std::string& name, bool known
   return {Lookup::kMissing, {}, {}};
 }
 
+// A path on a DOS drive names a place on that drive: "." and ".." are taken as DOS
+// takes them, by name, before the host sees the path, and a ".." at the drive's root
+// goes nowhere. Otherwise a location such as C:\..\x\ would name a directory
+// beside the one the sysop mapped, and the kernel would resolve ".." through any
+// link on the way. The rest of a drive path (after "X:") made plain, rooted at the
+// drive; false when it climbs above the root.
+bool WithinDrive(std::string_view rest, std::string* plain) {
+  std::vector<std::string_view> kept;
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t end = rest.find('/', start);
+    if (end == std::string_view::npos) end = rest.size();
+    const std::string_view part = rest.substr(start, end - start);
+    if (part == "..") {
+      if (kept.empty()) return false;
+      kept.pop_back();
+    } else if (!part.empty() && part != ".") {
+      kept.push_back(part);
+    }
+    start = end + 1;
+  }
+  // A path ending in a separator, "." or ".." names a directory and keeps its separator.
+  const size_t lastSep = rest.rfind('/');
+  const std::string_view last = lastSep == std::string_view::npos ? rest : rest.substr(lastSep + 1);
+  const bool trailing = last.empty() || last == "." || last == "..";
+  plain->clear();
+  for (std::string_view part : kept) {
+    *plain += '/';
+    *plain += part;
+  }
+  if (plain->empty() || trailing) *plain += '/';
+  return true;
+}
+
+// Maps a leading "X:" of a path (separators already "/") through VELDC_DRIVE_X; a path
+// without a drive stays as it is. False, with the error and its text in result, when
+// the drive is not mapped or the path leaves it.
+bool MapDrive(std::string* path, ResolvedPath* result) {
+  if (path->size() < 2 || !std::isalpha(static_cast<unsigned char>((*path)[0])) ||
+      (*path)[1] != ':')
+    return true;
+  const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>((*path)[0])));
+  const std::string var = std::string("VELDC_DRIVE_") + drive;
+  const char* mapped = std::getenv(var.c_str());
+  if (mapped == nullptr || *mapped == '\0') {
+    result->error = kDosPathNotFound;
+    result->message = std::string("drive ") + drive + ": is not mapped (set " + var + ")";
+    return false;
+  }
+  std::string rest;
+  if (!WithinDrive(std::string_view(*path).substr(2), &rest)) {
+    result->error = kDosPathNotFound;
+    result->message = std::string("the path leads above the root of drive ") + drive +
+                      ": (the directory " + var + " names)";
+    return false;
+  }
+  std::string root = mapped;
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  *path = (root == "/") ? rest : root + rest;
+  return true;
+}
+
 }  // namespace
 
 std::string AbsoluteHostPath(std::string_view dosPath) {
@@ -69,20 +131,7 @@ std::string AbsoluteHostPath(std::string_view dosPath) {
 ResolvedPath PathAsWritten(std::string_view dosPath) {
   ResolvedPath result;
   std::string path = NormalizeSeparators(dosPath);
-  if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
-    char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
-    const char* mapped = std::getenv((std::string("VELDC_DRIVE_") + drive).c_str());
-    if (mapped == nullptr || *mapped == '\0') {
-      result.error = kDosPathNotFound;
-      return result;
-    }
-    std::string rest = path.substr(2);
-    std::string root = mapped;
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    if (rest.empty() || rest[0] != '/') rest.insert(rest.begin(), '/');
-    path = (root == "/") ? rest : root + rest;
-  }
-  result.path = path;
+  if (MapDrive(&path, &result)) result.path = path;
   return result;
 }
 
@@ -156,21 +205,9 @@ void ForgetKnownDirectoriesUnder(std::string_view hostPath) {
 ResolvedPath ResolvePath(std::string_view dosPath, bool writtenMissing) {
   ResolvedPath result;
   std::string path = NormalizeSeparators(dosPath);
-  if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
-    char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
-    std::string var = std::string("VELDC_DRIVE_") + drive;
-    const char* mapped = std::getenv(var.c_str());
-    if (mapped == nullptr || *mapped == '\0') {
-      result.error = kDosPathNotFound;
-      result.message = std::string("drive ") + drive + ": is not mapped (set " + var + ")";
-      result.path = path;
-      return result;
-    }
-    std::string rest = path.substr(2);
-    std::string root = mapped;
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    if (rest.empty() || rest[0] != '/') rest.insert(rest.begin(), '/');
-    path = (root == "/") ? rest : root + rest;
+  if (!MapDrive(&path, &result)) {
+    result.path = path;
+    return result;
   }
   // A known directory that has gone since leaves the path to be looked up in full.
   std::string respelled;

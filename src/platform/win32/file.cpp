@@ -306,9 +306,11 @@ int File::UnlockRegion(uint32_t offset, uint32_t length) {
   if (fd_ < 0) return kDosBadHandle;
   auto it = std::find(locks_.begin(), locks_.end(), std::make_pair(offset, length));
   if (it == locks_.end()) return kDosLockViolation;
-  locks_.erase(it);
+  // A region the host did not release is still held: it stays listed, so that the
+  // caller can release it again (or close the file).
   OVERLAPPED ov = At(offset);
-  if (UnlockFileEx(H(fd_), 0, length, 0, &ov) == 0) return kDosLockViolation;
+  if (UnlockFileEx(H(fd_), 0, length, 0, &ov) == 0) return LastDosError();
+  locks_.erase(it);
   return 0;
 }
 
@@ -387,18 +389,22 @@ bool ReplaceWithPosixSemantics(const std::wstring& from, const std::wstring& to)
 
 }  // namespace
 
-int ReplaceFile(std::string_view fromDosPath, std::string_view toDosPath) {
+Replacement ReplaceFile(std::string_view fromDosPath, std::string_view toDosPath) {
+  Replacement result;
   ResolvedPath from = ResolvePath(fromDosPath);
-  if (from.error != 0) return from.error;
   ResolvedPath to = ResolvePath(toDosPath);
-  if (to.error != 0) return to.error;
+  result.error = from.error != 0 ? from.error : to.error;
+  if (result.error != 0) return result;
   // The full target name: the rename information takes no name relative to the
-  // current directory.
+  // current directory. Both ways write the rename through to disk before returning.
   const std::wstring target = win32::Widen(AbsoluteHostPath(to.path));
-  if (ReplaceWithPosixSemantics(win32::Widen(from.path), target)) return 0;
-  // Older hosts: one rename that replaces the target (the file system's own, atomic),
-  // written through to disk before it returns.
-  return Move(fromDosPath, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!ReplaceWithPosixSemantics(win32::Widen(from.path), target)) {
+    // Older hosts: one rename that replaces the target (the file system's own, atomic).
+    result.error = Move(fromDosPath, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (result.error != 0) return result;
+  }
+  result.replaced = true;
+  return result;
 }
 
 }  // namespace veldc::platform

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cctype>
+#include <vector>
 
 #include "platform/dos_error.h"
 #include "platform/environment.h"
@@ -34,6 +35,36 @@ bool IsRoot(std::string_view path) {
   return (path.size() == 2 || (path.size() == 3 && path[2] == '/')) && path[1] == ':';
 }
 
+// The rest of a drive path (after "X:", separators "/") with "." and ".." taken by name,
+// rooted at the drive; false when it climbs above the root. A drive mapped through
+// VELDC_DRIVE_x is then never left, whatever links lie on the way.
+bool WithinDrive(std::string_view rest, std::string* plain) {
+  std::vector<std::string_view> kept;
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t end = rest.find('/', start);
+    if (end == std::string_view::npos) end = rest.size();
+    const std::string_view part = rest.substr(start, end - start);
+    if (part == "..") {
+      if (kept.empty()) return false;
+      kept.pop_back();
+    } else if (!part.empty() && part != ".") {
+      kept.push_back(part);
+    }
+    start = end + 1;
+  }
+  const size_t lastSep = rest.rfind('/');
+  const std::string_view last = lastSep == std::string_view::npos ? rest : rest.substr(lastSep + 1);
+  const bool trailing = last.empty() || last == "." || last == "..";
+  plain->clear();
+  for (std::string_view part : kept) {
+    *plain += '/';
+    *plain += part;
+  }
+  if (plain->empty() || trailing) *plain += '/';
+  return true;
+}
+
 }  // namespace
 
 ResolvedPath PathAsWritten(std::string_view dosPath) {
@@ -41,13 +72,19 @@ ResolvedPath PathAsWritten(std::string_view dosPath) {
   std::string path = NormalizeSeparators(dosPath);
   if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
     const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    std::string rest;
+    if (!WithinDrive(std::string_view(path).substr(2), &rest)) {
+      result.error = kDosPathNotFound;
+      result.message = std::string("the path leads above the root of drive ") + drive + ":";
+      return result;
+    }
     const std::optional<std::string> mapped = GetEnv(std::string("VELDC_DRIVE_") + drive);
     if (mapped && !mapped->empty()) {
-      std::string rest = path.substr(2);
       std::string root = NormalizeSeparators(*mapped);
       while (!root.empty() && root.back() == '/') root.pop_back();
-      if (rest.empty() || rest[0] != '/') rest.insert(rest.begin(), '/');
       path = root + rest;
+    } else {
+      path = path.substr(0, 2) + rest;
     }
   }
   result.path = path;
@@ -56,6 +93,7 @@ ResolvedPath PathAsWritten(std::string_view dosPath) {
 
 ResolvedPath ResolvePath(std::string_view dosPath, bool writtenMissing) {
   ResolvedPath result = PathAsWritten(dosPath);
+  if (result.error != 0) return result;
   if (result.path.empty()) {
     result.path = ".";
     result.exists = true;
@@ -81,6 +119,7 @@ void ForgetKnownDirectoriesUnder(std::string_view) {}
 
 ResolvedPath InResolvedDirectory(std::string_view dosPath) {
   ResolvedPath result = PathAsWritten(dosPath);
+  if (result.error != 0) return result;
   std::string dir = DirectoryPart(result.path);
   while (dir.size() > 1 && dir.back() == '/' && !IsRoot(dir)) dir.pop_back();
   if (!dir.empty() && !IsRoot(dir) && !IsDirectoryPath(dir)) {

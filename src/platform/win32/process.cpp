@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <thread>
 
 #include "platform/dos_error.h"
 #include "platform/environment.h"
@@ -169,6 +170,19 @@ ChildResult RunProgram(const std::vector<std::string>& argv, const ChildIo& io) 
   si.hStdError = io.output != ChildOutput::kInherit && io.errorsWithOutput
                      ? si.hStdOutput
                      : keep(Inheritable(GetStdHandle(STD_ERROR_HANDLE)));
+  // With capture both go into a pipe whose reading end stays here.
+  HANDLE captured = nullptr;
+  if (io.capture) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE writing = nullptr;
+    if (CreatePipe(&captured, &writing, &sa, 0) == 0) {
+      for (HANDLE h : opened) CloseHandle(h);
+      result.error = win32::DosErrorFromWin32(GetLastError());
+      return result;
+    }
+    SetHandleInformation(captured, HANDLE_FLAG_INHERIT, 0);
+    si.hStdOutput = si.hStdError = keep(writing);
+  }
 
   std::wstring environment;
   if (!io.environment.empty()) environment = ChildEnvironment(io.environment);
@@ -183,9 +197,27 @@ ChildResult RunProgram(const std::vector<std::string>& argv, const ChildIo& io) 
   const DWORD startError = GetLastError();
   for (HANDLE h : opened) CloseHandle(h);
   if (!started) {
+    if (captured != nullptr) CloseHandle(captured);
     result.error = startError == ERROR_BAD_EXE_FORMAT ? kDosAccessDenied
                                                       : win32::DosErrorFromWin32(startError);
     return result;
+  }
+  // Read to the end (when the child and what it started have closed the pipe), keeping
+  // the last bytes; a child ended for its time ends the reading too.
+  std::thread reader;
+  HANDLE readDone = nullptr;
+  if (captured != nullptr) {
+    readDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    reader = std::thread([&result, captured, readDone] {
+      char buffer[4096];
+      DWORD got = 0;
+      while (ReadFile(captured, buffer, sizeof buffer, &got, nullptr) != 0 && got > 0) {
+        result.output.append(buffer, got);
+        if (result.output.size() > kCapturedBytes)
+          result.output.erase(0, result.output.size() - kCapturedBytes);
+      }
+      if (readDone != nullptr) SetEvent(readDone);
+    });
   }
   // A job holds what the child starts, so that a child ended for its time takes them along.
   HANDLE job = CreateJobObjectW(nullptr, nullptr);
@@ -208,6 +240,15 @@ ChildResult RunProgram(const std::vector<std::string>& argv, const ChildIo& io) 
         TerminateProcess(pi.hProcess, 1);
       WaitForSingleObject(pi.hProcess, INFINITE);
     }
+  }
+  if (reader.joinable()) {
+    // What the child started may keep the pipe open after it ended: that goes with it.
+    if (job != nullptr && readDone != nullptr &&
+        WaitForSingleObject(readDone, kEndGraceMs) == WAIT_TIMEOUT)
+      TerminateJobObject(job, 1);
+    reader.join();
+    CloseHandle(captured);
+    if (readDone != nullptr) CloseHandle(readDone);
   }
   DWORD code = 0;
   GetExitCodeProcess(pi.hProcess, &code);

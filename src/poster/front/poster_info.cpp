@@ -26,15 +26,16 @@ const shared::ProgramInfo kPosterInfo = {
     "  -D<zone:net/node.point>  origin address\n"
     "  -P, -E                private and erase (both on already)\n"
     "\n"
-    "Lines of a file that start with %T, %S, %F, %O, %D, %P or %E set the\n"
-    "same values.\n"
+    "Lines may end with CR LF, LF or CR. Lines of a file that start with %T, %S,\n"
+    "%F, %O, %D, %P or %E set the same values. Control characters in names and\n"
+    "the subject are dropped.\n"
     "\n"
     "Environment:\n"
     "  VELDC_DRIVE_<letter>  host directory of a DOS drive letter in a location\n"
     "  VELDC_CHARSET         UTF-8 or CP437 for the console lines\n"
     "\n"
-    "Exit status: 0 every file posted (or none matched), 1 empty command line,\n"
-    "2 a file could not be posted.\n",
+    "Exit status: 0 every file posted (or none matched), 1 empty command line or a\n"
+    "switch it does not know (nothing posted), 2 a file could not be posted.\n",
 };
 
 }  // namespace veldc::poster

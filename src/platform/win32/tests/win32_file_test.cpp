@@ -101,10 +101,12 @@ TEST(Win32FileTest, RenameNeverReplacesAndReplaceDoes) {
 
   WriteFile(dir / "users.dat", "old");
   WriteFile(dir / "NEW.TMP", "new");
-  ASSERT_EQ(ReplaceFile(dir / "NEW.TMP", dir / "USERS.DAT"), 0);
+  ASSERT_EQ(ReplaceFile(dir / "NEW.TMP", dir / "USERS.DAT").error, 0);
   EXPECT_EQ(ReadFile(dir / "users.dat"), "new");
   EXPECT_FALSE(Exists(dir / "NEW.TMP"));
-  EXPECT_EQ(ReplaceFile(dir / "NONE.TMP", dir / "OTHER.DAT"), kDosFileNotFound);
+  const Replacement none = ReplaceFile(dir / "NONE.TMP", dir / "OTHER.DAT");
+  EXPECT_EQ(none.error, kDosFileNotFound);
+  EXPECT_FALSE(none.replaced);
 }
 
 // Wine's rename refuses a target that another handle has open, whatever the semantics
@@ -121,7 +123,7 @@ TEST(Win32FileTest, AReaderDoesNotStopTheReplaceAndKeepsReadingTheOldFile) {
   WriteFile(dir / "STOCK.TMP", "new");
   File held;
   ASSERT_EQ(held.Open(dir / "STOCK.DAT", {Access::kRead, Share::kDenyNone}), 0);
-  ASSERT_EQ(ReplaceFile(dir / "STOCK.TMP", dir / "STOCK.DAT"), 0);
+  ASSERT_EQ(ReplaceFile(dir / "STOCK.TMP", dir / "STOCK.DAT").error, 0);
   EXPECT_EQ(ReadFile(dir / "STOCK.DAT"), "new");
   EXPECT_FALSE(NamesOpenFile(held, dir / "STOCK.DAT"));
   char buf[8] = {};
@@ -142,6 +144,10 @@ TEST(Win32PathTest, DriveLettersStandOrAreMapped) {
   EXPECT_EQ(r.error, 0);
   EXPECT_TRUE(r.exists);
   EXPECT_TRUE(FileExists("Q:IN.TXT"));
+  // ".." is taken by name and never leaves the mapped directory.
+  EXPECT_TRUE(FileExists("Q:\\SUB\\..\\IN.TXT"));
+  EXPECT_EQ(ResolvePath("Q:\\..\\IN.TXT").error, kDosPathNotFound);
+  EXPECT_EQ(ResolvePath("C:\\..\\..\\x").error, kDosPathNotFound);
   EXPECT_EQ(MakeDirectory("Q:\\SUB"), 0);
   EXPECT_EQ(MakeDirectory("Q:\\SUB"), kDosFileExists);
   EXPECT_TRUE(IsDirectory("q:/sub"));

@@ -61,6 +61,15 @@ TEST(Win32ProcessTest, TheChildGetsTheEnvironmentChangesAndOutputGoesToAFile) {
   EXPECT_FALSE(GetEnv("VELDC_TEST_NEW").has_value());
 }
 
+TEST(Win32ProcessTest, CapturedOutputComesBackWithTheErrors) {
+  ChildIo io;
+  io.capture = true;
+  ChildResult r = RunProgram({Probe(), "env", "VELDC_TEST_NONE"}, io);
+  ASSERT_EQ(r.error, 0);
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.output, "unset");
+}
+
 TEST(Win32ProcessTest, AChildPastItsTimeLimitIsEnded) {
   ChildIo io;
   io.timeLimitMs = 300;

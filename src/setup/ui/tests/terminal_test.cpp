@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "test_tools.h"
 
 namespace veldc::ui::test {
 namespace {
@@ -21,14 +22,6 @@ using veldc::testing::ProcessResult;
 using veldc::testing::ReadFile;
 using veldc::testing::RunProcess;
 using veldc::testing::TempDir;
-
-std::string FindTmux() {
-  for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
-    const std::string path = std::string(dir) + "/tmux";
-    if (access(path.c_str(), X_OK) == 0) return path;
-  }
-  return {};
-}
 
 bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -131,8 +124,8 @@ constexpr int kTermYellow = 11;
 class TerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tmux_ = FindTmux();
-    if (tmux_.empty()) GTEST_SKIP() << "tmux is not installed (scripts/ensure-deps.sh installs it)";
+    VELDC_NEED_TOOL("tmux");
+    tmux_ = veldc::testing::FindTool("tmux");
     probe_ = std::string(VELDC_TEST_DIR) + "/veldc_terminal_probe";
     ASSERT_TRUE(std::filesystem::exists(probe_)) << probe_;
     options_.setEnv["LC_ALL"] = "C.UTF-8";
@@ -390,7 +383,7 @@ TEST_F(TerminalTest, ATooSmallScreenGetsAMessageAndCtrlCLeaves) {
   Start(70, 20, "tmux-256color");
   const std::string shown = Capture(false);
   EXPECT_NE(shown.find("too small"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("80 x 25"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("80 x 24"), std::string::npos) << shown;
   EXPECT_NE(shown.find("70 x 20"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("\u2554"), std::string::npos) << "a broken picture";
   Send({"F10"});  // keys do nothing while the screen cannot be seen
