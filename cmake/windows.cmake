@@ -28,3 +28,6 @@ add_compile_options(-Wno-format)
 
 # Tests that take a std::filesystem::path for a std::string, which only POSIX allows.
 set(VELDC_WINDOWS_EXCLUDED_TESTS jam_open_test.cpp)
+
+# The test files left to Linux, gathered afresh at each configure (see veldc.cmake).
+set(VELDC_LINUX_ONLY_TESTS "" CACHE INTERNAL "")
