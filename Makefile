@@ -9,7 +9,7 @@ FUZZ_SMOKE_SECONDS ?= 12
 FUZZ_SECONDS ?= 600
 
 .PHONY: all deps build-deps build programs test asan-test soak bench fuzz-build fuzz-smoke fuzz demo install package clean \
-	windows windows-test
+	windows windows-test package-windows
 
 all: build
 
@@ -79,6 +79,10 @@ windows:
 
 windows-test: windows
 	ctest --preset windows
+
+# The zip for Windows sysops, in build/windows/package/.
+package-windows: windows
+	scripts/package-windows.sh build/windows $$(sed -n 's/^project(veldchit VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
 clean:
 	rm -rf build
