@@ -31,3 +31,18 @@ set(VELDC_WINDOWS_EXCLUDED_TESTS jam_open_test.cpp)
 
 # The test files left to Linux, gathered afresh at each configure (see veldc.cmake).
 set(VELDC_LINUX_ONLY_TESTS "" CACHE INTERNAL "")
+
+# Every program's manifest makes UTF-8 its ANSI code page (Windows 10 1903 and later):
+# arguments, getenv and the C runtime's file names then carry any character, as the
+# programs keep text in UTF-8. Compiled once, linked into every executable.
+set(VELDC_MANIFEST_RES ${CMAKE_BINARY_DIR}/utf8-manifest.res)
+execute_process(
+  COMMAND ${CMAKE_RC_COMPILER} -I${CMAKE_SOURCE_DIR}/cmake ${CMAKE_SOURCE_DIR}/cmake/utf8-manifest.rc
+          -O coff -o ${VELDC_MANIFEST_RES}
+  RESULT_VARIABLE manifest_rc)
+if(NOT manifest_rc EQUAL 0)
+  message(FATAL_ERROR "The programs' manifest could not be compiled with ${CMAKE_RC_COMPILER}")
+endif()
+set(CMAKE_CXX_STANDARD_LIBRARIES "${CMAKE_CXX_STANDARD_LIBRARIES} ${VELDC_MANIFEST_RES}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_SOURCE_DIR}/cmake/utf8-manifest.rc ${CMAKE_SOURCE_DIR}/cmake/utf8.manifest)

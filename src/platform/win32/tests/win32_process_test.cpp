@@ -22,7 +22,7 @@ TEST(Win32ProcessTest, ArgumentsArriveAsTheyAreWithoutAShell) {
   TempDir dir;
   const std::vector<std::string> args = {
       "plain",         "two words", "",       "quote\"inside", "trailing\\", "back\\\\\"slashes",
-      "a & b | c > d", "%PATH%",    "^caret", "tab\there"};
+      "a & b | c > d", "%PATH%",    "^caret", "tab\there", "\xC3\xBCmlaut"};
   std::vector<std::string> argv{Probe(), "args", dir / "out.txt"};
   argv.insert(argv.end(), args.begin(), args.end());
   ChildResult r = RunProgram(argv);
