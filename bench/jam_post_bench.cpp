@@ -1,7 +1,8 @@
 // Posting one message the way vdcimprt does (open the area, compose, save, close)
 // into JAM bases that already hold 0, 10 000 and 100 000 messages. A save appends to
-// the three files and reads only the header information block, so the cost per
-// message should not grow with the base.
+// the three files; before it does, it reads the index whole (8 bytes a message) to
+// make sure no record points where the new header goes, and the last header, so the
+// cost per message grows slowly with the base.
 
 #include <benchmark/benchmark.h>
 

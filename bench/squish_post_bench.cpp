@@ -1,9 +1,8 @@
 // Posting one message the way vdcimprt does (open the area, compose, save, close)
-// into Squish bases that already hold 0, 1 000 and 5 000 messages, without a maximum
-// and with a maximum of the base's size, so that every post also purges the oldest
-// message and frees its frame. Every post takes the lock, which rereads the base
-// header and the whole index; the index holds at most 5 200 entries, which bounds the
-// iterations of the largest base without a maximum.
+// into Squish bases that already hold 0, 1 000, 5 000 and 20 000 messages, without a
+// maximum and with a maximum of the base's size, so that every post also purges the
+// oldest message and frees its frame. Every post takes the lock, which rereads the
+// base header and the whole index: the cost grows with the base.
 
 #include <benchmark/benchmark.h>
 
@@ -78,6 +77,7 @@ BENCHMARK(BM_PostWithoutMaximum)
     ->Arg(0)
     ->Arg(1000)
     ->Arg(5000)
+    ->Arg(20000)
     ->Iterations(150)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
@@ -85,6 +85,7 @@ BENCHMARK(BM_PostWithMaximum)
     ->Arg(0)
     ->Arg(1000)
     ->Arg(5000)
+    ->Arg(20000)
     ->Iterations(1000)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);

@@ -166,10 +166,12 @@ int WriteDemoInstallation(const std::string& dir, DemoIds* ids, std::string* fai
     *failed = "VDCSETUP.CFG";
     return rc;
   }
-  rc = setup::WriteKeywordFile(base + "VELDCHIT.CFG", setup);
-  if (rc != 0) {
+  // A sample needs the file in place; whether its directory reached the disk does not
+  // matter to it.
+  const platform::Replacement keywords = setup::WriteKeywordFile(base + "VELDCHIT.CFG", setup);
+  if (!keywords.replaced) {
     *failed = "VELDCHIT.CFG";
-    return rc;
+    return keywords.error;
   }
   for (const Piece& p : pieces) {
     rc = WriteWhole(base + p.name, p.bytes);

@@ -2,9 +2,9 @@
 # Checks the Debian packages the build needs and installs the missing ones when
 # that is possible without a password; otherwise prints the exact command to run.
 set -eu
-packages=(g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev strace tmux python3 dpkg-dev file faketime clang)
-# Tools only some tests use; a test whose tool could not be installed skips and says why.
-optional=(crashmail shellcheck)
+# The build, and every tool a test runs (tests/support/test_tools.cpp names them): a
+# test whose tool is missing skips, and fails in CI (CI=true).
+packages=(g++ make cmake libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev strace tmux python3 dpkg-dev file faketime clang crashmail shellcheck groff-base iproute2 util-linux coreutils)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -13,7 +13,8 @@ for p in "${packages[@]}"; do
 done
 
 # Best effort: the independent JAM reader the tests run as a black box. Only its i386
-# build reads JAM index records right; without it those tests skip.
+# build reads JAM index records right, so it needs the i386 architecture; where that
+# cannot be added, its test skips, also in CI.
 if ! dpkg-query -W -f='${Status}' jamnntpd:i386 2>/dev/null | grep -q "install ok installed"; then
   as_root=()
   [ "$(id -u)" -ne 0 ] && as_root=(sudo -n)
@@ -22,23 +23,9 @@ if ! dpkg-query -W -f='${Status}' jamnntpd:i386 2>/dev/null | grep -q "install o
     { "${as_root[@]}" dpkg --add-architecture i386 &&
       "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q &&
       "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q jamnntpd:i386; } ||
-      echo "jamnntpd:i386 could not be installed; the JAM reader tests will be skipped" >&2
+      echo "jamnntpd:i386 could not be installed; the JAM reader test skips where the i386 architecture cannot be added, and fails in CI where it can" >&2
   fi
 fi
-
-install_optional() {
-  local want=()
-  for p in "${optional[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || want+=("$p")
-  done
-  [ ${#want[@]} -eq 0 ] && return 0
-  [ "$(id -u)" -eq 0 ] || return 0
-  echo "Installing test tools: ${want[*]}"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${want[@]}" ||
-    { apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${want[@]}"; } ||
-    echo "Could not install ${want[*]}; the tests that need them will skip" >&2
-}
-trap install_optional EXIT
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 

@@ -31,10 +31,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
     char key = arg[1];
     if (key != 'S' && key != 'D') continue;
-    std::string value = arg.substr(2);
+    // The switch is matched in any case; its path keeps the case it was given in, which
+    // on this host finds the directory at once instead of folding every name on the way.
+    std::string value = args[i].substr(0, kArgumentLength).substr(2);
     // A bare switch takes the next argument when that is not a switch itself.
     if (value.empty() && i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-')
-      value = Prepared(args[++i]);
+      value = args[++i].substr(0, kArgumentLength);
     if (key == 'S')
       result.dropPath = value.substr(0, kDropPathLength);
     else

@@ -1,7 +1,6 @@
 #include "lister/list_line.h"
 
-#include <cstdio>
-#include <utility>
+#include <charconv>
 
 namespace veldc::lister {
 namespace {
@@ -16,46 +15,74 @@ constexpr size_t kFlagsWidth = 5;
 constexpr size_t kSubjectWidth =
     kListLineWidth - kNumberWidth - kDateWidth - kTimeWidth - 2 * kNameWidth - kFlagsWidth - 6;
 
-// The text cut or padded to exactly `width` columns.
-std::string Column(std::string text, size_t width) {
-  for (char& c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) c = '?';
+// Appends the text cut or padded to exactly `width` columns. A control character
+// shows as '?', which keeps the columns (and the terminal) as they should be.
+void AppendColumn(std::string_view text, size_t width, std::string* out) {
+  const size_t taken = text.size() < width ? text.size() : width;
+  for (size_t i = 0; i < taken; ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    out->push_back(b < 0x20 || b == 0x7F ? '?' : text[i]);
   }
-  text.resize(width, ' ');
-  return text;
+  out->append(width - taken, ' ');
 }
 
-std::string TrimmedEnd(std::string line) {
-  const size_t end = line.find_last_not_of(' ');
-  line.erase(end == std::string::npos ? 0 : end + 1);
-  return line;
+// Drops the blanks at the end of what was appended from `from` on.
+void TrimEnd(std::string* out, size_t from) {
+  size_t end = out->size();
+  while (end > from && (*out)[end - 1] == ' ') --end;
+  out->resize(end);
 }
 
 }  // namespace
 
 std::string ListHeading() {
-  return TrimmedEnd("  Msg " + Column("Date", kDateWidth) + ' ' + Column("Time", kTimeWidth) + ' ' +
-                    Column("From", kNameWidth) + ' ' + Column("To", kNameWidth) + ' ' +
-                    Column("Subject", kSubjectWidth) + ' ' + "Flags");
+  std::string line = "  Msg ";
+  AppendColumn("Date", kDateWidth, &line);
+  line += ' ';
+  AppendColumn("Time", kTimeWidth, &line);
+  line += ' ';
+  AppendColumn("From", kNameWidth, &line);
+  line += ' ';
+  AppendColumn("To", kNameWidth, &line);
+  line += ' ';
+  AppendColumn("Subject", kSubjectWidth, &line);
+  line += " Flags";
+  return line;
+}
+
+void AppendListLine(const ListFields& fields, std::string* out) {
+  const size_t start = out->size();
+  char number[16];
+  const auto [end, ec] = std::to_chars(number, number + sizeof number, fields.number);
+  const size_t digits = ec == std::errc() ? static_cast<size_t>(end - number) : 0;
+  if (digits < kNumberWidth) out->append(kNumberWidth - digits, ' ');
+  out->append(number, digits);
+  const size_t numberWidth = digits > kNumberWidth ? digits : kNumberWidth;
+  // At most 11 columns of number and 13 flags: the subject keeps some room.
+  const size_t flags = fields.flags.size();
+  const size_t overflow =
+      (numberWidth - kNumberWidth) + (flags > kFlagsWidth ? flags - kFlagsWidth : 0);
+  const size_t subjectWidth = overflow < kSubjectWidth ? kSubjectWidth - overflow : 0;
+  out->push_back(' ');
+  AppendColumn(fields.date, kDateWidth, out);
+  out->push_back(' ');
+  AppendColumn(fields.time, kTimeWidth, out);
+  out->push_back(' ');
+  AppendColumn(fields.from, kNameWidth, out);
+  out->push_back(' ');
+  AppendColumn(fields.to, kNameWidth, out);
+  out->push_back(' ');
+  AppendColumn(fields.subject, subjectWidth, out);
+  out->push_back(' ');
+  AppendColumn(fields.flags, flags, out);
+  if (out->size() - start > kListLineWidth) out->resize(start + kListLineWidth);
+  TrimEnd(out, start);
 }
 
 std::string ListLine(const ListFields& fields) {
-  char number[16];
-  std::snprintf(number, sizeof number, "%*ld", static_cast<int>(kNumberWidth),
-                static_cast<long>(fields.number));
-  const std::string numberText = number;
-  const std::string flags = Column(fields.flags, fields.flags.size());
-  // At most 11 columns of number and 13 flags: the subject keeps some room.
-  const size_t overflow = (numberText.size() - kNumberWidth) +
-                          (flags.size() > kFlagsWidth ? flags.size() - kFlagsWidth : 0);
-  const size_t subjectWidth = overflow < kSubjectWidth ? kSubjectWidth - overflow : 0;
-  std::string line = numberText + ' ' + Column(fields.date, kDateWidth) + ' ' +
-                     Column(fields.time, kTimeWidth) + ' ' + Column(fields.from, kNameWidth) + ' ' +
-                     Column(fields.to, kNameWidth) + ' ' + Column(fields.subject, subjectWidth) +
-                     ' ' + flags;
-  if (line.size() > kListLineWidth) line.resize(kListLineWidth);
-  return TrimmedEnd(std::move(line));
+  std::string line;
+  AppendListLine(fields, &line);
+  return line;
 }
 
 }  // namespace veldc::lister

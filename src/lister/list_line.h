@@ -30,4 +30,7 @@ std::string ListHeading();
 // which keeps the columns (and the terminal) as they should be. No trailing blanks.
 std::string ListLine(const ListFields& fields);
 
+// The same line appended to `out`, for a list built in one buffer.
+void AppendListLine(const ListFields& fields, std::string* out);
+
 }  // namespace veldc::lister

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "lister/list_line.h"
+#include "shared/caller_text.h"
 
 namespace veldc::lister {
 namespace {
@@ -20,8 +21,13 @@ std::string WithAddress(std::string name, const poster::FidoAddress& address) {
 
 // Hour and minute: a base that keeps the seconds too shows them like the others.
 std::string HourAndMinute(poster::MessageArea& area) {
-  return area.GetTime().substr(0, 5);
+  std::string time = area.GetTime();
+  if (time.size() > 5) time.resize(5);
+  return time;
 }
+
+// The list goes out in pieces of about this size rather than a write per line.
+constexpr size_t kListBuffer = 64 * 1024;
 
 struct Flag {
   bool (poster::MessageArea::*isSet)();
@@ -46,9 +52,8 @@ constexpr Flag kFlags[] = {
 };
 
 // Messages are shown by the number FindFrom takes, so that a number from the list
-// picks its message again.
-void ListCurrent(poster::MessageArea& area, std::ostream& out) {
-  ListFields fields;
+// picks its message again. `fields` is reused from line to line.
+void ListCurrent(poster::MessageArea& area, ListFields& fields, std::string* list) {
   fields.number = area.GetNumber();
   fields.date = area.GetDate();
   fields.time = HourAndMinute(area);
@@ -56,33 +61,42 @@ void ListCurrent(poster::MessageArea& area, std::ostream& out) {
   fields.to = area.GetTo();
   fields.subject = area.GetSubject();
   fields.flags = FlagLetters(area);
-  out << ListLine(fields) << '\n';
+  AppendListLine(fields, list);
+  list->push_back('\n');
+}
+
+// A header field stays on its line: a CR or LF in it would start a fake one.
+std::string Field(std::string text, Bytes bytes) {
+  return bytes == Bytes::kStored ? text : shared::ControlCharactersShownAs(text, '?', "\t");
 }
 
 // Control lines (^A) are shown as "^A" and the rest, so that they stand out.
-void ShowText(poster::MessageArea& area, std::ostream& out) {
+void ShowText(poster::MessageArea& area, std::ostream& out, Bytes bytes) {
   area.ReadText();
   bool continuation = false;
   while (!area.AtTextEnd()) {
     std::string line = area.ReadWrappedLine(kTextWidth);
-    if (!continuation && !line.empty() && line[0] == '\x01') line = "^A" + line.substr(1);
+    if (bytes == Bytes::kShown) {
+      if (!continuation && !line.empty() && line[0] == '\x01') line = "^A" + line.substr(1);
+      line = shared::ControlCharactersShownAs(line, '?', "\r\n\t");
+    }
     out << line << '\n';
     continuation = area.LastLineWrapped();
   }
 }
 
-void ShowCurrent(poster::MessageArea& area, std::ostream& out) {
+void ShowCurrent(poster::MessageArea& area, std::ostream& out, Bytes bytes) {
   poster::FidoAddress orig, dest;
   area.GetOrigAddress(orig);
   area.GetDestAddress(dest);
   out << "Message " << area.GetNumber() << '\n'
-      << "From:    " << WithAddress(area.GetFrom(), orig) << '\n'
-      << "To:      " << WithAddress(area.GetTo(), dest) << '\n'
-      << "Subject: " << area.GetSubject() << '\n'
-      << "Date:    " << area.GetDate() << ' ' << HourAndMinute(area) << '\n'
+      << "From:    " << Field(WithAddress(area.GetFrom(), orig), bytes) << '\n'
+      << "To:      " << Field(WithAddress(area.GetTo(), dest), bytes) << '\n'
+      << "Subject: " << Field(area.GetSubject(), bytes) << '\n'
+      << "Date:    " << Field(area.GetDate() + ' ' + HourAndMinute(area), bytes) << '\n'
       << "Flags:   " << FlagWords(area) << '\n'
       << std::string(kTextWidth, '-') << '\n';
-  ShowText(area, out);
+  ShowText(area, out, bytes);
 }
 
 }  // namespace
@@ -105,32 +119,40 @@ std::string FlagLetters(poster::MessageArea& area) {
 }
 
 int ListMessages(poster::MessageArea& area, std::ostream& out) {
-  out << ListHeading() << '\n';
+  std::string list = ListHeading() + '\n';
+  list.reserve(kListBuffer + 2 * kListLineWidth);
+  ListFields fields;
   int count = 0;
   for (area.FindFrom(1); area.Found(); area.FindNext()) {
     area.ReadHeader();
-    ListCurrent(area, out);
+    ListCurrent(area, fields, &list);
     ++count;
+    if (list.size() >= kListBuffer) {
+      out.write(list.data(), static_cast<std::streamsize>(list.size()));
+      list.clear();
+    }
   }
-  out << count << (count == 1 ? " message\n" : " messages\n");
+  list += std::to_string(count);
+  list += count == 1 ? " message\n" : " messages\n";
+  out.write(list.data(), static_cast<std::streamsize>(list.size()));
   return count;
 }
 
-bool ShowMessage(poster::MessageArea& area, int32_t number, std::ostream& out) {
+bool ShowMessage(poster::MessageArea& area, int32_t number, std::ostream& out, Bytes bytes) {
   area.FindFrom(number);
   if (!area.Found()) return false;
   area.ReadHeader();
   if (area.GetNumber() != number) return false;
-  ShowCurrent(area, out);
+  ShowCurrent(area, out, bytes);
   return true;
 }
 
-int ShowAllMessages(poster::MessageArea& area, std::ostream& out) {
+int ShowAllMessages(poster::MessageArea& area, std::ostream& out, Bytes bytes) {
   int count = 0;
   for (area.FindFrom(1); area.Found(); area.FindNext()) {
     area.ReadHeader();
     if (count > 0) out << '\n';
-    ShowCurrent(area, out);
+    ShowCurrent(area, out, bytes);
     ++count;
   }
   return count;

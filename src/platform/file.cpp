@@ -34,8 +34,6 @@ namespace {
 // handle is, and its locks go exactly when it is closed. Descriptors are opened
 // close-on-exec so that a child program never inherits (and keeps alive) a lock.
 constexpr off_t kShareBase = off_t{1} << 40;
-// The four share bytes from kShareBase on: has read, has write, denies read, denies
-// write.
 
 int SetLock(int fd, short type, off_t start, off_t length) {
   struct flock fl {};
@@ -49,16 +47,20 @@ int SetLock(int fd, short type, off_t start, off_t length) {
   return DosErrorFromErrno(errno);
 }
 
-// True when an open other than fd holds a lock on one of the bytes.
-bool HeldElsewhere(int fd, off_t start, off_t length) {
+// 0 when no open other than fd holds a lock on one of the bytes, 5 when one does, and
+// the host's error when the kernel cannot say: a check that failed grants nothing.
+int HeldElsewhere(int fd, off_t start, off_t length) {
   struct flock fl {};
   fl.l_type = F_WRLCK;
   fl.l_whence = SEEK_SET;
   fl.l_start = start;
   fl.l_len = length;
   fl.l_pid = 0;
-  if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
-  return fl.l_type != F_UNLCK;
+  if (fcntl(fd, F_OFD_GETLK, &fl) != 0) {
+    const int rc = DosErrorFromErrno(errno);
+    return rc != 0 ? rc : kDosWriteFault;
+  }
+  return fl.l_type != F_UNLCK ? kDosAccessDenied : 0;
 }
 
 int ApplySharing(int fd, Access access, Share share) {
@@ -101,12 +103,11 @@ int ApplySharing(int fd, Access access, Share share) {
     return rc == 0;
   });
   if (rc != 0) return rc == kDosLockViolation ? kDosAccessDenied : rc;
-  bool denied = false;
   forEachRun(conflicting, [&](off_t start, off_t length) {
-    denied = HeldElsewhere(fd, start, length);
-    return !denied;
+    rc = HeldElsewhere(fd, start, length);
+    return rc == 0;
   });
-  return denied ? kDosAccessDenied : 0;
+  return rc;
 }
 
 }  // namespace
@@ -460,8 +461,11 @@ int File::UnlockRegion(uint32_t offset, uint32_t length) {
   if (fd_ < 0) return kDosBadHandle;
   auto it = std::find(locks_.begin(), locks_.end(), std::make_pair(offset, length));
   if (it == locks_.end()) return kDosLockViolation;
-  locks_.erase(it);
-  return SetLock(fd_, F_UNLCK, static_cast<off_t>(offset), static_cast<off_t>(length));
+  // A region the kernel did not release is still held: it stays listed, so that the
+  // caller can release it again (or close the file).
+  int rc = SetLock(fd_, F_UNLCK, static_cast<off_t>(offset), static_cast<off_t>(length));
+  if (rc == 0) locks_.erase(it);
+  return rc;
 }
 
 FileStatus StatFile(std::string_view dosPath) {
@@ -497,40 +501,51 @@ int RemoveFile(std::string_view dosPath) {
   return 0;
 }
 
-int RenameFile(std::string_view fromDosPath, std::string_view toDosPath) {
-  ResolvedPath from = ResolvePath(fromDosPath);
+namespace {
+
+int RenameResolved(const ResolvedPath& from, const ResolvedPath& to) {
   if (from.error != 0) return from.error;
-  ResolvedPath to = ResolvePath(toDosPath);
   if (to.error != 0) return to.error;
   // DOS never replaces an existing file by a rename.
   if (renameat2(AT_FDCWD, from.path.c_str(), AT_FDCWD, to.path.c_str(), RENAME_NOREPLACE) != 0)
     return DosErrorFromErrno(errno);
+  ForgetKnownDirectoriesUnder(from.path);
   return 0;
+}
+
+}  // namespace
+
+int RenameFile(std::string_view fromDosPath, std::string_view toDosPath) {
+  return RenameResolved(ResolvePath(fromDosPath), ResolvePath(toDosPath));
 }
 
 int RenameFileToNewName(std::string_view fromDosPath, std::string_view toDosPath) {
-  ResolvedPath from = ResolvePath(fromDosPath);
-  if (from.error != 0) return from.error;
-  ResolvedPath to = InResolvedDirectory(toDosPath);
-  if (to.error != 0) return to.error;
-  if (renameat2(AT_FDCWD, from.path.c_str(), AT_FDCWD, to.path.c_str(), RENAME_NOREPLACE) != 0)
-    return DosErrorFromErrno(errno);
-  return 0;
+  return RenameResolved(ResolvePath(fromDosPath), InResolvedDirectory(toDosPath));
 }
 
-int ReplaceFile(std::string_view fromDosPath, std::string_view toDosPath) {
+Replacement ReplaceFile(std::string_view fromDosPath, std::string_view toDosPath) {
+  Replacement result;
   ResolvedPath from = ResolvePath(fromDosPath);
-  if (from.error != 0) return from.error;
   ResolvedPath to = ResolvePath(toDosPath);
-  if (to.error != 0) return to.error;
-  if (::rename(from.path.c_str(), to.path.c_str()) != 0) return DosErrorFromErrno(errno);
+  result.error = from.error != 0 ? from.error : to.error;
+  if (result.error != 0) return result;
+  if (::rename(from.path.c_str(), to.path.c_str()) != 0) {
+    result.error = DosErrorFromErrno(errno);
+    return result;
+  }
+  result.replaced = true;
+  ForgetKnownDirectoriesUnder(from.path);
+  ForgetKnownDirectoriesUnder(to.path);
   // The new name is durable only once the directory itself is on disk.
   std::string dir = DirectoryPart(to.path);
   int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return DosErrorFromErrno(errno);
-  int rc = (fsync(dirFd) == 0 || errno == EINVAL) ? 0 : DosErrorFromErrno(errno);
+  if (dirFd < 0) {
+    result.error = DosErrorFromErrno(errno);
+    return result;
+  }
+  if (fsync(dirFd) != 0 && errno != EINVAL) result.error = DosErrorFromErrno(errno);
   ::close(dirFd);
-  return rc;
+  return result;
 }
 
 int CreateUniqueFile(std::string_view directory, File* file, std::string* dosPath) {

@@ -85,7 +85,8 @@ class File {
   // DOS region lock on [offset, offset + length): 0, or 33 when another open holds an
   // overlapping lock. Closing the file releases its locks.
   int LockRegion(uint32_t offset, uint32_t length);
-  // Releases a region locked through this file; 33 when it holds no such lock.
+  // Releases a region locked through this file; 33 when it holds no such lock. When the
+  // host fails to release it, its code is returned and the region stays held.
   int UnlockRegion(uint32_t offset, uint32_t length);
 
   // The host path the file was opened under.
@@ -129,11 +130,19 @@ int RenameFile(std::string_view fromDosPath, std::string_view toDosPath);
 // found in any case), without searching for it in other cases: for a caller that has
 // already looked at the directory's names in every case. Never replaces a file.
 int RenameFileToNewName(std::string_view fromDosPath, std::string_view toDosPath);
+// What ReplaceFile did: `error` is 0 or the DOS code of the step that failed (2 when the
+// source is missing). `replaced` says whether the new file has the name; it is true
+// with an error when only writing the directory to disk failed: every program sees the
+// new file, but a crash of the host may bring the old one back.
+struct Replacement {
+  int error = 0;
+  bool replaced = false;
+};
 // Puts the file `fromDosPath` in the place of `toDosPath` in one step, replacing a file
 // of that name (found ignoring case) or taking the name when there is none, and writes
 // the directory to disk. There is no moment at which the target name is missing. Both
-// must lie in one directory. 0, 2 when the source is missing, other codes.
-int ReplaceFile(std::string_view fromDosPath, std::string_view toDosPath);
+// must lie in one directory.
+Replacement ReplaceFile(std::string_view fromDosPath, std::string_view toDosPath);
 // Creates and opens (read-write, no sharing named) a new file with a unique
 // eight-hex-digit name in the directory; *dosPath receives its full name.
 int CreateUniqueFile(std::string_view directory, File* file, std::string* dosPath);

@@ -4,21 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
-#include "platform/dir_entries.h"
+#include "platform/directory_names.h"
 #include "platform/dos_error.h"
 
 namespace veldc::platform {
 namespace {
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -28,6 +25,11 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
       return false;
   }
   return true;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
 }
 
 // Result of looking for one component in a directory.
@@ -42,18 +44,17 @@ Lookup FindComponent(const std::string& dir, const std::string& name, bool known
   std::string base = dir.empty() ? std::string(".") : dir;
   if (!knownMissing && Exists(WithTrailingSeparator(base) + name))
     return {Lookup::kFound, name, {}};
-  Lookup result{Lookup::kMissing, {}, {}};
-  ForEachDirectoryEntry(base, [&](std::string_view entry, EntryType) {
-    if (!EqualsIgnoringCase(entry, name)) return true;
-    if (result.kind == Lookup::kFound) {
-      result.kind = Lookup::kAmbiguous;
-      result.other = std::string(entry);
-      return false;
-    }
-    result = {Lookup::kFound, std::string(entry), {}};
-    return true;
-  });
-  return result;
+  const CaseFoldLookup found = FindIgnoringCase(base, name);
+  switch (found.kind) {
+    case CaseFoldLookup::kFound:
+      return {Lookup::kFound, found.name, {}};
+    case CaseFoldLookup::kAmbiguous:
+      return {Lookup::kAmbiguous, found.name, found.other};
+    case CaseFoldLookup::kMissing:
+    case CaseFoldLookup::kUnreadable:
+      break;
+  }
+  return {Lookup::kMissing, {}, {}};
 }
 
 bool MatchField(std::string_view pattern, std::string_view name) {
@@ -83,6 +84,68 @@ void SplitExtension(std::string_view s, std::string_view* stem, std::string_view
   }
 }
 
+// A path on a DOS drive names a place on that drive: "." and ".." are taken as DOS
+// takes them, by name, before the host sees the path, and a ".." at the drive's root
+// goes nowhere. Otherwise a location such as C:\..\x\ would name a directory
+// beside the one the sysop mapped, and the kernel would resolve ".." through any
+// link on the way. The rest of a drive path (after "X:") made plain, rooted at the
+// drive; false when it climbs above the root.
+bool WithinDrive(std::string_view rest, std::string* plain) {
+  std::vector<std::string_view> kept;
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t end = rest.find('/', start);
+    if (end == std::string_view::npos) end = rest.size();
+    const std::string_view part = rest.substr(start, end - start);
+    if (part == "..") {
+      if (kept.empty()) return false;
+      kept.pop_back();
+    } else if (!part.empty() && part != ".") {
+      kept.push_back(part);
+    }
+    start = end + 1;
+  }
+  // A path ending in a separator, "." or ".." names a directory and keeps its separator.
+  const size_t lastSep = rest.rfind('/');
+  const std::string_view last = lastSep == std::string_view::npos ? rest : rest.substr(lastSep + 1);
+  const bool trailing = last.empty() || last == "." || last == "..";
+  plain->clear();
+  for (std::string_view part : kept) {
+    *plain += '/';
+    *plain += part;
+  }
+  if (plain->empty() || trailing) *plain += '/';
+  return true;
+}
+
+// Maps a leading "X:" of a path (separators already "/") through VELDC_DRIVE_X; a path
+// without a drive stays as it is. False, with the error and its text in result, when
+// the drive is not mapped or the path leaves it.
+bool MapDrive(std::string* path, ResolvedPath* result) {
+  if (path->size() < 2 || !std::isalpha(static_cast<unsigned char>((*path)[0])) ||
+      (*path)[1] != ':')
+    return true;
+  const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>((*path)[0])));
+  const std::string var = std::string("VELDC_DRIVE_") + drive;
+  const char* mapped = std::getenv(var.c_str());
+  if (mapped == nullptr || *mapped == '\0') {
+    result->error = kDosPathNotFound;
+    result->message = std::string("drive ") + drive + ": is not mapped (set " + var + ")";
+    return false;
+  }
+  std::string rest;
+  if (!WithinDrive(std::string_view(*path).substr(2), &rest)) {
+    result->error = kDosPathNotFound;
+    result->message = std::string("the path leads above the root of drive ") + drive +
+                      ": (the directory " + var + " names)";
+    return false;
+  }
+  std::string root = mapped;
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  *path = (root == "/") ? rest : root + rest;
+  return true;
+}
+
 }  // namespace
 
 std::string AbsoluteHostPath(std::string_view dosPath) {
@@ -102,43 +165,104 @@ std::string NormalizeSeparators(std::string_view path) {
 ResolvedPath PathAsWritten(std::string_view dosPath) {
   ResolvedPath result;
   std::string path = NormalizeSeparators(dosPath);
-  if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
-    char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
-    const char* mapped = std::getenv((std::string("VELDC_DRIVE_") + drive).c_str());
-    if (mapped == nullptr || *mapped == '\0') {
-      result.error = kDosPathNotFound;
-      return result;
-    }
-    std::string rest = path.substr(2);
-    std::string root = mapped;
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    if (rest.empty() || rest[0] != '/') rest.insert(rest.begin(), '/');
-    path = (root == "/") ? rest : root + rest;
-  }
-  result.path = path;
+  if (MapDrive(&path, &result)) result.path = path;
   return result;
+}
+
+namespace {
+
+// Directories this process has found, by their names on disk, so that a path that
+// names one of them in another case (a setup's upper-cased copy of the door
+// directory that the command line names as it is) is taken at once, as a name that
+// exists as written is, without reading every directory on the way to fold its case.
+class KnownDirectories {
+ public:
+  // `dir` ends with a separator.
+  void Remember(const std::string& dir) {
+    std::lock_guard<std::mutex> lock(guard_);
+    if (std::find(dirs_.begin(), dirs_.end(), dir) != dirs_.end()) return;
+    if (dirs_.size() == kKept) dirs_.erase(dirs_.begin());
+    dirs_.push_back(dir);
+  }
+
+  void ForgetRelative() {
+    std::lock_guard<std::mutex> lock(guard_);
+    dirs_.erase(std::remove_if(dirs_.begin(), dirs_.end(),
+                               [](const std::string& known) { return known[0] != '/'; }),
+                dirs_.end());
+  }
+
+  void ForgetUnder(const std::string& path) {
+    const std::string dir = WithTrailingSeparator(path);
+    std::lock_guard<std::mutex> lock(guard_);
+    dirs_.erase(std::remove_if(dirs_.begin(), dirs_.end(),
+                               [&](const std::string& known) {
+                                 return known.compare(0, dir.size(), dir) == 0;
+                               }),
+                dirs_.end());
+  }
+
+  // The path with its longest leading directory that equals a known one ignoring case
+  // spelled as that one is; false when none does, or when it is spelled so already.
+  bool Respelled(const std::string& path, std::string* respelled) {
+    std::lock_guard<std::mutex> lock(guard_);
+    const std::string* best = nullptr;
+    for (const std::string& dir : dirs_) {
+      if (dir.size() > path.size() || (best != nullptr && dir.size() <= best->size())) continue;
+      if (!EqualsIgnoringCase(std::string_view(path).substr(0, dir.size()), dir)) continue;
+      best = &dir;
+    }
+    if (best == nullptr || path.compare(0, best->size(), *best) == 0) return false;
+    *respelled = *best + path.substr(best->size());
+    return true;
+  }
+
+ private:
+  static constexpr size_t kKept = 16;
+  std::mutex guard_;
+  std::vector<std::string> dirs_;
+};
+
+KnownDirectories& Known() {
+  static KnownDirectories known;
+  return known;
+}
+
+ResolvedPath ResolveMapped(const std::string& path, bool writtenMissing);
+
+}  // namespace
+
+void ForgetKnownDirectoriesUnder(std::string_view hostPath) {
+  Known().ForgetUnder(std::string(hostPath));
 }
 
 ResolvedPath ResolvePath(std::string_view dosPath, bool writtenMissing) {
   ResolvedPath result;
   std::string path = NormalizeSeparators(dosPath);
-  if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
-    char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
-    std::string var = std::string("VELDC_DRIVE_") + drive;
-    const char* mapped = std::getenv(var.c_str());
-    if (mapped == nullptr || *mapped == '\0') {
-      result.error = kDosPathNotFound;
-      result.message = std::string("drive ") + drive + ": is not mapped (set " + var + ")";
-      result.path = path;
-      return result;
-    }
-    std::string rest = path.substr(2);
-    std::string root = mapped;
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    if (rest.empty() || rest[0] != '/') rest.insert(rest.begin(), '/');
-    path = (root == "/") ? rest : root + rest;
+  if (!MapDrive(&path, &result)) {
+    result.path = path;
+    return result;
   }
+  // A known directory that has gone since leaves the path to be looked up in full.
+  std::string respelled;
+  if (Known().Respelled(path, &respelled)) {
+    result = ResolveMapped(respelled, false);
+    if (result.error == 0) return result;
+  }
+  result = ResolveMapped(path, writtenMissing);
+  if (result.error == 0) {
+    if (result.exists && !result.path.empty() && result.path.back() == '/')
+      Known().Remember(result.path);
+    else if (const std::string dir = DirectoryPart(result.path); !dir.empty() && dir != "/")
+      Known().Remember(dir);
+  }
+  return result;
+}
 
+namespace {
+
+ResolvedPath ResolveMapped(const std::string& path, bool writtenMissing) {
+  ResolvedPath result;
   bool absolute = !path.empty() && path[0] == '/';
   bool trailing = !path.empty() && path.back() == '/';
   std::vector<std::string> parts;
@@ -208,6 +332,8 @@ ResolvedPath ResolvePath(std::string_view dosPath, bool writtenMissing) {
   return result;
 }
 
+}  // namespace
+
 ResolvedPath InResolvedDirectory(std::string_view dosPath) {
   const std::string path = NormalizeSeparators(dosPath);
   const size_t sep = path.rfind('/');
@@ -276,6 +402,8 @@ int ChangeDirectory(std::string_view dosPath) {
   if (r.error != 0) return r.error;
   if (chdir(r.path.c_str()) != 0)
     return errno == ENOENT ? kDosPathNotFound : DosErrorFromErrno(errno);
+  // Directories known by a relative name lie elsewhere now.
+  Known().ForgetRelative();
   return 0;
 }
 

@@ -18,14 +18,22 @@ struct ResolvedPath {
 // Maps `\` to `/`, a leading `X:` through VELDC_DRIVE_X, and every existing component
 // to its name on disk: the exact name first, else the one entry equal ignoring ASCII
 // case. Two entries that differ only in case fail with a message instead of a guess
-// (error 2 for the last component, 3 for a directory).
+// (error 2 for the last component, 3 for a directory). On a drive, "." and ".." are
+// taken by name, and a path that climbs above the drive's root fails with error 3: a
+// drive path never leaves the directory mapped to it. Host paths stay as written.
 // writtenMissing: the path as written was just tried and does not exist, so it is not
 // looked at again.
 ResolvedPath ResolvePath(std::string_view dosPath, bool writtenMissing = false);
 
+// ResolvePath keeps the directories it found for the rest of the run (those named
+// relative to the current directory until it changes): a path that names one of them
+// in another case is taken in the case found. This forgets those at or below a host
+// path that was renamed.
+void ForgetKnownDirectoriesUnder(std::string_view hostPath);
+
 // The host path as written: separators and the drive mapped, no name looked up. When
 // it names an existing file, ResolvePath names the same file. Error 3 for an unmapped
-// drive.
+// drive or a path that leaves its drive.
 ResolvedPath PathAsWritten(std::string_view dosPath);
 
 // The path with its directory resolved as ResolvePath does and its last name taken as

@@ -10,6 +10,7 @@ bool TextFileReader::Open(std::string_view name) {
   bufferStart_ = 0;
   bufferLen_ = 0;
   atEnd_ = false;
+  afterCr_ = false;
   Fill();
   lineAvailable_ = bufferLen_ > 0;
   return true;
@@ -49,13 +50,15 @@ std::string TextFileReader::ReadLine() {
   std::string line;
   lineAvailable_ = false;
   if (!file_.IsOpen()) return line;
-  if (bufferLen_ > 0 && PeekChar() == '\n') NextChar();
+  if (afterCr_ && bufferLen_ > 0 && PeekChar() == '\n') NextChar();
+  afterCr_ = false;
   lineStart_ = bufferStart_ + static_cast<uint32_t>(readPos_ - 1);
   while (line.size() < kMaxLine) {
     if (bufferLen_ == 0) break;  // end of file
     uint8_t c = NextChar();
-    if (c == '\n' || c == 26) continue;
-    if (c == '\r') {
+    if (c == 26) continue;
+    if (c == '\r' || c == '\n') {
+      afterCr_ = c == '\r';
       lineAvailable_ = true;
       break;
     }

@@ -7,9 +7,10 @@
 
 #include "poster/dos_file.h"
 
-// Reads a message text file line by line: a carriage return ends a line, line feeds
-// and ^Z are skipped, a line longer than 255 characters comes in pieces of 255, and
-// a last line without a carriage return is still a line.
+// Reads a message text file line by line: CR LF, a CR alone and a LF alone each end
+// a line (DOS editors write the first, every Linux tool the last), ^Z is skipped, a
+// line longer than 255 characters comes in pieces of 255, and a last line without an
+// end is still a line.
 
 namespace veldc::poster {
 
@@ -38,6 +39,7 @@ class TextFileReader {
   uint32_t lineStart_ = 0;    // file position where the current line began
   bool atEnd_ = false;        // a read stopped short: the file has nothing more
   bool lineAvailable_ = false;
+  bool afterCr_ = false;  // the last line ended at a CR: a LF next belongs to it
 };
 
 }  // namespace veldc::poster

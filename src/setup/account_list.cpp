@@ -134,6 +134,9 @@ void Leave(AccountList& list) {
                 Format("%d accounts removed, but the ledger has no entries for them:",
                        static_cast<int>(result.removed.size())),
                 error);
+  else if (result.syncError != 0)
+    ShowFailure(list.screen, "Accounts rewritten, but a crash may bring the old VELDCHIT.USR back:",
+                OpenFailureReason(list.store.path(), result.syncError));
 }
 
 }  // namespace

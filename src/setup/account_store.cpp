@@ -201,8 +201,14 @@ CompactResult AccountStore::Compact(bool dropMarked) {
   if (rc == 0) rc = closed;
   if (rc == 0) {
     // Still holding the old file: a door waiting for it opens the new one next.
-    rc = platform::ReplaceFile(tempPath_, path_);
-    if (rc != 0) result.failedFile = path_;
+    const platform::Replacement replaced = platform::ReplaceFile(tempPath_, path_);
+    if (replaced.replaced) {
+      // Every program reads the new file from now on: the compaction has happened.
+      result.syncError = replaced.error;
+      return result;
+    }
+    rc = replaced.error;
+    result.failedFile = path_;
   } else {
     result.failedFile = tempPath_;
   }

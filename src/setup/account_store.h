@@ -24,6 +24,9 @@ struct CompactResult {
   int32_t kept = 0;                            // records in the new file
   int32_t dropped = 0;                         // marked records left out
   std::vector<shared::AccountRecord> removed;  // those records, as they were
+  // With error 0: the DOS code of a failure to put the directory on disk after the new
+  // file took the name. The file is rewritten, but a crash may bring the old one back.
+  int syncError = 0;
 };
 
 class AccountStore {

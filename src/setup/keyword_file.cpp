@@ -53,21 +53,25 @@ std::string KeywordFileText(const shared::SetupRecord& r) {
   return out;
 }
 
-int WriteKeywordFile(std::string_view path, const shared::SetupRecord& record) {
+platform::Replacement WriteKeywordFile(std::string_view path, const shared::SetupRecord& record) {
   const std::string text = KeywordFileText(record);
   // A fixed name beside the file: what a kill leaves there is overwritten next time.
   const std::string fresh = platform::DirectoryPart(path) + "VELDCHIT.NEW";
+  platform::Replacement result;
   platform::File file;
-  int rc = file.Open(
+  result.error = file.Open(
       fresh, {platform::Access::kWrite, platform::Share::kDenyAll, platform::Create::kTruncate});
-  if (rc != 0) return rc;
-  rc = file.Write(text.data(), text.size());
+  if (result.error != 0) return result;
+  int rc = file.Write(text.data(), text.size());
   if (rc == 0) rc = file.Commit();
   int closed = file.Close();
   if (rc == 0) rc = closed;
-  if (rc == 0) rc = platform::ReplaceFile(fresh, path);
-  if (rc != 0) platform::RemoveFile(fresh);
-  return rc;
+  if (rc == 0)
+    result = platform::ReplaceFile(fresh, path);
+  else
+    result.error = rc;
+  if (!result.replaced) platform::RemoveFile(fresh);
+  return result;
 }
 
 }  // namespace veldc::setup

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file.h"
 #include "shared/setup_record.h"
 
 // VELDCHIT.CFG: the keyword file the door hands to its kit, made from the setup record.
@@ -14,7 +15,9 @@ std::string KeywordFileText(const shared::SetupRecord& record);
 
 // Writes the file at `path`: the text goes into a file beside it first and takes the
 // name in one step once it is on disk, so a door starting meanwhile (or a kill) finds
-// the old file or the new one, never half of one. 0 or a DOS code.
-int WriteKeywordFile(std::string_view path, const shared::SetupRecord& record);
+// the old file or the new one, never half of one. With an error, `replaced` says
+// whether the new file took the name all the same (only the directory did not reach
+// the disk).
+platform::Replacement WriteKeywordFile(std::string_view path, const shared::SetupRecord& record);
 
 }  // namespace veldc::setup

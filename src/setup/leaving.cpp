@@ -13,26 +13,33 @@ void SaveAndExit(SetupSession& session) {
   ui::PutTextAt(screen, 32, 11, console::kLightRed, console::kBlack, "   VDCSetup.CFG   ");
   screen.Refresh();
   int setupError = 0;
-  int keywordError = 0;
+  platform::Replacement keywords;
   {
     // A hang-up or termination waits until both files are written.
     platform::EndSignalsDeferred signals;
     setupError = session.file.Save(session.record);
     ui::PutTextAt(screen, 32, 11, console::kLightRed, console::kBlack, "   VELDCHIT.CFG   ");
     screen.Refresh();
-    keywordError = WriteKeywordFile(session.KeywordFilePath(), session.record);
+    keywords = WriteKeywordFile(session.KeywordFilePath(), session.record);
     session.file.Close();
   }
   if (setupError != 0)
     session.messages.push_back("vdcsetup: the setup was not saved in " + session.SetupFilePath() +
                                ": " + OpenFailureReason(session.SetupFilePath(), setupError));
-  if (keywordError != 0)
+  // A file that took its name is what the door reads from now on, even when its
+  // directory could not be put on disk.
+  if (keywords.error != 0 && keywords.replaced)
+    session.messages.push_back("vdcsetup: " + session.KeywordFilePath() +
+                               " was written, but its directory did not reach the disk (a crash "
+                               "may bring the old file back): " +
+                               OpenFailureReason(session.KeywordFilePath(), keywords.error));
+  else if (keywords.error != 0)
     session.messages.push_back(
         "vdcsetup: " + session.KeywordFilePath() +
-        " could not be written: " + OpenFailureReason(session.KeywordFilePath(), keywordError));
+        " could not be written: " + OpenFailureReason(session.KeywordFilePath(), keywords.error));
   session.pause(500);
   ui::PutTextAt(screen, 34, 10, console::kLightRed, console::kBlack, std::string(14, ' '));
-  const bool ok = setupError == 0 && keywordError == 0;
+  const bool ok = setupError == 0 && keywords.error == 0;
   ui::PutTextAt(screen, 32, 11, console::kLightRed, console::kBlack,
                 ok ? "     !! Done !!    " : "   !! Failed !!    ");
   screen.Refresh();

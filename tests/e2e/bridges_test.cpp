@@ -8,6 +8,7 @@
 #include <map>
 
 #include "test_support.h"
+#include "test_tools.h"
 
 namespace veldc {
 namespace {
@@ -331,8 +332,8 @@ TEST(BridgeScriptTest, EachIsAnExecutablePosixShellScriptThatShellcheckPasses) {
     ProcessResult r = RunProcess({"/bin/sh", "-n", path}, "");
     EXPECT_EQ(r.exitStatus, 0) << path << r.errors;
   }
-  if (!Exists("/usr/bin/shellcheck")) GTEST_SKIP() << "shellcheck is not installed";
-  std::vector<std::string> argv = {"/usr/bin/shellcheck", "-s", "sh"};
+  VELDC_NEED_TOOL("shellcheck");
+  std::vector<std::string> argv = {"shellcheck", "-s", "sh"};
   argv.insert(argv.end(), paths.begin(), paths.end());
   ProcessResult r = RunProcess(argv, "");
   EXPECT_EQ(r.exitStatus, 0) << r.output << r.errors;

@@ -12,6 +12,7 @@
 
 #include "poster/bases/ezycom_snapshot.h"
 #include "test_support.h"
+#include "test_tools.h"
 
 namespace veldc::poster {
 namespace {
@@ -28,7 +29,7 @@ uint16_t U16(const std::string& bytes, size_t offset) {
 class EzycomKillTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!testing::FaultToolAvailable()) GTEST_SKIP() << "strace is not installed";
+    VELDC_NEED_TOOL("strace");
     fs::create_directories(base + "/AREA1");
   }
 

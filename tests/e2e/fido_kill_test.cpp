@@ -11,6 +11,7 @@
 
 #include "poster/bases/fido_area.h"
 #include "test_support.h"
+#include "test_tools.h"
 
 namespace veldc::poster {
 namespace {
@@ -37,9 +38,7 @@ std::string AsFile(const std::string& text) {
 
 class FidoKillTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!testing::FaultToolAvailable()) GTEST_SKIP() << "strace is not installed";
-  }
+  void SetUp() override { VELDC_NEED_TOOL("strace"); }
 
   struct Base {
     TempDir dir;

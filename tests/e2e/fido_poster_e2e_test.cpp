@@ -10,6 +10,7 @@
 #include "poster/bases/fido_area.h"
 #include "poster/date_time.h"
 #include "test_support.h"
+#include "test_tools.h"
 
 namespace veldc::poster {
 namespace {
@@ -18,11 +19,6 @@ namespace fs = std::filesystem;
 using testing::ProcessOptions;
 using testing::ProcessResult;
 using testing::TempDir;
-
-bool ToolAvailable(const std::string& tool) {
-  return std::system((tool + " --version >/dev/null 2>&1").c_str()) == 0 ||
-         std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 uint16_t U16(const std::string& b, size_t at) {
   return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) |
@@ -63,8 +59,7 @@ class FidoPosterTest : public ::testing::Test {
 };
 
 TEST_F(FidoPosterTest, TheWorkedExampleComesOutOfThePosterByteForByte) {
-  if (!ToolAvailable("faketime"))
-    GTEST_SKIP() << "faketime is not installed (scripts/ensure-deps.sh)";
+  VELDC_NEED_TOOL("faketime");
   Write("VELDCHIT.TMP", "Hello\r\n");
   ProcessResult r = RunAt("1995-06-15 14:30:00", {"-AF" + base});
   ASSERT_EQ(r.exitStatus, 0) << r.output << r.errors;
@@ -189,8 +184,7 @@ bool DecodePacket(const std::string& b, std::vector<PacketMessage>* out) {
 // crashmail, configured from its manual as a node 2:250/10 with one *.MSG echo area
 // and one *.MSG netmail area, scans what the poster wrote and packs it for 2:250/20.
 TEST_F(FidoPosterTest, AnIndependentTosserExportsEveryMessageAsPosted) {
-  if (!ToolAvailable("crashmail"))
-    GTEST_SKIP() << "crashmail is not installed (scripts/ensure-deps.sh installs Debian's)";
+  VELDC_NEED_TOOL("crashmail");
   const std::string echo = dir / "echo";
   const std::string net = dir / "netmail";
   for (const std::string& d :

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "test_support.h"
+#include "test_tools.h"
 
 namespace veldc {
 namespace {
@@ -54,11 +55,10 @@ TEST(ManPageTest, EveryProgramHasOneThatNamesItsSwitches) {
 }
 
 TEST(ManPageTest, GroffFindsNothingToWarnAbout) {
-  if (!fs::exists("/usr/bin/groff")) GTEST_SKIP() << "groff is not installed";
+  VELDC_NEED_TOOL("groff");
   for (const std::string& name : BuiltPrograms()) {
     const std::string page = std::string(VELDC_SOURCE_DIR) + "/docs/" + name + ".1";
-    testing::ProcessResult r =
-        testing::RunProcess({"/usr/bin/groff", "-man", "-ww", "-z", page}, "");
+    testing::ProcessResult r = testing::RunProcess({"groff", "-man", "-ww", "-z", page}, "");
     EXPECT_EQ(r.exitStatus, 0) << page;
     EXPECT_EQ(r.errors, "") << page;
   }

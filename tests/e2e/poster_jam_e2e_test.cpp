@@ -9,6 +9,7 @@
 
 #include "jam_base.h"
 #include "platform/file.h"
+#include "test_tools.h"
 
 namespace veldc::poster {
 namespace {
@@ -49,7 +50,7 @@ class PosterJamTest : public ::testing::Test {
 };
 
 TEST_F(PosterJamTest, TheWorkedExampleComesOutOfARunByteForByte) {
-  if (!testing::Exists("/usr/bin/faketime")) GTEST_SKIP() << "faketime is not installed";
+  VELDC_NEED_TOOL("faketime");
   Write("VELDCHIT.TMP", {"Hello"});
   testing::ProcessOptions options = InDirectory(dir.str());
   options.setEnv["FAKETIME_DONT_FAKE_MONOTONIC"] = "1";
@@ -202,7 +203,7 @@ TEST_F(PosterJamTest, ABaseLockedElsewhereIsGivenUpAfterAbout15Seconds) {
 // While it waits for the lock the poster has written nothing, so a termination request
 // ends it at once.
 TEST_F(PosterJamTest, AWaitForTheLockCanBeBrokenOff) {
-  if (!testing::Exists("/usr/bin/timeout")) GTEST_SKIP() << "timeout is not installed";
+  VELDC_NEED_TOOL("timeout");
   Write("FIRST.TMP", {"first"});
   ASSERT_EQ(Run({"FIRST.TMP"}).exitStatus, 0);
   const std::string before[] = {Bytes(".jhr"), Bytes(".jdt"), Bytes(".jdx")};

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "jam_base.h"
+#include "test_tools.h"
 
 namespace veldc::poster {
 namespace {
@@ -51,7 +52,7 @@ void ExpectWholeMessages(const JamSnapshot& s, const std::vector<std::string>& p
 }
 
 TEST(PosterJamKillTest, AKillAtAnyWriteOfASaveLeavesABaseTheNextPostRepairs) {
-  if (!testing::FaultToolAvailable()) GTEST_SKIP() << "strace is not installed";
+  VELDC_NEED_TOOL("strace");
   const KillCase cases[] = {{"short text", 3, ""},
                             {"text through the spill file", 80, ""},
                             {"short text, disk full", 3, "ENOSPC"},
@@ -74,10 +75,10 @@ TEST(PosterJamKillTest, AKillAtAnyWriteOfASaveLeavesABaseTheNextPostRepairs) {
       ASSERT_EQ(testing::RunProcess(PostInto(location, {"FIRST.TMP"}), "", options).exitStatus, 0);
 
       testing::WriteFile(dir / "VELDCHIT.TMP", TextFile(second));
-      ProcessResult killed = testing::RunProcess(
-          testing::WithFault({.syscall = "write", .nth = nth, .error = c.error},
-                             PostInto(location)),
-          "", TracedInDirectory(dir.str()));
+      ProcessResult killed =
+          testing::RunProcess(testing::WithFault({.syscall = "write", .nth = nth, .error = c.error},
+                                                 PostInto(location)),
+                              "", TracedInDirectory(dir.str()));
       // In a sanitizer build the runtime writes too, and it gives up on a write that
       // fails; such a run tells nothing about the poster.
       if (*c.error != 0 && killed.errors.find("Sanitizer") != std::string::npos) continue;
@@ -139,7 +140,7 @@ TEST(PosterJamKillTest, AKillAtAnyWriteOfASaveLeavesABaseTheNextPostRepairs) {
 // A termination request (or a hang-up) waits until the save is over: whatever write it
 // comes at, the base is left whole, with nothing for the next writer to repair.
 TEST(PosterJamKillTest, ATerminationRequestAtAnyWriteWaitsForTheSaveToEnd) {
-  if (!testing::FaultToolAvailable()) GTEST_SKIP() << "strace is not installed";
+  VELDC_NEED_TOOL("strace");
   const std::vector<std::string> first = Lines("first", 2);
   const std::vector<std::string> second = Lines("second", 80);
   bool endedOnItsOwn = false;

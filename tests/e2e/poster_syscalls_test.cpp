@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "test_support.h"
+#include "test_tools.h"
 
 namespace veldc {
 namespace {
@@ -46,7 +47,7 @@ Counts Post(const std::string& work, const std::string& base,
 }
 
 TEST(PosterSyscallsTest, LookupsDoNotGrowWithTheDepthOfTheBase) {
-  if (!testing::FaultToolAvailable()) GTEST_SKIP() << "strace is not installed";
+  VELDC_NEED_TOOL("strace");
   TempDir dir;
   struct Layout {
     std::string work, base;
@@ -91,7 +92,7 @@ int DirectoryReadsOf(const std::string& work, const std::string& pattern, const 
 }
 
 TEST(PosterSyscallsTest, AWildcardRunReadsAMessageDirectoryOnce) {
-  if (!testing::FaultToolAvailable()) GTEST_SKIP() << "strace is not installed";
+  VELDC_NEED_TOOL("strace");
   TempDir dir;
   const std::string area = dir / "net";
   fs::create_directories(area);

@@ -30,8 +30,8 @@ const Program kPrograms[] = {
 class ProgramInfoTest : public ::testing::TestWithParam<Program> {
  protected:
   void SetUp() override {
-    if (!fs::exists(testing::BinPath(GetParam().name)))
-      GTEST_SKIP() << GetParam().name << " is not built in this tree";
+    ASSERT_TRUE(fs::exists(testing::BinPath(GetParam().name)))
+        << GetParam().name << " is not built";
   }
 
   testing::ProcessResult Run(const std::string& word) {

@@ -17,6 +17,7 @@
 #include "shared/setup_record.h"
 #include "shared/stock_record.h"
 #include "test_support.h"
+#include "test_tools.h"
 
 namespace veldc {
 namespace {
@@ -32,14 +33,6 @@ using testing::TempDir;
 using testing::WriteFile;
 
 constexpr auto kPatience = std::chrono::seconds(30);
-
-std::string FindTmux() {
-  for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
-    const std::string path = std::string(dir) + "/tmux";
-    if (access(path.c_str(), X_OK) == 0) return path;
-  }
-  return {};
-}
 
 bool WaitFor(const std::function<bool()>& done, int ms = 15000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -87,8 +80,8 @@ shared::AccountRecord Account(const std::string& name, int32_t balance) {
 class VdcsetupTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    tmux_ = FindTmux();
-    if (tmux_.empty()) GTEST_SKIP() << "tmux is not installed (scripts/ensure-deps.sh installs it)";
+    VELDC_NEED_TOOL("tmux");
+    tmux_ = testing::FindTool("tmux");
     ASSERT_TRUE(Exists(BinPath("vdcsetup")));
     options_.setEnv["LC_ALL"] = "C.UTF-8";
     options_.timeout = std::chrono::milliseconds(20000);
@@ -207,8 +200,8 @@ class SetupAndDoor : public VdcsetupTerminal {
  protected:
   void SetUp() override {
     VdcsetupTerminal::SetUp();
-    if (IsSkipped()) return;
-    if (!Exists(BinPath("veldchit"))) GTEST_SKIP() << "veldchit is not built";
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(Exists(BinPath("veldchit"))) << "veldchit is not built";
     std::filesystem::create_directories(dir / "node1");
     std::filesystem::create_directories(dir / "SWAP");
     WriteFile(dir / "node1/DORINFO1.DEF",
@@ -349,7 +342,7 @@ TEST_F(SetupAndDoor, CompactingWhileACallerIsInTheDoorLosesNoBalance) {
 // The books after the sysop's changes: the door's redemption, then an edit and a
 // removal in the account editor, each with its entry, and the report agreeing throughout.
 TEST_F(SetupAndDoor, TheBooksAgreeAfterTheAccountEditorsChanges) {
-  if (!Exists(BinPath("vdcutil"))) GTEST_SKIP() << "vdcutil is not built";
+  ASSERT_TRUE(Exists(BinPath("vdcutil"))) << "vdcutil is not built";
   auto report = [this] {
     ProcessOptions o;
     o.setEnv["VELDC"] = dir.str();

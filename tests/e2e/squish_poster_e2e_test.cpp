@@ -1,5 +1,5 @@
 // vdcimprt posting into Squish bases as a real program: the bytes of a first message,
-// a base whose index is full, eight posters at once, and a poster killed (or failing)
+// a base of 10 000 messages, eight posters at once, and a poster killed (or failing)
 // at each of its writes.
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "poster/bases/squish_area.h"
 #include "poster/bases/squish_snapshot.h"
 #include "test_support.h"
+#include "test_tools.h"
 
 namespace veldc::poster {
 namespace {
@@ -45,11 +46,6 @@ std::string FileOf(const std::string& text) {
   std::string file;
   for (char c : text) file += c == '\r' ? std::string("\r\n") : std::string(1, c);
   return file;
-}
-
-bool FakeClockAvailable() {
-  static const bool available = std::system("faketime -h >/dev/null 2>&1") == 0;
-  return available;
 }
 
 class SquishPosterTest : public ::testing::Test {
@@ -93,7 +89,7 @@ class SquishPosterTest : public ::testing::Test {
 
 // The first message of a new base, posted on 15 June 1995 at 14:30.
 TEST_F(SquishPosterTest, TheFirstMessageOfANewBaseComesOutByteForByte) {
-  if (!FakeClockAvailable()) GTEST_SKIP() << "faketime is not installed";
+  VELDC_NEED_TOOL("faketime");
   CreateBase();
   const std::string sqdBefore = testing::ReadFile(location + ".sqd");
   testing::WriteFile(dir / "VELDCHIT.TMP", "Hello\r\n");
@@ -157,32 +153,38 @@ TEST_F(SquishPosterTest, TheFirstMessageOfANewBaseComesOutByteForByte) {
   EXPECT_EQ(messages[0].text, "Hello\r");
 }
 
-TEST_F(SquishPosterTest, ABaseWhoseIndexIsFullIsReportedUnchangedAndTheFileKept) {
+// A base of 10 000 messages (past the 5200 a DOS index could hold) takes posts: the
+// first ones through the driver in this process, each under its own lock as a poster
+// takes it, the last ones by the poster itself; every one reads back.
+TEST_F(SquishPosterTest, ABaseOfTenThousandMessagesTakesPosts) {
+  constexpr int kInProcess = 9997;
   CreateBase();
   {
     auto area = SquishArea::Make();
     area->SetLocation(location);
     ASSERT_EQ(area->Open(), 0);
-    ASSERT_TRUE(area->Lock());
-    for (int i = 0; i < 5200; ++i) {
+    for (int i = 1; i <= kInProcess; ++i) {
       area->BeginMessage();
-      area->WriteLine("m");
+      area->WriteLine("message " + std::to_string(i));
       area->SetTo("All");
       ASSERT_EQ(area->Save(), 0) << i;
     }
     area->Close();
   }
-  const std::string sqd = testing::ReadFile(location + ".sqd");
-  const std::string sqi = testing::ReadFile(location + ".sqi");
-  testing::WriteFile(dir / "VELDCHIT.TMP", "refund request\r\n");
-  ProcessResult r = Run(Poster({"VELDCHIT.TMP", "-TAll", areaWord}));
-  EXPECT_EQ(r.exitStatus, 2);
-  EXPECT_EQ(r.output,
-            "\n \xFE Error saving message\n   the index holds as many messages as it can (5200); "
-            "nothing was changed (1002)\n");
-  EXPECT_EQ(testing::ReadFile(dir / "VELDCHIT.TMP"), "refund request\r\n");
-  EXPECT_EQ(testing::ReadFile(location + ".sqd"), sqd);
-  EXPECT_EQ(testing::ReadFile(location + ".sqi"), sqi);
+  for (int i = kInProcess + 1; i <= kInProcess + 3; ++i) {
+    testing::WriteFile(dir / "VELDCHIT.TMP", "message " + std::to_string(i) + "\r\n");
+    ProcessResult r = Run(Poster({"VELDCHIT.TMP", "-TAll", areaWord}));
+    ASSERT_EQ(r.exitStatus, 0) << r.output;
+    EXPECT_FALSE(testing::Exists(dir / "VELDCHIT.TMP"));
+  }
+  EXPECT_EQ(CheckSquishBase(location), "");
+  auto messages = Messages();
+  ASSERT_EQ(messages.size(), 10000u);
+  for (size_t i = 0; i < messages.size(); ++i) {
+    ASSERT_EQ(messages[i].number, static_cast<int32_t>(i + 1));
+    ASSERT_EQ(messages[i].text, "message " + std::to_string(i + 1) + "\r");
+  }
+  EXPECT_EQ(testing::ReadFile(location + ".sqi").size(), 10000u * kIndexEntrySize);
 }
 
 TEST_F(SquishPosterTest, EightPostersAtOnceNumberEveryMessageOnceAndKeepTheChainWhole) {
@@ -341,7 +343,7 @@ class SquishKillTest : public SquishPosterTest {
 // Killed at each write and each truncation of the base files in turn, then with each
 // of those writes failing.
 TEST_F(SquishKillTest, APosterStoppedAtAnyWriteLeavesABaseTheNextPostRepairs) {
-  if (!testing::FaultToolAvailable()) GTEST_SKIP() << "strace is not installed";
+  VELDC_NEED_TOOL("strace");
   int writes = 0;
   for (const char* call : {"write", "ftruncate"}) {
     int nth = 1;

@@ -36,8 +36,8 @@ class DoorCrashTest : public testing::VeldchitTest {
  protected:
   void SetUp() override {
     testing::VeldchitTest::SetUp();
-    if (IsSkipped()) return;
-    if (!veldc::testing::FaultToolAvailable()) GTEST_SKIP() << "strace is not installed";
+    if (IsSkipped() || HasFatalFailure()) return;
+    VELDC_NEED_TOOL("strace");
     testing::WriteAccounts(Door("VELDCHIT.USR"),
                            {AccountNamed("Jane Sample", kBalanceBefore, kTotalBefore)});
     Call(1, {});
@@ -160,8 +160,7 @@ TEST_F(DoorCrashTest, EveryKillLeavesEachIdCreditedOnceOrAvailable) {
 // ledger's append leaves books that vdcutil -report shows as disagreeing, naming the
 // caller and both balances; every other kill leaves books that agree.
 TEST_F(DoorCrashTest, APurchaseKilledBeforeItsLedgerEntryIsADisagreement) {
-  if (!veldc::testing::Exists(veldc::testing::BinPath("vdcutil")))
-    GTEST_SKIP() << "vdcutil is not built";
+  ASSERT_TRUE(veldc::testing::Exists(veldc::testing::BinPath("vdcutil"))) << "vdcutil is not built";
   auto prepare = [&] {
     Reset();
     testing::WriteAccounts(Door("VELDCHIT.USR"), {AccountNamed("Jane Sample", 30, 30)});

@@ -9,6 +9,7 @@
 
 #include "stress_support.h"
 #include "test_support.h"
+#include "test_tools.h"
 
 namespace veldc::importer {
 namespace {
@@ -31,8 +32,8 @@ std::string Lines(int first, int count) {
 class ImporterCrashTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!Exists(BinPath("vdcutil"))) GTEST_SKIP() << "vdcutil is not built";
-    if (!veldc::testing::FaultToolAvailable()) GTEST_SKIP() << "strace is not installed";
+    ASSERT_TRUE(Exists(BinPath("vdcutil"))) << "vdcutil is not built";
+    VELDC_NEED_TOOL("strace");
   }
 
   ProcessOptions Options() const {

@@ -15,6 +15,7 @@
 #include "poster/bases/fido_format.h"
 #include "stress_support.h"
 #include "test_support.h"
+#include "test_tools.h"
 
 namespace veldc::poster {
 namespace {
@@ -41,8 +42,8 @@ std::string Text(const std::string& tag) {
 class PosterCrashTest : public ::testing::TestWithParam<BaseKind> {
  protected:
   void SetUp() override {
-    if (!Exists(BinPath("vdcimprt"))) GTEST_SKIP() << "vdcimprt is not built";
-    if (!veldc::testing::FaultToolAvailable()) GTEST_SKIP() << "strace is not installed";
+    ASSERT_TRUE(Exists(BinPath("vdcimprt"))) << "vdcimprt is not built";
+    VELDC_NEED_TOOL("strace");
   }
 
   std::string Base() const { return dir / "msg"; }

@@ -108,9 +108,9 @@ class SoakTest : public testing::VeldchitTest {
  protected:
   void SetUp() override {
     testing::VeldchitTest::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     for (const char* program : {"vdcimprt", "vdcutil"})
-      if (!veldc::testing::Exists(BinPath(program))) GTEST_SKIP() << program << " is not built";
+      ASSERT_TRUE(veldc::testing::Exists(BinPath(program))) << program << " is not built";
     testing::WriteOptions(Door("ACCESS.DAT"), {testing::Option("A better level", kOptionCost)});
     std::vector<std::string> ten, twentyFive;
     for (int i = 0; i < kFirstStocked; ++i) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -254,6 +255,42 @@ std::string Conversation::errors() const {
   return errors_;
 }
 
+CloseWatch::CloseWatch(const std::string& path) {
+  fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (fd_ >= 0 && inotify_add_watch(fd_, path.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+}
+
+CloseWatch::~CloseWatch() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool CloseWatch::WaitForClose(std::chrono::milliseconds timeout) {
+  if (fd_ < 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    // Events are read one buffer at a time; any close counts.
+    alignas(struct inotify_event) char buffer[4096];
+    const ssize_t got = read(fd_, buffer, sizeof buffer);
+    if (got > 0) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+        if ((event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) != 0) return true;
+        at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+      }
+      continue;
+    }
+    if (got < 0 && errno != EAGAIN && errno != EINTR) return false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    struct pollfd p = {fd_, POLLIN, 0};
+    poll(&p, 1, static_cast<int>(left.count()));
+  }
+}
+
 std::string UntracedLeakCheck() {
   // The leak checker of a sanitized build cannot run under ptrace.
   const char* options = std::getenv("ASAN_OPTIONS");
@@ -261,15 +298,11 @@ std::string UntracedLeakCheck() {
   return "ASAN_OPTIONS=" + value + "detect_leaks=0";
 }
 
-bool FaultToolAvailable() {
-  static const bool available = std::system("strace -V >/dev/null 2>&1") == 0;
-  return available;
-}
-
 std::vector<std::string> WithFault(const Fault& fault, const std::vector<std::string>& argv) {
   std::string action = fault.error.empty() ? "signal=" + fault.signal : "error=" + fault.error;
-  std::vector<std::string> wrapped = {"strace",    "-qq", "-o",
-                                      "/dev/null", "-E",  UntracedLeakCheck()};
+  std::vector<std::string> wrapped = {"strace", "-qq",
+                                      "-o",     fault.log.empty() ? "/dev/null" : fault.log,
+                                      "-E",     UntracedLeakCheck()};
   if (fault.followChildren) wrapped.push_back("-f");
   for (const std::string& path : fault.paths) wrapped.insert(wrapped.end(), {"-P", path});
   // The leak checker cannot run under a tracer; other builds ignore the setting.
@@ -325,9 +358,9 @@ int64_t NamedSystemCallsIn(const std::string& summary, const std::vector<std::st
 }
 
 const std::vector<std::string>& LookupSystemCalls() {
-  static const std::vector<std::string> names = {"newfstatat", "stat",   "lstat", "statx",
-                                                 "openat",     "open",   "access",
-                                                 "getdents64", "unlink", "rename"};
+  static const std::vector<std::string> names = {"newfstatat", "stat",  "lstat",  "statx",
+                                                 "openat",     "open",  "access", "getdents64",
+                                                 "unlink",     "rename"};
   return names;
 }
 

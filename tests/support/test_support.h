@@ -109,7 +109,26 @@ class Conversation {
   int signal_ = 0;
 };
 
-// Crash points for the kill tests, by strace's fault injection: the program is killed
+// Sees every close of a file from the moment it is made (inotify), in any process: a
+// test that holds a file can wait until a program has tried it and been refused,
+// instead of guessing how long that takes. Make it after the test's own open.
+class CloseWatch {
+ public:
+  explicit CloseWatch(const std::string& path);
+  ~CloseWatch();
+  CloseWatch(const CloseWatch&) = delete;
+  CloseWatch& operator=(const CloseWatch&) = delete;
+
+  // True once an open of the file has been closed since the last call; false on timeout
+  // (or when the file cannot be watched).
+  bool WaitForClose(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+ private:
+  int fd_ = -1;
+};
+
+// Crash points for the kill tests, by strace's fault injection (VELDC_NEED_TOOL("strace")
+// in test_tools.h first): the program is killed
 // with SIGKILL (or sent another signal) on entering its nth call of `syscall` (before
 // that call does anything),
 // or, with `error` (an errno name such as "ENOSPC"), that call fails instead. Loop nth
@@ -123,12 +142,13 @@ struct Fault {
   // When given, only calls on these files count. A sanitizer runtime makes calls of
   // its own (writes to a pipe at start-up) that must not be hit.
   std::vector<std::string> paths;
+  // When given, strace writes the calls it traced here (injected ones are marked
+  // "(INJECTED)"), to show which call the fault hit.
+  std::string log;
 };
 // The environment setting for a program run under strace: ASAN_OPTIONS as it is, with
 // the leak check (which cannot work under ptrace) off.
 std::string UntracedLeakCheck();
-// True when strace is installed (the test command installs it).
-bool FaultToolAvailable();
 // The argument vector that runs argv under `strace -f -c`, its summary in `summary`.
 std::vector<std::string> CountingSystemCalls(const std::string& summary,
                                              const std::vector<std::string>& argv);

@@ -25,7 +25,7 @@ class DemoInstallationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* program : {"vdcdemo", "veldchit", "vdcimprt", "vdcread"})
-      if (!fs::exists(BinPath(program))) GTEST_SKIP() << program << " is not built";
+      ASSERT_TRUE(fs::exists(BinPath(program))) << program << " is not built";
   }
 
   std::string DoorDir() const { return dir / "door"; }

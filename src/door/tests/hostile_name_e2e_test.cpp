@@ -58,8 +58,8 @@ class HostileNameTest : public VeldchitTest,
  protected:
   void SetUp() override {
     VeldchitTest::SetUp();
-    if (IsSkipped()) return;
-    if (!Exists(BinPath("vdcimprt"))) GTEST_SKIP() << "vdcimprt is not built";
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(Exists(BinPath("vdcimprt"))) << "vdcimprt is not built";
     std::filesystem::create_directories(Door("msg"));
     setup.RefundFilePath = "C:\\REFUND.TXT";
     setup.AllowRefund = 1;

@@ -35,8 +35,8 @@ std::string Id(int n) {
 }
 
 TEST(ImportWhileRedeemingTest, EveryStockRecordStaysWholeAndEveryIdCountsOnce) {
-  if (!Exists(BinPath("veldchit")) || !Exists(BinPath("vdcutil")))
-    GTEST_SKIP() << "veldchit or vdcutil is not built";
+  ASSERT_TRUE(Exists(BinPath("veldchit"))) << "veldchit is not built";
+  ASSERT_TRUE(Exists(BinPath("vdcutil"))) << "vdcutil is not built";
   TempDir dir;
   const std::string door = dir / "door";
   std::filesystem::create_directories(door);

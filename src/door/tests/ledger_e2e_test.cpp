@@ -30,8 +30,8 @@ class LedgerTest : public testing::VeldchitTest {
  protected:
   void SetUp() override {
     testing::VeldchitTest::SetUp();
-    if (IsSkipped()) return;
-    if (!Exists(BinPath("vdcutil"))) GTEST_SKIP() << "vdcutil is not built";
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(Exists(BinPath("vdcutil"))) << "vdcutil is not built";
     setup.AllowRefund = 1;
     setup.RefundSurcharge = 5;
     setup.RefundFilePath = "C:\\REFUND.TXT";

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -207,12 +206,16 @@ TEST_F(RecoveryTest, AJournalHeldForAMomentByAnotherDoorIsSettledBeforeTheAccoun
   ASSERT_EQ(
       holder->Open(File("R0000005.JNL"), {platform::Access::kReadWrite, platform::Share::kDenyAll}),
       0);
+  veldc::testing::CloseWatch tried(File("R0000005.JNL"));
+  bool refused = false;
   std::thread other([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // It lets go once this door has tried the journal and been refused.
+    refused = tried.WaitForClose();
     holder.reset();
   });
   EXPECT_EQ(RecoverInterruptedRedemptions(ctx), 1);
   other.join();
+  EXPECT_TRUE(refused);
   EXPECT_EQ(AccountOnDisk().total, 15);
   EXPECT_FALSE(Exists(File("R0000005.JNL")));
 }

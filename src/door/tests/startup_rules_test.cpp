@@ -30,25 +30,26 @@ const std::string k70(70, 'x');
 INSTANTIATE_TEST_SUITE_P(
     Switches, CommandLineTest,
     ::testing::Values(CommandLineCase{{"-local"}, true, {}, {}},
-                      CommandLineCase{{"-Sc:\\bbs\\node3"}, false, "C:\\BBS\\NODE3", {}},
-                      CommandLineCase{{"-dc:\\bbs\\door"}, false, {}, "C:\\BBS\\DOOR"},
+                      // A path keeps the case it was given in; the switch is matched in any case.
+                      CommandLineCase{{"-Sc:\\bbs\\node3"}, false, "c:\\bbs\\node3", {}},
+                      CommandLineCase{{"-dc:\\bbs\\door"}, false, {}, "c:\\bbs\\door"},
                       // A bare switch takes the directory that follows it.
-                      CommandLineCase{{"-d", "c:\\bbs\\door"}, false, {}, "C:\\BBS\\DOOR"},
-                      CommandLineCase{{"-s", "/srv/node1", "-LOCAL"}, true, "/SRV/NODE1", {}},
+                      CommandLineCase{{"-d", "c:\\bbs\\door"}, false, {}, "c:\\bbs\\door"},
+                      CommandLineCase{{"-s", "/srv/node1", "-LOCAL"}, true, "/srv/node1", {}},
                       // On the host "/" starts a path, not a switch; other words are ignored.
                       CommandLineCase{{"/LOCAL", "/DC:\\X", "LOCAL", "-X", "-"}, false, {}, {}},
                       // Any switch whose second letter is S or D.
-                      CommandLineCase{{"-Something"}, false, "OMETHING", {}},
+                      CommandLineCase{{"-Something"}, false, "omething", {}},
                       // Arguments are cut to 65 characters, the drop path to 59.
-                      CommandLineCase{{"-S" + k70}, false, std::string(59, 'X'), {}},
-                      CommandLineCase{{"-D" + k70}, false, {}, std::string(63, 'X')},
+                      CommandLineCase{{"-S" + k70}, false, std::string(59, 'x'), {}},
+                      CommandLineCase{{"-D" + k70}, false, {}, std::string(63, 'x')},
                       CommandLineCase{{"-DA:\\ONE", "-DB:\\TWO"}, false, {}, "B:\\TWO"}));
 
 TEST(CommandLineTest, Utf8SwitchAloneOrWithOthers) {
   EXPECT_FALSE(ParseCommandLine({"-LOCAL"}).utf8);
   CommandLine parsed = ParseCommandLine({"-utf8", "-dc:\\door"});
   EXPECT_TRUE(parsed.utf8);
-  EXPECT_EQ(parsed.doorDir, "C:\\DOOR");
+  EXPECT_EQ(parsed.doorDir, "c:\\door");
   EXPECT_FALSE(ParseCommandLine({"-UTF8X"}).utf8);
 }
 

@@ -240,7 +240,7 @@ TEST_F(StartupTest, TheDropPathAndPersonalityFollowTheCall) {
   control.DropFileKind = kit::DropFileKind::kExitInfoR2;
   io.Type({"q"});
   Run({"-D" + dir.str(), "-s/srv/node3"});
-  EXPECT_EQ(control.DropPath, "/SRV/NODE3");
+  EXPECT_EQ(control.DropPath, "/srv/node3");
   EXPECT_EQ(io.personality, "RemoteAccess");
 }
 

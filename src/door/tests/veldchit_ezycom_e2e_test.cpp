@@ -28,8 +28,8 @@ class EzycomDoorTest : public VeldchitTest {
  protected:
   void SetUp() override {
     VeldchitTest::SetUp();
-    if (IsSkipped()) return;
-    if (!Exists(BinPath("vdcimprt"))) GTEST_SKIP() << "vdcimprt is not built";
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(Exists(BinPath("vdcimprt"))) << "vdcimprt is not built";
     std::filesystem::create_directories(Door("ezy/AREA2"));
     setup.MessageBaseType = shared::kBaseEzycom;
     setup.HudsonPath = "C:\\EZY\\";

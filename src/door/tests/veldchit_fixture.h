@@ -14,6 +14,7 @@
 #include "shared/access_option.h"
 #include "shared/setup_record.h"
 #include "test_support.h"
+#include "test_tools.h"
 
 namespace veldc::door::testing {
 
@@ -32,7 +33,7 @@ constexpr auto kPatience = std::chrono::seconds(30);
 class VeldchitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!Exists(BinPath("veldchit"))) GTEST_SKIP() << "veldchit is not built (no door kit)";
+    ASSERT_TRUE(Exists(BinPath("veldchit"))) << "veldchit is not built";
     std::filesystem::create_directories(Door(""));
     setup.SysopName = "Pieter Smit";
     setup.SwapDir = "";

@@ -48,8 +48,8 @@ class PostingDoorTest : public VeldchitTest {
  protected:
   void SetUp() override {
     VeldchitTest::SetUp();
-    if (IsSkipped()) return;
-    if (!Exists(BinPath("vdcimprt"))) GTEST_SKIP() << "vdcimprt is not built";
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(Exists(BinPath("vdcimprt"))) << "vdcimprt is not built";
     std::filesystem::create_directories(Door("msg"));
     setup.HudsonPath = "C:\\MSG\\";
     setup.MessageAreaNumber = 5;
@@ -272,6 +272,7 @@ TEST_F(PostingDoorTest, ARefundIsRequestedPostedAndTakenFromTheBalance) {
   EXPECT_EQ(messages[0].text, Posted(Request("Jane Sample", "15")));
   EXPECT_FALSE(Exists(Door("REFUND.TXT")));
   auto accounts = ReadAccounts(Door("VELDCHIT.USR"));
+  ASSERT_EQ(accounts.size(), 1u);
   EXPECT_EQ(accounts[0].balance, 0);
   EXPECT_EQ(accounts[0].total, 35);
   const std::string log = Log();
@@ -300,7 +301,9 @@ TEST_F(PostingDoorTest, RequestsWaitInTheFileWhileThePosterIsMissing) {
   const std::string both = Request("Jane Sample", "15") + "\r\n" + Request("Bob South", "25");
   EXPECT_EQ(ReadFile(Door("REFUND.TXT")), both);
   EXPECT_TRUE(Messages().empty());
-  for (const auto& account : ReadAccounts(Door("VELDCHIT.USR"))) EXPECT_EQ(account.balance, 0);
+  const auto refunded = ReadAccounts(Door("VELDCHIT.USR"));
+  ASSERT_EQ(refunded.size(), 2u);
+  for (const auto& account : refunded) EXPECT_EQ(account.balance, 0) << account.name;
 
   // The next request, with the poster back, posts all three in one message.
   testing::WriteAccounts(Door("VELDCHIT.USR"), {AccountNamed("Jane Sample", 10, 40)});
@@ -587,7 +590,9 @@ TEST_F(PostingDoorTest, TwoRefundRequestsAtOnceAreBothPosted) {
     EXPECT_EQ(posted.find(request, at + 1), std::string::npos) << posted;
   }
   EXPECT_FALSE(Exists(Door("REFUND.TXT")));
-  for (const auto& account : ReadAccounts(Door("VELDCHIT.USR"))) EXPECT_EQ(account.balance, 0);
+  const auto refunded = ReadAccounts(Door("VELDCHIT.USR"));
+  ASSERT_EQ(refunded.size(), 2u);
+  for (const auto& account : refunded) EXPECT_EQ(account.balance, 0) << account.name;
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ class VeldchitSyscallsTest : public VeldchitTest {
 };
 
 TEST_F(VeldchitSyscallsTest, LookupsDoNotGrowWithTheDepthOfTheDirectories) {
-  if (!veldc::testing::FaultToolAvailable()) GTEST_SKIP() << "strace is not installed";
+  VELDC_NEED_TOOL("strace");
   Call(1, {});
   int64_t all = 0;
   StartAndQuit(dir.str(), &all);  // the first visit opens the account

@@ -39,11 +39,18 @@ TEST(ListLineTest, EveryLineFitsAndKeepsItsNumberAndFlags) {
        {4, "06-01-1995", "12:34:56", "A", "B", "C", "L"},
        "    4 06-01-19 12:34 A               B               C                    L"},
   };
+  // Appended one after another to one buffer, as the list is built, each line is the
+  // same, and trimming one line's blanks never reaches into the line before.
+  std::string list = "before   ";
+  std::string expected = list;
   for (const Case& c : cases) {
     const std::string line = ListLine(c.fields);
     EXPECT_EQ(line, c.line) << c.what;
     EXPECT_LE(line.size(), kListLineWidth) << c.what;
+    AppendListLine(c.fields, &list);
+    expected += c.line;
   }
+  EXPECT_EQ(list, expected);
   EXPECT_EQ(ListHeading(),
             "  Msg Date     Time  From            To              Subject              Flags");
 }

@@ -12,6 +12,7 @@
 #include "lister/lister_run.h"
 #include "poster/front/area_factory.h"
 #include "test_support.h"
+#include "test_tools.h"
 
 namespace veldc::lister {
 namespace {
@@ -87,24 +88,34 @@ const Message kMessages[] = {
     {"All", "Refund_Requested", {"  Amount: $15.00"}},
 };
 
-bool FakeClockAvailable() {
-  static const bool available = testing::Exists("/usr/bin/faketime");
-  return available;
-}
+// The lister run in this process on one kind of base.
+class ListerRunTest : public ::testing::TestWithParam<BaseKind> {
+ protected:
+  int Run(const std::vector<std::string>& args) {
+    out_.str("");
+    err_.str("");
+    return RunLister(args, out_, err_);
+  }
 
-class ListerTest : public ::testing::TestWithParam<BaseKind> {
+  std::ostringstream out_, err_;
+};
+
+// A base of that kind holding kMessages, posted by vdcimprt at a fixed moment.
+class ListerTest : public ListerRunTest {
  protected:
   void SetUp() override {
-    if (!FakeClockAvailable()) GTEST_SKIP() << "faketime is not installed (scripts/ensure-deps.sh)";
+    VELDC_NEED_TOOL("faketime");
     areaText_ = GetParam().areaText(dir.str());
     ASSERT_TRUE(GetParam().prepare(dir.str(), areaText_)) << areaText_;
     for (const Message& m : kMessages) ASSERT_NO_FATAL_FAILURE(Post(m));
   }
 
-  // One vdcimprt run, its clock at a fixed moment, posting one text file.
-  void Post(const Message& m, const std::vector<std::string>& more = {}) {
+  // One vdcimprt run, its clock at a fixed moment, posting one text file: the lines
+  // ended by `end`.
+  void Post(const Message& m, const std::vector<std::string>& more = {},
+            const std::string& end = "\r\n") {
     std::string text;
-    for (const std::string& line : m.lines) text += line + "\r\n";
+    for (const std::string& line : m.lines) text += line + end;
     testing::WriteFile(dir / "VELDCHIT.TMP", text);
     testing::ProcessOptions options;
     options.workingDirectory = dir.str();
@@ -120,12 +131,6 @@ class ListerTest : public ::testing::TestWithParam<BaseKind> {
     ASSERT_FALSE(testing::Exists(dir / "VELDCHIT.TMP")) << "not posted: " << r.output;
   }
 
-  int Run(const std::vector<std::string>& args) {
-    out_.str("");
-    err_.str("");
-    return RunLister(args, out_, err_);
-  }
-
   std::string Area() const { return "-A" + areaText_; }
   // The number of the nth message posted, from 0.
   std::string Number(int nth) const { return std::to_string(GetParam().firstNumber + nth); }
@@ -133,7 +138,6 @@ class ListerTest : public ::testing::TestWithParam<BaseKind> {
   std::string Letters() const { return GetParam().letters; }
 
   testing::TempDir dir;
-  std::ostringstream out_, err_;
   std::string areaText_;
 };
 
@@ -236,6 +240,16 @@ TEST_P(ListerTest, AllShowsEveryMessageInFull) {
   }
 }
 
+TEST_P(ListerTest, ATextFileWithLinuxLineEndsKeepsItsLines) {
+  ASSERT_NO_FATAL_FAILURE(
+      Post({"All", "Unused", {"%SSubject_line", "first line", "", "third line"}}, {}, "\n"));
+  EXPECT_EQ(Run({Area(), Number(3)}), kExitShown) << err_.str();
+  const std::string shown = out_.str();
+  EXPECT_EQ(HeaderValue(shown, "Subject: "), "Subject line") << shown;
+  EXPECT_NE(shown.find(std::string(79, '-') + "\nfirst line\n\nthird line\n"), std::string::npos)
+      << shown;
+}
+
 TEST_P(ListerTest, ANumberThatIsNotThereIsReported) {
   EXPECT_EQ(Run({Area(), Number(2), "9"}), kExitNoMessage);
   EXPECT_NE(out_.str().find("Subject: Refund Requested"), std::string::npos);
@@ -254,7 +268,7 @@ TEST_P(ListerTest, AddressesTheMessageCarriesAreShownWithTheNames) {
   }
 }
 
-TEST_P(ListerTest, AMissingBaseIsReportedAndNotCreated) {
+TEST_P(ListerRunTest, AMissingBaseIsReportedAndNotCreated) {
   testing::TempDir empty;
   const std::string text = GetParam().areaText(empty.str());
   EXPECT_EQ(Run({"-A" + text}), kExitNoBase);
@@ -280,6 +294,8 @@ TEST_P(ListerTest, TheProgramWritesUtf8WhenTheCharsetSaysSo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, ListerTest, ::testing::ValuesIn(kBaseKinds),
+                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bases, ListerRunTest, ::testing::ValuesIn(kBaseKinds),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ListerCommandLineTest, RefusesWhatItCannotShow) {

@@ -173,7 +173,9 @@ TEST(FileTest, ReplaceTakesTheExistingNameWhateverItsCase) {
   WriteFile(dir / "NEW.TMP", "new");
   File held;  // an open of the old file keeps reading the old file
   ASSERT_EQ(held.Open(dir / "USERS.DAT", {Access::kRead, Share::kDenyAll}), 0);
-  ASSERT_EQ(ReplaceFile(dir / "NEW.TMP", dir / "USERS.DAT"), 0);
+  const Replacement replaced = ReplaceFile(dir / "NEW.TMP", dir / "USERS.DAT");
+  ASSERT_EQ(replaced.error, 0);
+  EXPECT_TRUE(replaced.replaced);
   EXPECT_EQ(ReadFile(dir / "users.dat"), "new");
   EXPECT_FALSE(Exists(dir / "NEW.TMP"));
   EXPECT_FALSE(Exists(dir / "USERS.DAT"));  // no second name beside the old one
@@ -181,9 +183,11 @@ TEST(FileTest, ReplaceTakesTheExistingNameWhateverItsCase) {
   size_t got = 0;
   ASSERT_EQ(held.Read(buf, sizeof buf, &got), 0);
   EXPECT_EQ(std::string(buf, got), "old");
-  EXPECT_EQ(ReplaceFile(dir / "NONE.TMP", dir / "OTHER.DAT"), kDosFileNotFound);
+  const Replacement missing = ReplaceFile(dir / "NONE.TMP", dir / "OTHER.DAT");
+  EXPECT_EQ(missing.error, kDosFileNotFound);
+  EXPECT_FALSE(missing.replaced);
   WriteFile(dir / "A.TMP", "a");
-  ASSERT_EQ(ReplaceFile(dir / "A.TMP", dir / "FRESH.DAT"), 0);
+  ASSERT_EQ(ReplaceFile(dir / "A.TMP", dir / "FRESH.DAT").error, 0);
   EXPECT_EQ(ReadFile(dir / "FRESH.DAT"), "a");
 }
 

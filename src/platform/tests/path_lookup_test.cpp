@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include "platform/dos_error.h"
@@ -75,6 +76,24 @@ TEST(PathLookupTest, NothingIsRememberedBetweenLookups) {
   File f;
   EXPECT_NE(f.Open(dir / "LATER.TXT", {Access::kRead, Share::kDenyNone}), 0);  // a twin refused
   EXPECT_FALSE(FileExists(dir / "LATER.TXT"));
+}
+
+// A directory found once is taken in its own case when a path names it in another
+// (a setup's upper-cased copy of it); one renamed since is looked up again.
+TEST(PathLookupTest, AKnownDirectoryNamedInAnotherCaseIsTakenAsFound) {
+  TempDir dir;
+  fs::create_directories(dir / "Door");
+  WriteFile(dir / "Door/ACCESS.DAT", "x");
+  const ResolvedPath found = ResolvePath(dir / "Door/ACCESS.DAT");
+  ASSERT_TRUE(found.exists);
+  std::string upper = dir / "DOOR/ACCESS.DAT";
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(ResolvePath(upper).path, found.path);
+  EXPECT_EQ(ResolvePath(upper + "X").path, found.path + "X");
+  ASSERT_EQ(RenameFile(dir / "Door", dir / "Old"), 0);
+  fs::create_directories(dir / "door");
+  WriteFile(dir / "door/ACCESS.DAT", "y");
+  EXPECT_EQ(ResolvePath(upper).path, dir / "door/ACCESS.DAT");
 }
 
 TEST(PathLookupTest, ADirectoryIsNeverOpenedAsAFile) {

@@ -59,6 +59,54 @@ TEST(PathTest, UnmappedDriveAndMissingPieces) {
   EXPECT_EQ(r.error, 3);
 }
 
+TEST(PathTest, ADrivePathNeverLeavesItsDrive) {
+  TempDir dir;
+  const std::string root = dir / "drive";
+  fs::create_directories(root + "/ra/msg");
+  fs::create_directories(dir / "other/sub");
+  fs::create_directory_symlink(dir / "other/sub", root + "/link");
+  DriveMapping c("C", root);
+  struct Case {
+    const char* dosPath;
+    std::string path;  // empty: refused with error 3
+  } cases[] = {
+      {"C:\\RA\\..\\RA\\MSG\\", root + "/ra/msg/"},
+      {"C:\\.\\RA\\.\\", root + "/ra/"},
+      {"C:\\RA\\..", root + "/"},
+      {"C:\\", root + "/"},
+      // Taken by name, as DOS does: not through the link to where it points.
+      {"C:\\LINK\\..\\NEW.TXT", root + "/NEW.TXT"},
+      {"C:\\..\\x\\", ""},
+      {"C:\\..", ""},
+      {"C:..\\x", ""},
+      {"C:\\RA\\..\\..\\other\\sub\\", ""},
+      {"c:/ra/msg/../../../drive/ra/", ""},
+  };
+  for (const Case& k : cases) {
+    const ResolvedPath resolved = ResolvePath(k.dosPath);
+    const ResolvedPath written = PathAsWritten(k.dosPath);
+    if (k.path.empty()) {
+      EXPECT_EQ(resolved.error, 3) << k.dosPath << " -> " << resolved.path;
+      EXPECT_NE(resolved.message.find("leads above the root of drive C:"), std::string::npos)
+          << resolved.message;
+      EXPECT_EQ(written.error, 3) << k.dosPath << " -> " << written.path;
+    } else {
+      EXPECT_EQ(resolved.error, 0) << k.dosPath << ": " << resolved.message;
+      EXPECT_EQ(resolved.path, k.path) << k.dosPath;
+      EXPECT_EQ(written.error, 0) << k.dosPath;
+    }
+  }
+  // Nothing is made where such a path points.
+  File f;
+  EXPECT_EQ(f.Open("C:\\..\\ESCAPE.TXT", {Access::kWrite, Share::kDenyNone, Create::kIfMissing}),
+            3);
+  EXPECT_EQ(MakeDirectory("C:\\..\\ESCAPED"), 3);
+  EXPECT_FALSE(fs::exists(dir / "ESCAPE.TXT"));
+  EXPECT_FALSE(fs::exists(dir / "ESCAPED"));
+  // A host path is the host's own: its ".." stays for the host to take.
+  EXPECT_EQ(ResolvePath(dir.str() + "/other/../drive/ra/").path, dir.str() + "/other/../drive/ra/");
+}
+
 TEST(PathTest, ExactNameWinsAndCaseTwinsAreRefused) {
   TempDir dir;
   WriteFile(dir / "X.JHR", "upper");

@@ -175,14 +175,17 @@ bool HudsonArea::WriteCounters() {
   return SeekRecord(info_, 0) && WriteWithRetry(info_, record, 1);
 }
 
+std::array<std::pair<DosFile*, size_t>, 5> HudsonArea::FilesWithRecordSizes() {
+  return {{{&index_, kIndexSize},
+           {&toIndex_, kToIndexSize},
+           {&text_, kBlockSize},
+           {&header_, kHeaderSize},
+           {&info_, kInfoSize}}};
+}
+
 uint16_t HudsonArea::OpenFiles(bool retry) {
   uint16_t result = 0;
-  const std::pair<DosFile*, size_t> files[] = {{&index_, kIndexSize},
-                                               {&toIndex_, kToIndexSize},
-                                               {&text_, kBlockSize},
-                                               {&header_, kHeaderSize},
-                                               {&info_, kInfoSize}};
-  for (const auto& [file, size] : files) {
+  for (const auto& [file, size] : FilesWithRecordSizes()) {
     file->SetOpenMode(0x42);
     if (retry) {
       if (!ResetWithRetry(*file, size)) result = LastError();
@@ -225,12 +228,7 @@ uint16_t HudsonArea::OpenPrepared() {
 uint16_t HudsonArea::OpenReadOnly() {
   // Every file for reading with nothing denied to others, at one attempt each: a base
   // the user may only read opens at once, and nothing is created, repaired or locked.
-  const std::pair<DosFile*, size_t> files[] = {{&index_, kIndexSize},
-                                               {&toIndex_, kToIndexSize},
-                                               {&text_, kBlockSize},
-                                               {&header_, kHeaderSize},
-                                               {&info_, kInfoSize}};
-  for (const auto& [file, size] : files) {
+  for (const auto& [file, size] : FilesWithRecordSizes()) {
     file->SetOpenMode(0x40);
     if (!TryReset(*file, size)) {
       uint16_t rc = LastError();

@@ -196,6 +196,8 @@ class HudsonArea : public MessageArea {
   bool IsBlankBase();
   // Opens the five files: each one with retries (every open attempted, the last
   // failure's code), or without waiting and stopping at the first failure.
+  // The five files with their record sizes, in the order they are opened.
+  std::array<std::pair<DosFile*, size_t>, 5> FilesWithRecordSizes();
   uint16_t OpenFiles(bool retry);
   void CloseFiles();
   // The base looked at by name first: a missing one created, a blank one made, one that

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file.h"
 #include "poster/bases/jam_format.h"
@@ -22,6 +23,11 @@ namespace veldc::poster {
 inline constexpr uint16_t kJamFull = 99;        // an offset would pass the files' 4 GB limit
 inline constexpr uint16_t kJamNotJam = 5000;    // the header file holds no JAM base
 inline constexpr uint16_t kJamNoHeader = 5001;  // no stored header at the current message
+// Damage inside what the base had committed: the post is refused, nothing is changed.
+inline constexpr uint16_t kJamTextCut = 5002;        // the .JDT file ends inside a message's text
+inline constexpr uint16_t kJamHeaderDamaged = 5003;  // a stored header is not whole
+inline constexpr uint16_t kJamIndexDamaged = 5004;   // an index record names no header
+inline constexpr uint16_t kJamStrayHeader = 5005;    // a header numbered past the index's end
 
 // The text of one of the codes above; nullptr for any other code.
 const char* JamCodeText(uint16_t code);
@@ -44,7 +50,10 @@ class JamArea : public MessageArea {
 
   void SetLocation(std::string_view location) override;
   // 0; 2 when the .JHR file is missing (nothing is created), 5000 when it is no JAM
-  // base, else the DOS code of the first file that failed.
+  // base, else the DOS code of the first file that failed. A base that has no text
+  // file yet (as mail editors make an empty one) gets it, under the lock. Read-only,
+  // every file is opened for reading at one attempt and a damaged base opens as far
+  // as it can be read, with DamageFound saying what is wrong.
   uint16_t Open() override;
   uint16_t Close() override;
   // A new empty base; 80 when the .JHR file already holds something (it is left alone).
@@ -52,9 +61,10 @@ class JamArea : public MessageArea {
   // True when the .JHR file is there.
   bool Exists() override;
   // Takes the lock on byte 0 of the .JHR file (nested calls count) and reloads the
-  // header information block.
+  // header information block; false when read-only.
   bool Lock() override;
-  // The last Unlock writes the block back and releases the lock.
+  // The last Unlock writes the block back when it changed and releases the lock; false
+  // when either failed.
   bool Unlock() override;
   void SetDestAddress(const FidoAddress& address) override;
   void SetOrigAddress(const FidoAddress& address) override;
@@ -83,8 +93,11 @@ class JamArea : public MessageArea {
   void WriteLine(std::string_view text) override;
   // A control line becomes a subfield (INTL, TOPT and FMPT lines are dropped).
   void WriteKludge(std::string_view line) override;
-  // 0; 5 when the lock could not be taken; else the code of the first failing step,
-  // after which the base is as it was before the Save.
+  // 0; 5 when the lock could not be taken (or the base is open read-only); 5002 to
+  // 5005 when the base is damaged where the new message would go (nothing changed);
+  // else the code of the first failing step, after which the base is as it was before
+  // the Save. A release of the lock that fails after the message is in does not undo
+  // it: UnlockError says so.
   uint16_t Save() override;
   uint8_t ReadChar() override;
   bool AtTextEnd() override;
@@ -148,6 +161,11 @@ class JamArea : public MessageArea {
   uint16_t ReadError() const { return readError_; }
   // The last failure while collecting the text (the spill file); 0 when none.
   uint16_t LastIoError() const { return ioError_; }
+  // The code of the last release of the lock that failed after a Save had put its
+  // message in; 0 when none. Closing the base drops the lock all the same.
+  uint16_t UnlockError() const { return unlockError_; }
+  // How many index records and counters the checks before a Save rebuilt.
+  int Repairs() const { return repairs_; }
   const std::string& Location() const { return location_; }
   // The header information block as last read.
   uint32_t BaseNumber() const;
@@ -171,8 +189,14 @@ class JamArea : public MessageArea {
 
   std::string PathOf(const char* ext) const { return location_ + ext; }
   uint16_t TakeLock();
-  bool ReleaseLock();
+  uint16_t ReleaseLock();
   bool WriteInfo();
+  uint16_t OpenReadOnly();
+  uint16_t CreateMissingText();
+  uint16_t CheckBase();
+  // Where the header file ended before the save a journal describes; false for none.
+  bool JournalStart(uint32_t* headerSize);
+  uint16_t Damaged(uint16_t code, const std::string& what);
   uint32_t InfoField(size_t offset) const;
   void SetInfoField(size_t offset, uint32_t value);
   uint32_t HdrField(size_t offset) const;
@@ -208,7 +232,10 @@ class JamArea : public MessageArea {
   std::string location_;
   DosFile jhr_, jdt_, jdx_;
   bool opened_ = false;
+  bool infoDirty_ = false;  // the memory copy of the block differs from the file's
   uint32_t lockDepth_ = 0;
+  uint16_t unlockError_ = 0;
+  int repairs_ = 0;
   uint16_t ioError_ = 0;
   uint16_t readError_ = 0;
   MailType mailType_ = MailType::kLocal;
@@ -239,6 +266,9 @@ class JamArea : public MessageArea {
   uint32_t blockStart_ = 0;
   uint32_t blockBytes_ = 0;
   uint32_t storedLength_ = 0;  // text bytes the .JDT file really holds for the message
+  // Read-only: index records of whole headers past the index's end, as a writer would
+  // rebuild them, so that a reader reaches those messages too.
+  std::vector<uint8_t> unindexed_;
 };
 
 }  // namespace veldc::poster

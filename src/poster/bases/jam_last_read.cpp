@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/dos_error.h"
 #include "poster/bases/jam_area.h"
 #include "poster/file_ops.h"
 #include "shared/record_bytes.h"
@@ -42,7 +43,8 @@ int32_t JamArea::GetLastRead(int32_t user) {
   DosFile file;
   AssignFile(file, PathOf(kLastReadExt));
   file.SetOpenMode(0x40);
-  if (!FileExists(file.Name()) || !ResetWithRetry(file, kLastReadSize)) return 0;
+  if (!FileExists(file.Name())) return 0;
+  if (!(readOnly_ ? TryReset(file, kLastReadSize) : ResetWithRetry(file, kLastReadSize))) return 0;
   uint8_t record[kLastReadSize];
   uint32_t at = 0, records = 0;
   const bool found = FindUser(file, user, record, &at, &records) == Search::kFound;
@@ -51,6 +53,10 @@ int32_t JamArea::GetLastRead(int32_t user) {
 }
 
 void JamArea::SetLastRead(int32_t user, int32_t number) {
+  if (readOnly_) {
+    readError_ = platform::kDosAccessDenied;
+    return;
+  }
   // Under the base lock, so that two nodes cannot both append a record for one user.
   readError_ = TakeLock();
   if (readError_ != 0) return;
@@ -77,7 +83,9 @@ void JamArea::SetLastRead(int32_t user, int32_t number) {
     }
     if (!CloseFile(file) && readError_ == 0) readError_ = LastError();
   }
-  ReleaseLock();
+  // Setting the same number again does no harm: a release that failed is reported.
+  const uint16_t released = ReleaseLock();
+  if (readError_ == 0) readError_ = released;
 }
 
 }  // namespace veldc::poster

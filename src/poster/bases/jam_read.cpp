@@ -128,7 +128,14 @@ bool JamArea::IndexRecord(int32_t number, bool backward, uint32_t* crc, uint32_t
     uint32_t records = 0;
     if (!RecordCount(jdx_, &records)) return false;
     const int64_t record = number - base;
-    if (record >= records) return false;
+    if (record >= records) {
+      // Past the file's records: one a read-only open found a whole header for.
+      const size_t extra = static_cast<size_t>(record - records) * kIndexSize;
+      if (extra + kIndexSize > unindexed_.size()) return false;
+      *crc = shared::GetU32(unindexed_.data() + extra + kIndexCrc);
+      *offset = shared::GetU32(unindexed_.data() + extra + kIndexOffset);
+      return true;
+    }
     int64_t start = record;
     if (backward) start = record + 1 >= int64_t{kIndexCache} ? record + 1 - kIndexCache : 0;
     size_t got = 0;
@@ -408,7 +415,9 @@ void JamArea::RewriteHeader() {
   if (readError_ != 0) return;
   if (!SeekRecord(jhr_, headerOffset_) || !WriteWithRetry(jhr_, header_.get(), kFixedSize))
     readError_ = LastError();
-  ReleaseLock();
+  // Rewriting the same header again does no harm: a release that failed is reported.
+  const uint16_t released = ReleaseLock();
+  if (readError_ == 0) readError_ = released;
 }
 
 uint16_t JamArea::WriteIndexCrc(int32_t number, uint32_t crc) {
@@ -448,7 +457,9 @@ void JamArea::Delete() {
     }
   }
   if (readError_ == 0) SetAttr(kAttrDeleted, true);
-  if (!ReleaseLock() && readError_ == 0) readError_ = LastError();
+  // The release writes the lowered counter: a failure there is the deletion's.
+  const uint16_t released = ReleaseLock();
+  if (readError_ == 0) readError_ = released;
 }
 
 }  // namespace veldc::poster

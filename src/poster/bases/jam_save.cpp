@@ -129,7 +129,10 @@ uint16_t JamArea::RollBack(const Journal& journal) {
       continue;
     }
     int64_t bytes = 0;
-    file->Handle().Size(&bytes);
+    if (!SizeInBytes(*file, &bytes)) {
+      if (rc == 0) rc = LastError();
+      continue;
+    }
     // A torn record past the last whole one is cut off too.
     if ((now > records || bytes > int64_t{records} * static_cast<int64_t>(file->RecordSize())) &&
         !TruncateRecords(*file, records) && rc == 0)
@@ -177,12 +180,24 @@ uint16_t JamArea::Recover() {
       }
     }
   }
-  if (!EraseFile(path)) return platform::kDosAccessDenied;
+  // A journal that stays is no reason to refuse: the next save writes its own over
+  // it, and each state one can describe is recognised above.
+  EraseFile(path);
   return 0;
+}
+
+bool JamArea::JournalStart(uint32_t* headerSize) {
+  uint8_t bytes[Journal::kSize];
+  Journal journal;
+  if (ReadBlockAt(PathOf(kJournalExt), bytes, sizeof bytes, 0) != 0 || !journal.Decode(bytes))
+    return false;
+  *headerSize = journal.headerSize;
+  return true;
 }
 
 uint16_t JamArea::SaveLocked() {
   uint16_t rc = Recover();
+  if (rc == 0) rc = CheckBase();
   if (rc != 0) return rc;
   const int64_t textSize = SizeOf(jdt_, &rc);
   const int64_t headerSize = SizeOf(jhr_, &rc);
@@ -234,6 +249,8 @@ uint16_t JamArea::SaveLocked() {
     if (RollBack(journal) == 0) EraseFile(PathOf(kJournalExt));
     return rc;
   }
+  // The message is in. A journal that could not be erased describes a complete save,
+  // which the next writer recognises and writes over.
   EraseFile(PathOf(kJournalExt));
   headerOffset_ = journal.headerSize;
   current_ = static_cast<int32_t>(journal.number);
@@ -242,6 +259,7 @@ uint16_t JamArea::SaveLocked() {
 
 uint16_t JamArea::Save() {
   if (!opened_) return kFileNotOpen;
+  if (readOnly_) return platform::kDosAccessDenied;
   if (textLost_) return ioError_;
   if (lastLineWrapped_) {
     WriteChar(13);
@@ -254,7 +272,11 @@ uint16_t JamArea::Save() {
   // is whole again; the wait for the lock before it can still be broken off.
   platform::EndSignalsDeferred held;
   rc = SaveLocked();
-  ReleaseLock();
+  // The counters went out with the message; the release only gives up the lock. Once
+  // the message is in, a failed release must not make the caller post it again: the
+  // lock goes with the file when the base is closed.
+  const uint16_t released = ReleaseLock();
+  if (rc == 0) unlockError_ = released;
   return rc;
 }
 

@@ -9,9 +9,10 @@ bool ReadJamBase(std::string_view location, JamSnapshot* snapshot) {
   auto area = JamArea::Make();
   if (!area) return false;
   area->SetLocation(location);
+  // A reader: it takes no lock and changes nothing, whatever it finds.
+  area->SetReadOnly(true);
   if (area->Open() != 0) return false;
-  // Taken and given back at once: the counters as the last writer left them.
-  bool ok = area->Lock() && area->Unlock();
+  bool ok = true;
   snapshot->baseNumber = area->BaseNumber();
   snapshot->active = static_cast<uint32_t>(area->CountMessages());
   snapshot->modCounter = area->ModificationCounter();

@@ -73,17 +73,19 @@ bool SquishArea::Exists() {
   return FileExists(PathOf(kDataExt));
 }
 
+// Read-only: for reading, no sharing denied, one attempt.
 uint16_t SquishArea::OpenDataFile() {
   AssignFile(data_, PathOf(kDataExt));
-  data_.SetOpenMode(0x42);
-  dataOpen_ = ResetWithRetry(data_, 1);
+  data_.SetOpenMode(readOnly_ ? 0x40 : 0x42);
+  dataOpen_ = readOnly_ ? TryReset(data_, 1) : ResetWithRetry(data_, 1);
   return dataOpen_ ? 0 : LastError();
 }
 
 uint16_t SquishArea::OpenIndexFile() {
   AssignFile(indexFile_, PathOf(kIndexExt));
-  indexFile_.SetOpenMode(0x42);
-  indexOpen_ = ResetWithRetry(indexFile_, kIndexEntrySize);
+  indexFile_.SetOpenMode(readOnly_ ? 0x40 : 0x42);
+  indexOpen_ = readOnly_ ? TryReset(indexFile_, kIndexEntrySize)
+                         : ResetWithRetry(indexFile_, kIndexEntrySize);
   return indexOpen_ ? 0 : LastError();
 }
 
@@ -102,9 +104,17 @@ uint16_t SquishArea::CloseIndexFile() {
 
 uint16_t SquishArea::Open() {
   if (dataOpen_ && indexOpen_) return 0;
+  damage_.clear();
+  indexFromChain_ = false;
   if (OpenIndexFile() != 0) return Fail(kSquishNoIndexFile);
   uint16_t rc = OpenDataFile();
   if (rc == 0) rc = ReadBaseHeader();
+  if (rc == kSquishBadHeader && readOnly_) {
+    // The frames may still be read through the index, with the usual sizes.
+    NoteDamage("the base header of " + data_.Name() + " has a length this program does not know");
+    header_ = BaseHeader{};
+    rc = 0;
+  }
   if (rc == 0) rc = RefreshDataSize();
   if (rc != 0) {
     CloseDataFile();
@@ -112,6 +122,17 @@ uint16_t SquishArea::Open() {
     return Fail(rc);
   }
   LoadIndex();  // a failure shows when a message is saved
+  if (readOnly_ && index_) {
+    // What a writer would repair is only reported; the index is read as it is.
+    // Without the lock a save in progress looks the same as damage: the note says so.
+    std::string why;
+    if (NeedsRepair(&why)) {
+      NoteDamage(why + " (or a poster is saving into it right now)");
+      const BaseHeader header = header_;
+      RepairBase();  // read-only, it only looks for damage it would refuse
+      header_ = header;
+    }
+  }
   return 0;
 }
 
@@ -124,6 +145,7 @@ uint16_t SquishArea::Close() {
 
 uint16_t SquishArea::Create(uint16_t maxMessages, uint16_t keepDays) {
   if (dataOpen_) return kSquishCreateOpen;
+  if (readOnly_) return platform::kDosAccessDenied;
   // Writing an empty header over a base would orphan every message in it.
   if (FileExists(PathOf(kDataExt))) return platform::kDosFileExists;
   BaseHeader h;
@@ -186,14 +208,6 @@ uint16_t SquishArea::WriteBaseHeader() {
   return WriteAt(0, bytes, header_.EffectiveLength());
 }
 
-uint32_t SquishArea::FirstFrameOffset() {
-  return header_.firstFrame;
-}
-
-uint32_t SquishArea::HighWaterMark() {
-  return header_.highWater;
-}
-
 uint16_t SquishArea::ReadFrameHeader(uint32_t offset, FrameHeader& frame) {
   uint8_t bytes[kFrameHeaderBytes];
   uint16_t rc = ReadAt(offset, bytes, sizeof bytes);
@@ -206,18 +220,6 @@ uint16_t SquishArea::WriteFrameHeader(uint32_t offset, const FrameHeader& frame)
   uint8_t bytes[kFrameHeaderBytes];
   frame.Encode(bytes);
   return WriteAt(offset, bytes, sizeof bytes);
-}
-
-uint16_t SquishArea::ReadOwnFrameHeader(uint32_t offset) {
-  return ReadFrameHeader(offset, frame_);
-}
-
-uint16_t SquishArea::WriteOwnFrameHeader(uint32_t offset) {
-  return WriteFrameHeader(offset, frame_);
-}
-
-uint32_t SquishArea::NextFrameLink() {
-  return frame_.next;
 }
 
 bool SquishArea::ValidFrame(uint32_t offset, const FrameHeader& f, uint16_t type) const {
@@ -279,9 +281,8 @@ uint16_t SquishArea::LoadIndex() {
   int64_t bytes = 0;
   indexRagged_ = indexFile_.Handle().Size(&bytes) == 0 &&
                  bytes != int64_t{records} * static_cast<int64_t>(kIndexEntrySize);
-  // Room for 100 more; a base larger than the driver's limit is held whole all the
-  // same, so that writing the index back can never drop an entry.
-  uint32_t capacity = std::max(records, std::min(records + kIndexGrowth, kMaxIndexEntries));
+  // Room for 100 more; the index grows with the base, as memory allows.
+  const uint32_t capacity = records + kIndexGrowth;
   std::unique_ptr<IndexEntry[]> entries(new (std::nothrow)
                                             IndexEntry[capacity == 0 ? 1 : capacity]);
   std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[records * kIndexEntrySize + 1]);
@@ -300,7 +301,8 @@ uint16_t SquishArea::LoadIndex() {
 
 uint16_t SquishArea::GrowIndex(uint32_t needed) {
   if (needed <= capacity_) return 0;
-  uint32_t capacity = std::max(needed, std::min(capacity_ + kIndexGrowth, kMaxIndexEntries));
+  // By half again, so that a base posted into under one lock grows in few steps.
+  const uint32_t capacity = std::max(needed, capacity_ + std::max(kIndexGrowth, capacity_ / 2));
   std::unique_ptr<IndexEntry[]> entries(new (std::nothrow) IndexEntry[capacity]);
   if (!entries) return Fail(kSquishNoIndexMemory);
   std::copy(index_.get(), index_.get() + count_, entries.get());
@@ -328,17 +330,6 @@ uint16_t SquishArea::WriteIndexFrom(uint32_t place) {
   return 0;
 }
 
-uint16_t SquishArea::WriteIndex() {
-  if (!index_) return Fail(kSquishNoIndexMemory);
-  return WriteIndexFrom(0);
-}
-
-uint32_t SquishArea::HighestIndexUid() {
-  uint32_t high = 0;
-  for (uint32_t i = 0; i < count_; ++i) high = std::max(high, index_[i].uid);
-  return high;
-}
-
 bool SquishArea::PlaceOfUid(uint32_t uid, uint32_t* place) const {
   for (uint32_t i = 0; i < count_; ++i) {
     if (index_[i].uid == uid) {
@@ -353,14 +344,15 @@ bool SquishArea::PlaceOfUid(uint32_t uid, uint32_t* place) const {
 
 bool SquishArea::Lock() {
   if (locked_) return true;
-  if (!dataOpen_ || !indexOpen_) return false;
+  if (!dataOpen_ || !indexOpen_ || readOnly_) return false;
   const bool locked = LockWithRetry(data_, kLockOffset, kLockLength) == 0;
   // Other writers may have changed everything since we last looked.
   lockError_ = ReadBaseHeader();
   if (lockError_ == 0) lockError_ = RefreshDataSize();
   if (lockError_ == 0) lockError_ = LoadIndex();
   cacheValid_ = false;
-  if (locked && lockError_ == 0 && NeedsRepair()) {
+  std::string why;
+  if (locked && lockError_ == 0 && NeedsRepair(&why)) {
     lockError_ = RepairBase();
   }
   locked_ = locked;
@@ -370,9 +362,10 @@ bool SquishArea::Lock() {
 
 bool SquishArea::Unlock() {
   if (!locked_) return true;
-  UnlockRegion(data_, kLockOffset, kLockLength);
+  const int rc = UnlockRegion(data_, kLockOffset, kLockLength);
   locked_ = false;
-  return true;
+  if (rc != 0) unlockError_ = static_cast<uint16_t>(rc);
+  return rc == 0;
 }
 
 }  // namespace veldc::poster

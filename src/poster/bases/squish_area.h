@@ -54,6 +54,10 @@ class SquishArea : public MessageArea {
   ~SquishArea() override;
 
   void SetLocation(std::string_view location) override;
+  // 0; 100 when the index file does not open, 1001 for a base header length not
+  // understood, else the code of the data file's first failing step. Read-only, both
+  // files are opened for reading at one attempt, and a base that does not hold
+  // together opens as far as it can be read, with DamageFound saying what is wrong.
   uint16_t Open() override;
   uint16_t Close() override;
   // 176 while open; 80 when the data file exists already (an existing base is never
@@ -61,9 +65,10 @@ class SquishArea : public MessageArea {
   uint16_t Create(uint16_t maxMessages, uint16_t keepDays) override;
   bool Exists() override;
   // Takes the lock, rereads the base header and the index, and repairs what a writer
-  // that died left behind; false when the lock could not be had.
+  // that died left behind; false when the lock could not be had, or read-only.
   bool Lock() override;
-  // Everything was written as it changed: releases the lock; always true.
+  // Everything was written as it changed: releases the lock; false when the release
+  // failed (the lock is taken as given up all the same: closing the file drops it).
   bool Unlock() override;
   void SetDestAddress(const FidoAddress& address) override;
   void SetOrigAddress(const FidoAddress& address) override;
@@ -140,44 +145,10 @@ class SquishArea : public MessageArea {
   int32_t GetTextPosition() override;
   void SetTextPosition(int32_t position) override;
 
-  // Added operations, in slot order. Codes: 0 or the failure's code.
-  virtual uint16_t OpenDataFile();
-  virtual uint16_t OpenIndexFile();
-  virtual uint16_t CloseDataFile();
-  virtual uint16_t CloseIndexFile();
-  // Reads the base header: 1001 for a length it does not know.
-  virtual uint16_t ReadBaseHeader();
-  virtual uint16_t WriteBaseHeader();
-  virtual uint32_t FirstFrameOffset();
-  virtual uint32_t HighWaterMark();
-  // The frame header at the offset into the own frame header image.
-  virtual uint16_t ReadOwnFrameHeader(uint32_t offset);
-  virtual uint16_t ReadFrameHeader(uint32_t offset, squish::FrameHeader& frame);
-  virtual uint16_t WriteOwnFrameHeader(uint32_t offset);
-  virtual uint16_t WriteFrameHeader(uint32_t offset, const squish::FrameHeader& frame);
-  // Links the frame's neighbours (its prev and next links) to each other.
-  virtual uint16_t UnlinkFrame(const squish::FrameHeader& frame);
-  // Sets the frame's next link and the following frame's prev link.
-  virtual uint16_t LinkFrames(uint32_t offset, uint32_t next);
-  // Takes the smallest free frame strictly longer than needed out of the free chain;
-  // false when there is none (or a write failed: LastErrorCode says which).
-  virtual bool FindFreeFrame(uint32_t needed, uint32_t* offset, uint32_t* frameLength);
-  virtual uint32_t NextFrameLink();
-  virtual uint16_t ReadMessageHeader(uint32_t offset);
-  virtual uint16_t WriteMessageHeader(uint32_t offset);
-  // The composed text, with its NUL, after the frame's message header.
-  virtual uint16_t WriteMessageText(uint32_t offset);
-  virtual uint32_t HashOf(std::string_view name);
-  virtual uint16_t ReadMessageText(uint32_t offset);
-  virtual void RewindText();
-  virtual uint16_t LoadIndex();
-  // Writes every entry and cuts the file to them.
-  virtual uint16_t WriteIndex();
-  virtual uint32_t CurrentFrameOffset();
-  virtual uint32_t CurrentHash();
-  virtual void SetAttribute(uint32_t bits, bool on);
-  virtual uint16_t BuildFreeCache();
-  virtual uint32_t HighestIndexUid();
+  // Back to the start of the current message's text (after its control part).
+  void RewindText();
+  // The frame of the current index entry; 0 when there is none.
+  uint32_t CurrentFrameOffset();
 
   // For tools and tests.
   const std::string& Location() const { return location_; }
@@ -190,6 +161,9 @@ class SquishArea : public MessageArea {
   std::string TextOf();
   // How many repairs this object made since it was built.
   int Repairs() const { return repairs_; }
+  // The code of the last release of the lock that failed after a Save had put its
+  // message in; 0 when none. Closing the base drops the lock all the same.
+  uint16_t UnlockError() const { return unlockError_; }
 
  private:
   struct CachedFrame {
@@ -205,6 +179,26 @@ class SquishArea : public MessageArea {
   SquishArea(std::unique_ptr<uint8_t[]> work, std::unique_ptr<CachedFrame[]> cache);
 
   std::string PathOf(const char* ext) const;
+  uint16_t OpenDataFile();
+  uint16_t OpenIndexFile();
+  uint16_t CloseDataFile();
+  uint16_t CloseIndexFile();
+  // Reads the base header: 1001 for a length it does not know.
+  uint16_t ReadBaseHeader();
+  uint16_t WriteBaseHeader();
+  uint16_t ReadFrameHeader(uint32_t offset, squish::FrameHeader& frame);
+  uint16_t WriteFrameHeader(uint32_t offset, const squish::FrameHeader& frame);
+  // Links the frame's neighbours (its prev and next links) to each other.
+  uint16_t UnlinkFrame(const squish::FrameHeader& frame);
+  // Sets the frame's next link and the following frame's prev link.
+  uint16_t LinkFrames(uint32_t offset, uint32_t next);
+  uint16_t ReadMessageHeader(uint32_t offset);
+  uint16_t WriteMessageHeader(uint32_t offset);
+  uint16_t ReadMessageText(uint32_t offset);
+  uint16_t LoadIndex();
+  void SetAttribute(uint32_t bits, bool on);
+  uint16_t BuildFreeCache();
+  uint16_t Damaged(const std::string& what);
   uint32_t FrameHeaderSize() const { return header_.EffectiveFrameHeaderSize(); }
   uint16_t ReadAt(uint32_t offset, void* buffer, size_t count);
   uint16_t WriteAt(uint32_t offset, const void* buffer, size_t count);
@@ -214,9 +208,10 @@ class SquishArea : public MessageArea {
   uint16_t RefreshDataSize();
   uint16_t GrowIndex(uint32_t needed);
   uint16_t WriteIndexFrom(uint32_t place);
-  bool NeedsRepair();
+  bool NeedsRepair(std::string* why);
   uint16_t RepairBase();
   uint16_t RepairFreeChain(const std::vector<uint32_t>& live);
+  uint16_t IndexChain(const std::vector<uint32_t>& chain);
   uint16_t TakeFreeFrame(uint32_t needed, uint32_t* offset, uint32_t* frameLength, bool* reused);
   uint16_t UnlinkFree(uint32_t offset);
   void DropFromCache(uint32_t offset);
@@ -256,6 +251,7 @@ class SquishArea : public MessageArea {
   bool dataOpen_ = false, indexOpen_ = false;
   bool locked_ = false;
   uint16_t lockError_ = 0;  // a repair under the lock that failed
+  uint16_t unlockError_ = 0;
   uint16_t lastError_ = 0;
   int repairs_ = 0;
 
@@ -263,11 +259,12 @@ class SquishArea : public MessageArea {
   uint32_t dataSize_ = 0;  // of the data file, as last seen
   std::unique_ptr<squish::IndexEntry[]> index_;
   uint32_t capacity_ = 0;
-  uint32_t count_ = 0;         // entries in memory
-  uint32_t fileEntries_ = 0;   // whole entries in the file when last read or written
-  bool indexRagged_ = false;   // the file ended in part of an entry
-  squish::FrameHeader frame_;  // the own frame header
-  std::string date_, time_;    // as SetDate and SetTime gave them
+  uint32_t count_ = 0;           // entries in memory
+  uint32_t fileEntries_ = 0;     // whole entries in the file when last read or written
+  bool indexRagged_ = false;     // the file ended in part of an entry
+  bool indexFromChain_ = false;  // read-only: the index was made from the chain
+  squish::FrameHeader frame_;    // the own frame header
+  std::string date_, time_;      // as SetDate and SetTime gave them
 
   // Reading side.
   uint32_t current_ = UINT32_MAX;  // place in the index; UINT32_MAX: none

@@ -11,11 +11,12 @@ const char* SquishCodeText(uint16_t code) {
     case kSquishNoNumber:
       return "the base has given out every message number it can; nothing was changed";
     case kSquishIndexFull:
-      return "the index holds as many messages as it can (5200); nothing was changed";
+      return "the index file (.sqi) cannot count another message; nothing was changed";
     case kSquishDataFull:
       return "the data file (.sqd) has no room for another frame";
     case kSquishDamaged:
-      return "a frame of the data file is damaged";
+      return "the message chain of the data file (.sqd) is damaged: run your message base's repair "
+             "tool; nothing was changed";
     case kSquishCreateOpen:
       return "the base is open";
     case kSquishNoIndexMemory:

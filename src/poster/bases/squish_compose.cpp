@@ -138,10 +138,6 @@ void SquishArea::WriteLine(std::string_view text) {
   WriteChar(13);
 }
 
-uint32_t SquishArea::HashOf(std::string_view name) {
-  return SquishHash(name);
-}
-
 void SquishArea::FillDates() {
   const DateTime t = ParseDateAndTime(date_, time_);
   const std::string textDate = FormatDateTime(t, "DD NNN YY  ") + Part(time_, 0, 5) + ":00";
@@ -154,14 +150,6 @@ uint16_t SquishArea::WriteMessageHeader(uint32_t offset) {
   return WriteAt(offset + FrameHeaderSize(), xmsg_, kMessageHeaderSize);
 }
 
-uint16_t SquishArea::WriteMessageText(uint32_t offset) {
-  // The NUL goes after the text when there is room for it in the 34000 bytes.
-  const size_t stored = textLength_ < kMaxText ? textLength_ + 1 : textLength_;
-  if (textLength_ < kMaxText) text_[textLength_] = 0;
-  return WriteAt(offset + FrameHeaderSize() + static_cast<uint32_t>(kMessageHeaderSize), text_,
-                 stored);
-}
-
 uint32_t SquishArea::FinalCount(uint32_t count) const {
   const BaseHeader& h = header_;
   if (h.maxMsgs > 0 && h.maxMsgs > h.keepMsgs && count > h.maxMsgs) return h.maxMsgs;
@@ -171,9 +159,12 @@ uint32_t SquishArea::FinalCount(uint32_t count) const {
 uint16_t SquishArea::Save() {
   if (!dataOpen_ || !indexOpen_) return Fail(kFileNotOpen);
   FillDates();
+  unlockError_ = 0;
   const bool ownLock = !locked_;
   if (ownLock && !Lock()) return Fail(platform::kDosAccessDenied);
   uint16_t rc = lockError_ != 0 ? lockError_ : SaveLocked();
+  // Everything went out before the release; once the message is in, a failed release
+  // must not make the caller post it again (UnlockError tells).
   if (ownLock) Unlock();
   if (rc != 0) lastError_ = rc;
   return rc;
@@ -195,7 +186,8 @@ uint16_t SquishArea::Save() {
 uint16_t SquishArea::SaveLocked() {
   if (!index_) return kSquishNoIndexMemory;
   BaseHeader& h = header_;
-  if (FinalCount(h.numMsgs + 1) > kMaxIndexEntries) return kSquishIndexFull;
+  // The index file's entries are counted in 32 bits of bytes.
+  if (uint64_t{FinalCount(h.numMsgs + 1)} * kIndexEntrySize > UINT32_MAX) return kSquishIndexFull;
   // Message numbers go out as positive 32-bit numbers.
   if (h.nextUid == 0 || h.nextUid > uint32_t{INT32_MAX}) return kSquishNoNumber;
   uint16_t rc = GrowIndex(count_ + 1);
@@ -308,12 +300,6 @@ void SquishArea::AddToCache(uint32_t offset, uint32_t length) {
     }
   }
   if (cacheCount_ < kFreeCacheSize) cache_[cacheCount_++] = {offset, length};
-}
-
-bool SquishArea::FindFreeFrame(uint32_t needed, uint32_t* offset, uint32_t* frameLength) {
-  bool reused = false;
-  lastError_ = TakeFreeFrame(needed, offset, frameLength, &reused);
-  return reused;
 }
 
 uint16_t SquishArea::TakeFreeFrame(uint32_t needed, uint32_t* offset, uint32_t* frameLength,

@@ -25,7 +25,6 @@ inline constexpr size_t kFrameHeaderBytes = 28;          // what a frame header 
 inline constexpr size_t kMessageHeaderSize = 238;
 inline constexpr size_t kIndexEntrySize = 12;
 inline constexpr size_t kMaxText = 34000;
-inline constexpr uint32_t kMaxIndexEntries = 5200;
 inline constexpr uint32_t kIndexGrowth = 100;
 inline constexpr size_t kFreeCacheSize = 500;
 inline constexpr size_t kBaseNameSize = 80;

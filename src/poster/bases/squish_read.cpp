@@ -135,12 +135,9 @@ uint16_t SquishArea::GetBoard() {
 uint32_t SquishArea::CurrentFrameOffset() {
   return HasCurrent() ? index_[current_].offset : 0;
 }
-uint32_t SquishArea::CurrentHash() {
-  return HasCurrent() ? index_[current_].hash : 0;
-}
 
 void SquishArea::FindFrom(int32_t number) {
-  LoadIndex();
+  if (!indexFromChain_) LoadIndex();
   const uint32_t wanted = number < 1 ? 1 : static_cast<uint32_t>(number);
   current_ = 0;
   while (current_ < count_ && index_[current_].uid < wanted) ++current_;
@@ -263,7 +260,7 @@ void SquishArea::FindAddressedFirst(std::string_view name, std::string_view alia
     searchNames_[i] = UpperCase(CutTo(names[i], kNameStored - 1));
     searchHashes_[i] = SquishHash(searchNames_[i]);
   }
-  LoadIndex();
+  if (!indexFromChain_) LoadIndex();
   ScanAddressed(0);
 }
 
@@ -340,8 +337,9 @@ void SquishArea::RewriteHeader() {
     current_ = place;
     found_ = true;
   }
+  // Rewriting the same header again does no harm: a release that failed is reported.
+  if (ownLock && !Unlock() && rc == 0) rc = unlockError_;
   lastError_ = rc;
-  if (ownLock) Unlock();
 }
 
 void SquishArea::Delete() {
@@ -357,11 +355,13 @@ void SquishArea::Delete() {
   }
   uint16_t rc = lockError_;
   if (rc == 0) rc = DeleteByUid(uid);
-  lastError_ = rc;
   current_ = UINT32_MAX;
   currentUid_ = 0;
   found_ = false;
-  if (ownLock) Unlock();
+  // The deletion is committed before the release: a release that failed is reported,
+  // and deleting a message that is gone does nothing.
+  if (ownLock && !Unlock() && rc == 0) rc = unlockError_;
+  lastError_ = rc;
 }
 
 int32_t SquishArea::CountMessages() {
@@ -380,6 +380,10 @@ int32_t SquishArea::GetLastRead(int32_t user) {
 }
 
 void SquishArea::SetLastRead(int32_t user, int32_t number) {
+  if (readOnly_) {
+    lastError_ = platform::kDosAccessDenied;
+    return;
+  }
   uint32_t offset = 0;
   if (!LastReadOffset(user, &offset)) {
     lastError_ = platform::kDosAccessDenied;

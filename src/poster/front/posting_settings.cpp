@@ -3,12 +3,19 @@
 #include <ostream>
 
 #include "poster/text_utils.h"
+#include "shared/caller_text.h"
 
 namespace veldc::poster {
 namespace {
 
 char Upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// A name or subject goes into a header as it stands: a CR or ESC in it (from a caller's
+// name, say) would start a line of its own in a reader or steer a terminal.
+std::string HeaderValue(std::string_view value, size_t max) {
+  return CutTo(shared::WithoutControlCharacters(value), max);
 }
 
 // Sets what the letter names; false for a letter that names nothing.
@@ -19,13 +26,13 @@ bool ApplySetting(char letter, std::string_view value, PostingSettings& s, bool 
       s.AreaText = CutTo(value, PostingSettings::kAreaMax);
       return true;
     case 'F':
-      s.FromName = CutTo(value, PostingSettings::kNameMax);
+      s.FromName = HeaderValue(value, PostingSettings::kNameMax);
       return true;
     case 'T':
-      s.ToName = CutTo(value, PostingSettings::kNameMax);
+      s.ToName = HeaderValue(value, PostingSettings::kNameMax);
       return true;
     case 'S':
-      s.Subject = CutTo(value, PostingSettings::kSubjectMax);
+      s.Subject = HeaderValue(value, PostingSettings::kSubjectMax);
       return true;
     case 'P':
       s.PrivateFlag = true;

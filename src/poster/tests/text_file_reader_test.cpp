@@ -28,7 +28,7 @@ std::vector<std::string> Lines(const std::string& bytes) {
 
 using L = std::vector<std::string>;
 
-TEST(TextFileReaderTest, SplitsLinesAtCarriageReturns) {
+TEST(TextFileReaderTest, SplitsLinesAtEveryKindOfLineEnd) {
   const std::string s255(255, 'a');
   const std::string s300 = std::string(255, 'b') + std::string(45, 'c');
   struct Case {
@@ -39,15 +39,21 @@ TEST(TextFileReaderTest, SplitsLinesAtCarriageReturns) {
       {"one\r\ntwo\r\n", {"one", "two"}},
       {"last without return", {"last without return"}},
       {"a\r\r\nb", {"a", "", "b"}},  // the empty line counts
-      {"x\ny\rz", {"xy", "z"}},      // line feeds are skipped
+      {"x\ny\rz\r\n", {"x", "y", "z"}},
+      // A Linux editor's file: a setting line ends at its line end.
+      {"%SSubject_line\nfirst line\n\nthird\n", {"%SSubject_line", "first line", "", "third"}},
+      {"a\n\rb", {"a", "", "b"}},  // LF CR is two line ends, CR LF one
+      {"a\r\n\r\nb\r\n", {"a", "", "b"}},
       {std::string("a\x1A"
                    "b\r",
                    4),
        {"ab"}},                                              // and ^Z
       {std::string("n\0l\r", 4), {std::string("n\0l", 3)}},  // a NUL is a character
-      {"\n\nlead\r", {"lead"}},
+      {"\n\nlead\r", {"", "", "lead"}},
       {s300 + "\r", {std::string(255, 'b'), std::string(45, 'c')}},
       {s255 + "\r\n", {s255, ""}},  // its return ends an empty piece
+      {s255 + "\n", {s255, ""}},
+      {s300 + "\n", {std::string(255, 'b'), std::string(45, 'c')}},
       {s255, {s255}},
       {"\r", {""}},
   };
@@ -56,14 +62,31 @@ TEST(TextFileReaderTest, SplitsLinesAtCarriageReturns) {
 }
 
 TEST(TextFileReaderTest, LinesCrossTheReadBufferIntact) {
+  // Lines of many lengths, so that line ends fall on the buffer's edges.
+  for (const std::string end : {"\r\n", "\n", "\r"}) {
+    std::string bytes;
+    L expected;
+    for (int i = 0; i < 300; ++i) {
+      std::string line =
+          "line " + std::to_string(i) + std::string(static_cast<size_t>(i % 17), '.');
+      bytes += line + end;
+      expected.push_back(line);
+    }
+    ASSERT_GT(bytes.size(), 3 * TextFileReader::kBufferSize);
+    EXPECT_EQ(Lines(bytes), expected) << ::testing::PrintToString(end);
+  }
+}
+
+TEST(TextFileReaderTest, ACrLfSplitByTheBufferEdgeIsOneLineEnd) {
   std::string bytes;
   L expected;
-  for (int i = 0; i < 300; ++i) {
-    std::string line = "line " + std::to_string(i) + std::string(static_cast<size_t>(i % 17), '.');
-    bytes += line + "\r\n";
-    expected.push_back(line);
+  for (int i = 0; i < 5; ++i) {
+    bytes += std::string(200, 'a') + "\r\n";
+    expected.push_back(std::string(200, 'a'));
   }
-  ASSERT_GT(bytes.size(), 3 * TextFileReader::kBufferSize);
+  bytes += std::string(13, 'b') + "\r\nc";
+  expected.insert(expected.end(), {std::string(13, 'b'), "c"});
+  ASSERT_EQ(bytes.find("b\r\n") + 2, TextFileReader::kBufferSize);  // the LF opens a buffer
   EXPECT_EQ(Lines(bytes), expected);
 }
 

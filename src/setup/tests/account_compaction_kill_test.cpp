@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/dos_error.h"
 #include "setup/account_store.h"
 #include "test_support.h"
+#include "test_tools.h"
 
 namespace veldc::setup {
 namespace {
@@ -43,16 +46,24 @@ std::string Compacted() {
   return all.substr(0, n) + all.substr(2 * n, n) + all.substr(4 * n, n);
 }
 
-// The body the killed runs execute; skipped in an ordinary test run.
+// The body the killed runs execute on the file they name, printing the result; an
+// ordinary test run compacts a file of its own.
 TEST(AccountCompactionChild, Compact) {
   const char* path = std::getenv(kChildVariable);
-  if (path == nullptr) GTEST_SKIP() << "run by AccountCompactionKillTest";
-  AccountStore store(path, 1000);
-  EXPECT_EQ(store.Compact(true).error, 0);
+  TempDir own;
+  if (path == nullptr) WriteFile(own / "VELDCHIT.USR", Records(5, true));
+  AccountStore store(path != nullptr ? path : own / "VELDCHIT.USR", 1000);
+  const CompactResult r = store.Compact(true);
+  std::printf("compacted: error %d sync %d kept %d dropped %d removed %zu\n", r.error, r.syncError,
+              r.kept, r.dropped, r.removed.size());
+  EXPECT_EQ(r.error, 0);
+  if (path == nullptr) {
+    EXPECT_EQ(ReadFile(own / "VELDCHIT.USR"), Compacted());
+  }
 }
 
 TEST(AccountCompactionKillTest, AKillAtAnyStepLeavesTheOldFileOrTheNewOne) {
-  if (!veldc::testing::FaultToolAvailable()) GTEST_SKIP() << "strace is not installed";
+  VELDC_NEED_TOOL("strace");
   const std::string self = std::filesystem::read_symlink("/proc/self/exe");
   TempDir dir;
   const std::string users = dir / "VELDCHIT.USR";
@@ -91,6 +102,31 @@ TEST(AccountCompactionKillTest, AKillAtAnyStepLeavesTheOldFileOrTheNewOne) {
     }
     EXPECT_TRUE(finished) << call;
   }
+}
+
+// The new file took the name but the directory did not reach the disk: the accounts
+// are rewritten (the removed ones must reach the ledger), and the failure is told.
+TEST(AccountCompactionKillTest, ADirectoryNotPutOnDiskStillLeavesTheCompactedFile) {
+  VELDC_NEED_TOOL("strace");
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+  TempDir dir;
+  const std::string users = dir / "VELDCHIT.USR";
+  WriteFile(users, Records(5, true));
+  veldc::testing::ProcessOptions options;
+  options.setEnv[kChildVariable] = users;
+  options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0";
+  veldc::testing::Fault fault{"fsync", 1, "ENOSPC"};
+  fault.paths = {dir.str()};
+  const veldc::testing::ProcessResult r = veldc::testing::RunProcess(
+      veldc::testing::WithFault(fault, {self, "--gtest_filter=AccountCompactionChild.Compact"}), "",
+      options);
+  ASSERT_EQ(r.exitStatus, 0) << r.output << r.errors;
+  EXPECT_NE(r.output.find("compacted: error 0 sync " + std::to_string(platform::kDosDiskFull) +
+                          " kept 3 dropped 2 removed 2\n"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(ReadFile(users), Compacted());
+  EXPECT_FALSE(std::filesystem::exists(dir / "USER.TMP"));
 }
 
 }  // namespace

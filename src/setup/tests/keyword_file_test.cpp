@@ -90,11 +90,11 @@ TEST(KeywordFileTest, WrittenWholeUnderItsExistingName) {
   TempDir dir;
   WriteFile(dir / "veldchit.cfg", "old file that was much longer than the new one ...");
   shared::SetupRecord r = NewSetup("C:\\BBS\\DOOR", std::nullopt);
-  ASSERT_EQ(WriteKeywordFile(dir / "VELDCHIT.CFG", r), 0);
+  ASSERT_EQ(WriteKeywordFile(dir / "VELDCHIT.CFG", r).error, 0);
   EXPECT_EQ(ReadFile(dir / "veldchit.cfg"), kNewSetupFile);
   EXPECT_FALSE(Exists(dir / "VELDCHIT.CFG"));
   EXPECT_FALSE(Exists(dir / "VELDCHIT.NEW"));
-  EXPECT_EQ(WriteKeywordFile(dir / "NODIR/VELDCHIT.CFG", r), 3);
+  EXPECT_EQ(WriteKeywordFile(dir / "NODIR/VELDCHIT.CFG", r).error, 3);
 }
 
 }  // namespace

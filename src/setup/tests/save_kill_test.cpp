@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -14,6 +15,7 @@
 #include "setup/setup_app.h"
 #include "shared/setup_record.h"
 #include "test_support.h"
+#include "test_tools.h"
 
 namespace veldc::setup {
 namespace {
@@ -36,11 +38,25 @@ std::string Bytes(const shared::SetupRecord& r) {
   return std::string(reinterpret_cast<const char*>(image.data()), image.size());
 }
 
-// The body the killed runs execute: the system name changed in Site Info, then saved.
+// The directory as the setup names it (VELDF upper-cased).
+std::string Upper(std::string dir) {
+  for (char& c : dir) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return dir;
+}
+
+// The body the killed runs execute in the directory they name: the system name changed
+// in Site Info, then saved. An ordinary test run saves in a directory of its own.
 TEST(SaveChild, ChangeTheNameAndSave) {
   const char* dir = std::getenv(kChildVariable);
-  if (dir == nullptr) GTEST_SKIP() << "run by SaveKillTest";
-  setenv("VELDF", dir, 1);
+  TempDir own;
+  const std::string where = dir != nullptr ? dir : own.str();
+  if (dir == nullptr) {
+    WriteFile(own / "VDCSETUP.CFG", Bytes(Named(Upper(where), "Old BBS")));
+    WriteFile(own / "VELDCHIT.CFG", KeywordFileText(Named(Upper(where), "Old BBS")));
+  }
+  const char* veldf = std::getenv("VELDF");
+  const std::string saved = veldf != nullptr ? veldf : "";
+  setenv("VELDF", where.c_str(), 1);
   using console::CharKey;
   using console::ExtendedKey;
   console::ScriptedBackend backend;
@@ -51,16 +67,27 @@ TEST(SaveChild, ChangeTheNameAndSave) {
                ExtendedKey(console::scan::kDown), ExtendedKey(console::scan::kDown),
                CharKey(console::kEnter)});
   console::Screen screen(&backend);
-  EXPECT_EQ(RunSetup(screen, SetupOptions{[](int) {}}).exitCode, 0);
+  const SetupOutcome outcome = RunSetup(screen, SetupOptions{[](int) {}});
+  if (dir != nullptr) {
+    // The run under strace tells its outcome; its test judges it.
+    std::printf("exit code %d\n", outcome.exitCode);
+    for (const std::string& message : outcome.messages) std::printf("%s\n", message.c_str());
+    return;
+  }
+  EXPECT_EQ(outcome.exitCode, 0);
+  if (veldf != nullptr)
+    setenv("VELDF", saved.c_str(), 1);
+  else
+    unsetenv("VELDF");
+  EXPECT_EQ(ReadFile(own / "VDCSETUP.CFG"), Bytes(Named(Upper(where), "New BBS")));
+  EXPECT_EQ(ReadFile(own / "VELDCHIT.CFG"), KeywordFileText(Named(Upper(where), "New BBS")));
 }
 
 TEST(SaveKillTest, AKillAtAnyStepLeavesEachFileOldOrNew) {
-  if (!veldc::testing::FaultToolAvailable()) GTEST_SKIP() << "strace is not installed";
+  VELDC_NEED_TOOL("strace");
   const std::string self = std::filesystem::read_symlink("/proc/self/exe");
   TempDir dir;
-  // The directory as the setup names it (VELDF upper-cased).
-  std::string upper = dir.str();
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upper = Upper(dir.str());
   const shared::SetupRecord before = Named(upper, "Old BBS");
   const shared::SetupRecord after = Named(upper, "New BBS");
   const std::string oldKeywords = KeywordFileText(before);
@@ -85,6 +112,7 @@ TEST(SaveKillTest, AKillAtAnyStepLeavesEachFileOldOrNew) {
       const std::string keywords = ReadFile(dir / "VELDCHIT.CFG");
       if (finished) {
         ASSERT_EQ(r.exitStatus, 0) << call << " " << nth << r.output << r.errors;
+        EXPECT_NE(r.output.find("exit code 0\n"), std::string::npos) << call << " " << nth;
         EXPECT_EQ(setup, Bytes(after)) << call << " " << nth;
         EXPECT_EQ(keywords, newKeywords) << call << " " << nth;
         continue;
@@ -95,6 +123,34 @@ TEST(SaveKillTest, AKillAtAnyStepLeavesEachFileOldOrNew) {
     }
     EXPECT_TRUE(finished) << call;
   }
+}
+
+// The new keyword file took its name but the directory did not reach the disk: the
+// door reads the new file, so the sysop is told it was written, and of the risk.
+TEST(SaveKillTest, AKeywordFileWhoseDirectoryIsNotOnDiskIsToldAsWritten) {
+  VELDC_NEED_TOOL("strace");
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+  TempDir dir;
+  const std::string upper = Upper(dir.str());
+  WriteFile(dir / "VDCSETUP.CFG", Bytes(Named(upper, "Old BBS")));
+  WriteFile(dir / "VELDCHIT.CFG", KeywordFileText(Named(upper, "Old BBS")));
+  veldc::testing::ProcessOptions options;
+  options.setEnv[kChildVariable] = dir.str();
+  options.setEnv["ASAN_OPTIONS"] = "detect_leaks=0";
+  // The only fsync of the directory itself is the keyword file's replacement.
+  veldc::testing::Fault fault{"fsync", 1, "ENOSPC"};
+  fault.paths = {dir.str()};
+  const veldc::testing::ProcessResult r = veldc::testing::RunProcess(
+      veldc::testing::WithFault(fault, {self, "--gtest_filter=SaveChild.*"}), "", options);
+  ASSERT_EQ(r.exitStatus, 0) << r.output << r.errors;
+  EXPECT_NE(r.output.find("exit code 1\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("VELDCHIT.CFG was written, but its directory did not reach the disk"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(r.output.find("could not be written"), std::string::npos) << r.output;
+  EXPECT_EQ(ReadFile(dir / "VDCSETUP.CFG"), Bytes(Named(upper, "New BBS")));
+  EXPECT_EQ(ReadFile(dir / "VELDCHIT.CFG"), KeywordFileText(Named(upper, "New BBS")));
+  EXPECT_FALSE(std::filesystem::exists(dir / "VELDCHIT.NEW"));
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include <chrono>
 #include <filesystem>
 #include <regex>
-#include <thread>
 
 #include "door/kit/kit.h"
 #include "drop_fixtures.h"
@@ -337,8 +336,10 @@ TEST(KitEndToEndTest, RetriesOfASharedFileShowInTheDebugLog) {
   ASSERT_EQ(
       held.Open(node.dir / "DOOR.SYS", {platform::Access::kReadWrite, platform::Share::kDenyAll}),
       0);
+  veldc::testing::CloseWatch tried(node.dir / "DOOR.SYS");
   Conversation door(node.Args(), node.Options({{"VELDC_DEBUG", "1"}}));
-  std::this_thread::sleep_for(300ms);
+  // The door's first open was refused (and closed again): it tries again.
+  ASSERT_TRUE(tried.WaitForClose()) << door.output() << door.errors();
   held.Close();  // the BBS lets go of it
   door.Send("MQ");
   ASSERT_TRUE(door.WaitFor("<M:name=Jane Sample;"));

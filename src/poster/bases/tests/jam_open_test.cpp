@@ -98,15 +98,37 @@ TEST_F(JamOpenTest, AHeaderFileWithoutABaseIsRefused) {
   }
 }
 
-TEST_F(JamOpenTest, AMissingTextOrIndexFileFailsTheOpen) {
-  for (const char* missing : {".jdt", ".jdx"}) {
+// A base as mail editors make it has no text file until its first message: that one
+// is made. With stored messages, or without an index, a missing file fails the open.
+TEST_F(JamOpenTest, AMissingTextFileIsMadeOnlyForABaseWithoutMessages) {
+  struct Case {
+    const char* missing;
+    bool withMessage;
+    uint16_t open;
+  } cases[] = {
+      {".jdt", false, 0},
+      {".jdt", true, platform::kDosFileNotFound},
+      {".jdx", false, platform::kDosFileNotFound},
+  };
+  for (const Case& c : cases) {
     testing::TempDir base;
     auto area = JamArea::Make();
     area->SetLocation(base / "a");
     ASSERT_EQ(area->Create(0, 0), 0);
-    fs::remove(base / (std::string("a") + missing));
-    EXPECT_EQ(area->Open(), platform::kDosFileNotFound) << missing;
-    EXPECT_FALSE(testing::Exists(base / (std::string("a") + missing))) << missing;
+    if (c.withMessage) {
+      ASSERT_EQ(area->Open(), 0);
+      ASSERT_EQ(Post(*area, "All", {"kept"}), 0);
+      area->Close();
+    }
+    fs::remove(base / (std::string("a") + c.missing));
+    EXPECT_EQ(area->Open(), c.open) << c.missing << c.withMessage;
+    EXPECT_EQ(testing::Exists(base / (std::string("a") + c.missing)), c.open == 0)
+        << c.missing << c.withMessage;
+    if (c.open != 0) continue;
+    EXPECT_EQ(testing::ReadFile(base / "a.jdt"), "");
+    EXPECT_TRUE(LockIsFree(base / "a"));
+    ASSERT_EQ(Post(*area, "All", {"first"}), 0);
+    EXPECT_EQ(testing::ReadFile(base / "a.jdt"), "first\r");
   }
 }
 

@@ -1,5 +1,8 @@
 // Composing and saving messages into a JAM base, checked in the files' bytes.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <filesystem>
 #include <ostream>
@@ -349,16 +352,21 @@ void MakeWhole(const std::string& path) {
 }
 
 // The text file full: nothing is appended. The index full: text and header went out
-// and are cut back again.
+// and are cut back again. (The full device reads as empty: before the text file is
+// made full, the message in it has no text, which such a file can hold.)
 TEST_F(JamSaveTest, AFailedSaveIsCutBackAndTheNextOneTakesItsNumber) {
   for (const char* full : {".jdt", ".jdx"}) {
+    const std::string firstText = std::string(full) == ".jdt" ? "" : "first\r";
     testing::TempDir base;
     auto area = JamArea::Make();
     const std::string location = base / "a";
     area->SetLocation(location);
     ASSERT_EQ(area->Create(0, 0), 0);
     ASSERT_EQ(area->Open(), 0);
-    ASSERT_EQ(Post(*area, "All", {"first"}), 0);
+    area->BeginMessage();
+    area->WriteText(firstText);
+    area->SetTo("All");
+    ASSERT_EQ(area->Save(), 0);
     area->Close();
     const std::string before[] = {testing::ReadFile(location + ".jhr"),
                                   testing::ReadFile(location + ".jdt"),
@@ -375,7 +383,7 @@ TEST_F(JamSaveTest, AFailedSaveIsCutBackAndTheNextOneTakesItsNumber) {
     ASSERT_EQ(area->Open(), 0);
     ASSERT_EQ(Post(*area, "All", {"second"}), 0);
     EXPECT_EQ(area->GetNumber(), 2) << full;
-    EXPECT_EQ(testing::ReadFile(location + ".jdt"), "first\rsecond\r") << full;
+    EXPECT_EQ(testing::ReadFile(location + ".jdt"), firstText + "second\r") << full;
     EXPECT_EQ(U32(testing::ReadFile(location + ".jhr"), 12), 2u) << full;
     EXPECT_FALSE(testing::Exists(location + ".jsv")) << full;
     area->Close();
@@ -451,6 +459,51 @@ TEST_P(JamLeftJournalTest, TheNextSaveKeepsEveryMessage) {
   }
   EXPECT_EQ(texts, (std::vector<std::string>{"one\r", "two\r", "three\r"})) << j.name;
   EXPECT_EQ(reader->CountMessages(), 3) << j.name;
+}
+
+// A journal that cannot be erased (the directory takes no changes, its files do) is
+// no reason to refuse: each save writes its own over it and the base stays whole.
+TEST_F(JamLeftJournalTest, AJournalThatCannotBeErasedStopsNoSave) {
+  auto area = Created();
+  ASSERT_EQ(Post(*area, "All", {"one"}), 0);
+  area->Close();
+  const std::string jhr = Bytes(".jhr");
+  testing::WriteFile(Location() + ".jsv", Journal(0, 1024, 0, 0, 0, 1));
+  // The files go to the user the posts run as; the directory stays closed to it.
+  const bool root = geteuid() == 0;
+  for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr", ".jsv"}) {
+    if (root) {
+      ASSERT_EQ(::chown((Location() + ext).c_str(), 65534, 65534), 0) << ext;
+    }
+  }
+  fs::permissions(dir.path(),
+                  (root ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_exec) |
+                      fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                      fs::perms::others_exec);
+  // Root may change any directory: the posts run as a user who may only write the files.
+  const int status = testing::RunInChild([&] {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 100;
+    auto poster = Area();
+    if (poster->Open() != 0) return 1;
+    if (Post(*poster, "All", {"two"}) != 0) return 2;
+    if (Post(*poster, "All", {"three"}) != 0) return 3;
+    return poster->Close() == 0 ? 0 : 4;
+  });
+  fs::permissions(dir.path(), fs::perms::owner_all, fs::perm_options::add);
+  ASSERT_EQ(status, 0);
+  EXPECT_TRUE(testing::Exists(Location() + ".jsv"));
+  auto reader = Area();
+  reader->SetReadOnly(true);
+  ASSERT_EQ(reader->Open(), 0);
+  std::vector<std::string> texts;
+  for (reader->FindFrom(1); reader->Found(); reader->FindNext()) {
+    reader->ReadHeader();
+    reader->ReadText();
+    texts.push_back(reader->StoredText());
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"one\r", "two\r", "three\r"}));
+  EXPECT_EQ(reader->CountMessages(), 3);
+  EXPECT_EQ(reader->DamageFound(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Journals, JamLeftJournalTest, ::testing::ValuesIn(kLeftJournals),

@@ -49,13 +49,13 @@ const Damage kDamages[] = {
      {1, 2, 3},
      {"one\r", "two\r", "next\r"},
      0},
-    // Committed, the index not written: the message is kept under a new number, as
-    // its old one may have been read from the base header already.
+    // Committed, the index not written: the message keeps the number the save gave
+    // it, the only one free between message 2 and the base header's next number.
     {"committed, index not written",
      [](const Files& b, const Files& a) {
        return Files{a.sqd, b.sqi};
      },
-     {1, 2, 4, 5},
+     {1, 2, 3, 4},
      {"one\r", "two\r", "three\r", "next\r"},
      1},
     // The index write stopped inside the new entry.
@@ -63,7 +63,7 @@ const Damage kDamages[] = {
      [](const Files& b, const Files& a) {
        return Files{a.sqd, a.sqi.substr(0, b.sqi.size() + 5)};
      },
-     {1, 2, 4, 5},
+     {1, 2, 3, 4},
      {"one\r", "two\r", "three\r", "next\r"},
      1},
 };
@@ -137,6 +137,25 @@ TEST_F(SquishRepairTest, AFreeChainWithAStaleBackLinkIsPutRightBeforeReuse) {
   EXPECT_EQ(texts, (std::vector<std::string>{"one\r", "two\r", "three\r", "short\r"}));
   // The frame the half-done unlink left out is never handed out again.
   EXPECT_NE(next->CurrentFrameOffset(), middle);
+}
+
+// A message the index lost between numbers it cannot be told from (one of two free
+// ones, as message 2 was deleted) gets a new number rather than a guessed one.
+TEST_F(SquishRepairTest, AMessageWhoseNumberCannotBeToldGetsANewOne) {
+  auto area = Created();
+  for (const char* text : {"one", "two", "three"}) ASSERT_EQ(Post(*area, "All", {text}), 0);
+  area->FindFrom(2);
+  area->Delete();
+  ASSERT_EQ(area->LastErrorCode(), 0);
+  area->Close();
+  testing::WriteFile(Location() + ".sqi", Bytes("sqi").substr(0, kIndexEntrySize));
+  auto next = Opened();
+  ASSERT_EQ(Post(*next, "All", {"next"}), 0);
+  EXPECT_EQ(CheckSquishBase(Location()), "");
+  EXPECT_EQ(Numbers(), (std::vector<int32_t>{1, 4, 5}));
+  std::vector<std::string> texts;
+  for (const SquishMessage& m : Messages()) texts.push_back(m.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"one\r", "three\r", "next\r"}));
 }
 
 // Message numbers a damaged base header or index gives: numbers start at 1 and go

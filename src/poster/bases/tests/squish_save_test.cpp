@@ -164,23 +164,27 @@ TEST_F(SquishSaveTest, ACallersLockSpansSeveralSaves) {
   EXPECT_EQ(Numbers(), (std::vector<int32_t>{1, 2}));
 }
 
-// The index holds at most 5200 entries: a Save that would need a 5201st writes
-// nothing; with a maximum that keeps the base at 5200 the purge makes room.
-TEST_F(SquishSaveTest, ASaveTheIndexCannotRecordIsRefusedAndChangesNothing) {
+// The index grows with the base, past the 5200 entries a DOS program could hold; a
+// maximum in the base header still purges down to it.
+TEST_F(SquishSaveTest, TheIndexGrowsWithTheBaseAndTheMaximumStillPurges) {
   auto area = Created();
   ASSERT_TRUE(area->Lock());
-  for (int i = 0; i < 5200; ++i) ASSERT_EQ(Post(*area, "All", {"m"}), 0) << i;
-  area->Unlock();
-  const std::string sqd = Bytes("sqd"), sqi = Bytes("sqi");
-  EXPECT_EQ(Post(*area, "All"), kSquishIndexFull);
-  EXPECT_EQ(Bytes("sqd"), sqd);
-  EXPECT_EQ(Bytes("sqi"), sqi);
-
-  SetU32("sqd", kBhMaxMsgs, 5200);
+  for (int i = 0; i < 5300; ++i) ASSERT_EQ(Post(*area, "All", {"m"}), 0) << i;
+  ASSERT_TRUE(area->Unlock());
+  EXPECT_EQ(area->Header().numMsgs, 5300u);
   ASSERT_EQ(Post(*area, "All"), 0);
-  EXPECT_EQ(area->GetNumber(), 5201);
-  EXPECT_EQ(area->Header().numMsgs, 5200u);
+  EXPECT_EQ(area->GetNumber(), 5301);
+  EXPECT_EQ(Bytes("sqi").size(), 5301u * kIndexEntrySize);
+
+  SetU32("sqd", kBhMaxMsgs, 5250);
+  ASSERT_EQ(Post(*area, "All"), 0);
+  EXPECT_EQ(area->GetNumber(), 5302);
+  EXPECT_EQ(area->Header().numMsgs, 5250u);
   EXPECT_EQ(CheckSquishBase(Location()), "");
+  const std::vector<int32_t> numbers = Numbers();
+  ASSERT_EQ(numbers.size(), 5250u);
+  EXPECT_EQ(numbers.front(), 53);  // the oldest went
+  EXPECT_EQ(numbers.back(), 5302);
 }
 
 }  // namespace

@@ -64,6 +64,27 @@ TEST(CommandLineTest, ValuesAreCutToTheirMaximum) {
   EXPECT_EQ(s.FromName.size(), 50u);
 }
 
+TEST(CommandLineTest, NamesAndSubjectLoseTheirControlCharacters) {
+  // A caller's name as a drop file may carry it: a CR and a control line after it.
+  const std::string planted = "Eve\r\x01INJ: 1\r%TVictim\x1b[2J\a\x7F\t\x84";
+  const std::string stored = "EveINJ: 1%TVictim[2J\x84";  // CP437 letters stay
+  struct Case {
+    char letter;
+    std::string PostingSettings::*field;
+  } cases[] = {{'T', &PostingSettings::ToName},
+               {'F', &PostingSettings::FromName},
+               {'S', &PostingSettings::Subject}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(FromWords({std::string("-") + c.letter + planted}).*c.field, stored) << c.letter;
+    PostingSettings fromFile;
+    ASSERT_TRUE(ApplySettingLine(std::string("%") + c.letter + planted, fromFile));
+    EXPECT_EQ(fromFile.*c.field, stored) << c.letter;
+  }
+  // What is dropped does not count against the maximum.
+  PostingSettings s = FromWords({"-T" + std::string(60, '\x1b') + std::string(50, 'n')});
+  EXPECT_EQ(s.ToName, std::string(50, 'n'));
+}
+
 TEST(CommandLineTest, UnknownSwitchesAreReportedAndIgnored) {
   std::string console;
   PostingSettings s = FromWords({"-X", "-Qvalue", "-", "-TBob"}, &console);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "test_tools.h"
 
 namespace veldc::ui::test {
 namespace {
@@ -21,14 +22,6 @@ using veldc::testing::ProcessResult;
 using veldc::testing::ReadFile;
 using veldc::testing::RunProcess;
 using veldc::testing::TempDir;
-
-std::string FindTmux() {
-  for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
-    const std::string path = std::string(dir) + "/tmux";
-    if (access(path.c_str(), X_OK) == 0) return path;
-  }
-  return {};
-}
 
 bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -131,8 +124,8 @@ constexpr int kTermYellow = 11;
 class TerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tmux_ = FindTmux();
-    if (tmux_.empty()) GTEST_SKIP() << "tmux is not installed (scripts/ensure-deps.sh installs it)";
+    VELDC_NEED_TOOL("tmux");
+    tmux_ = veldc::testing::FindTool("tmux");
     probe_ = std::string(VELDC_TEST_DIR) + "/veldc_terminal_probe";
     ASSERT_TRUE(std::filesystem::exists(probe_)) << probe_;
     options_.setEnv["LC_ALL"] = "C.UTF-8";
