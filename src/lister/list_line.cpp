@@ -19,9 +19,11 @@ constexpr size_t kSubjectWidth =
 // shows as '?', which keeps the columns (and the terminal) as they should be.
 void AppendColumn(std::string_view text, size_t width, std::string* out) {
   const size_t taken = text.size() < width ? text.size() : width;
-  for (size_t i = 0; i < taken; ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    out->push_back(b < 0x20 || b == 0x7F ? '?' : text[i]);
+  const size_t at = out->size();
+  out->append(text.data(), taken);
+  for (size_t i = at; i < at + taken; ++i) {
+    const auto b = static_cast<unsigned char>((*out)[i]);
+    if (b < 0x20 || b == 0x7F) (*out)[i] = '?';
   }
   out->append(width - taken, ' ');
 }

@@ -1,7 +1,8 @@
 #include "poster/date_time.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "platform/clock.h"
@@ -10,10 +11,11 @@
 namespace veldc::poster {
 namespace {
 
+// The fields are never negative: digits are written directly, which a list of many
+// thousand headers notices.
 std::string TwoDigits(int n) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d", n % 100);
-  return buf;
+  n %= 100;
+  return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
 }
 
 // Floor division, so that times before 1970 land on the right day.
@@ -82,26 +84,62 @@ DateTime ParseDateAndTime(std::string_view date, std::string_view time) {
 }
 
 std::string FormatDateTime(const DateTime& t, std::string_view pattern) {
-  std::string result(pattern.substr(0, 15));
-  const std::string upper = UpperCase(result);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%2d", t.Hour % 100);
-  std::string hour = buf;
-  std::snprintf(buf, sizeof buf, "%04d", t.Year % 10000);
-  std::string year = upper.find("YYYY") != std::string::npos ? std::string(buf) : TwoDigits(t.Year);
-  const std::pair<const char*, std::string> tokens[] = {
-      {"DD", TwoDigits(t.Day)},    {"YY", year},
-      {"MM", TwoDigits(t.Month)},  {"HH", hour},
-      {"SS", TwoDigits(t.Second)}, {"II", TwoDigits(t.Minute)},
-      {"NNN", MonthName(t.Month)},
-  };
-  for (const auto& [token, value] : tokens) {
-    size_t at = upper.find(token);
-    if (at == std::string::npos) continue;
-    size_t n = std::min(value.size(), result.size() - at);
-    result.replace(at, n, value, 0, n);
+  // On the stack: a list formats two stamps for every one of many thousand headers.
+  char result[15];
+  const size_t size = std::min(pattern.size(), sizeof result);
+  std::memcpy(result, pattern.data(), size);
+  char upperBytes[sizeof result];
+  for (size_t i = 0; i < size; ++i) {
+    const char c = result[i];
+    upperBytes[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   }
-  return result;
+  const std::string_view upper(upperBytes, size);
+  const bool fullYear = upper.find("YYYY") != std::string_view::npos;
+  // Each token's first place in the pattern takes its value, cut at the pattern's end.
+  static constexpr std::string_view kTokens[] = {"DD", "YY", "MM", "HH", "SS", "II", "NNN"};
+  for (size_t k = 0; k < std::size(kTokens); ++k) {
+    const size_t at = upper.find(kTokens[k]);
+    if (at == std::string_view::npos) continue;
+    char value[4];
+    size_t length = 2;
+    const auto two = [&value](size_t to, int n) {
+      value[to] = static_cast<char>('0' + n % 100 / 10);
+      value[to + 1] = static_cast<char>('0' + n % 10);
+    };
+    switch (k) {
+      case 0:
+        two(0, t.Day);
+        break;
+      case 1:
+        if (fullYear) {
+          two(0, t.Year / 100);
+          two(2, t.Year);
+          length = 4;
+        } else {
+          two(0, t.Year);
+        }
+        break;
+      case 2:
+        two(0, t.Month);
+        break;
+      case 3:
+        two(0, t.Hour);
+        if (value[0] == '0') value[0] = ' ';
+        break;
+      case 4:
+        two(0, t.Second);
+        break;
+      case 5:
+        two(0, t.Minute);
+        break;
+      default:
+        std::memcpy(value, MonthName(t.Month).data(), 3);
+        length = 3;
+        break;
+    }
+    std::memcpy(result + at, value, std::min(length, size - at));
+  }
+  return std::string(result, size);
 }
 
 int32_t DateToDays(const DateTime& t) {
