@@ -20,12 +20,12 @@ constexpr size_t kSubjectWidth =
 void AppendColumn(std::string_view text, size_t width, std::string* out) {
   const size_t taken = text.size() < width ? text.size() : width;
   const size_t at = out->size();
-  out->append(text.data(), taken);
-  for (size_t i = at; i < at + taken; ++i) {
-    const auto b = static_cast<unsigned char>((*out)[i]);
-    if (b < 0x20 || b == 0x7F) (*out)[i] = '?';
+  out->resize(at + width, ' ');
+  char* to = out->data() + at;
+  for (size_t i = 0; i < taken; ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    to[i] = b < 0x20 || b == 0x7F ? '?' : text[i];
   }
-  out->append(width - taken, ' ');
 }
 
 // Drops the blanks at the end of what was appended from `from` on.

@@ -88,17 +88,51 @@ std::string FormatDateTime(const DateTime& t, std::string_view pattern) {
   char result[15];
   const size_t size = std::min(pattern.size(), sizeof result);
   std::memcpy(result, pattern.data(), size);
-  char upperBytes[sizeof result];
-  for (size_t i = 0; i < size; ++i) {
-    const char c = result[i];
-    upperBytes[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  // The first place of every token, found in one pass over the pattern (any case).
+  enum Token { kDay, kYear, kMonth, kHour, kSecond, kMinute, kMonthName, kTokens };
+  size_t first[kTokens];
+  std::fill(std::begin(first), std::end(first), std::string_view::npos);
+  bool fullYear = false;
+  const auto upper = [&](size_t i) {
+    const char c = i < size ? result[i] : '\0';
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  };
+  const auto note = [&](Token token, size_t at) {
+    if (first[token] == std::string_view::npos) first[token] = at;
+  };
+  for (size_t i = 0; i + 1 < size; ++i) {
+    const char c = upper(i);
+    if (c != upper(i + 1)) continue;
+    switch (c) {
+      case 'D':
+        note(kDay, i);
+        break;
+      case 'Y':
+        note(kYear, i);
+        if (upper(i + 2) == 'Y' && upper(i + 3) == 'Y') fullYear = true;
+        break;
+      case 'M':
+        note(kMonth, i);
+        break;
+      case 'H':
+        note(kHour, i);
+        break;
+      case 'S':
+        note(kSecond, i);
+        break;
+      case 'I':
+        note(kMinute, i);
+        break;
+      case 'N':
+        if (upper(i + 2) == 'N') note(kMonthName, i);
+        break;
+      default:
+        break;
+    }
   }
-  const std::string_view upper(upperBytes, size);
-  const bool fullYear = upper.find("YYYY") != std::string_view::npos;
   // Each token's first place in the pattern takes its value, cut at the pattern's end.
-  static constexpr std::string_view kTokens[] = {"DD", "YY", "MM", "HH", "SS", "II", "NNN"};
-  for (size_t k = 0; k < std::size(kTokens); ++k) {
-    const size_t at = upper.find(kTokens[k]);
+  for (int k = kDay; k < kTokens; ++k) {
+    const size_t at = first[k];
     if (at == std::string_view::npos) continue;
     char value[4];
     size_t length = 2;
@@ -107,10 +141,10 @@ std::string FormatDateTime(const DateTime& t, std::string_view pattern) {
       value[to + 1] = static_cast<char>('0' + n % 10);
     };
     switch (k) {
-      case 0:
+      case kDay:
         two(0, t.Day);
         break;
-      case 1:
+      case kYear:
         if (fullYear) {
           two(0, t.Year / 100);
           two(2, t.Year);
@@ -119,17 +153,17 @@ std::string FormatDateTime(const DateTime& t, std::string_view pattern) {
           two(0, t.Year);
         }
         break;
-      case 2:
+      case kMonth:
         two(0, t.Month);
         break;
-      case 3:
+      case kHour:
         two(0, t.Hour);
         if (value[0] == '0') value[0] = ' ';
         break;
-      case 4:
+      case kSecond:
         two(0, t.Second);
         break;
-      case 5:
+      case kMinute:
         two(0, t.Minute);
         break;
       default:
