@@ -93,10 +93,12 @@ std::string FormatDateTime(const DateTime& t, std::string_view pattern) {
   size_t first[kTokens];
   std::fill(std::begin(first), std::end(first), std::string_view::npos);
   bool fullYear = false;
-  const auto upper = [&](size_t i) {
-    const char c = i < size ? result[i] : '\0';
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  };
+  char upperBytes[sizeof result + 3] = {};  // NULs behind the pattern end every token
+  for (size_t i = 0; i < size; ++i) {
+    const char c = result[i];
+    upperBytes[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  const auto upper = [&upperBytes](size_t i) { return upperBytes[i]; };
   const auto note = [&](Token token, size_t at) {
     if (first[token] == std::string_view::npos) first[token] = at;
   };

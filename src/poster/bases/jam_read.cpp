@@ -268,11 +268,11 @@ bool JamArea::LoadHeader(uint32_t offset) {
   std::memcpy(header_.get(), fixed, kFixedSize);
   uint32_t length = shared::GetU32(fixed + kHdrSubfieldLen);
   if (length > kSubfieldReadMax) length = kSubfieldReadMax;
-  std::vector<uint8_t> subfields(length);
+  if (subfields_.size() < length) subfields_.resize(length);
   size_t got = 0;
-  if (length > 0 && !ReadWithRetry(jhr_, subfields.data(), length, &got)) got = 0;
+  if (length > 0 && !ReadWithRetry(jhr_, subfields_.data(), length, &got)) got = 0;
   if (got < length) readError_ = kShortRead;
-  ParseSubfields(subfields.data(), got);
+  ParseSubfields(subfields_.data(), got);
   const DateTime written = UnixToDateTime(shared::GetU32(fixed + kHdrDateWritten));
   date_ = FormatDateTime(written, "MM-DD-YY");
   time_ = FormatDateTime(written, "HH:II");
