@@ -8,16 +8,27 @@ FUZZ_RUNS ?= 20000
 FUZZ_SMOKE_SECONDS ?= 12
 FUZZ_SECONDS ?= 600
 
-.PHONY: all deps build test asan-test soak bench fuzz-build fuzz-smoke fuzz demo install package clean
+.PHONY: all deps build-deps build programs test asan-test soak bench fuzz-build fuzz-smoke fuzz demo install package clean
 
 all: build
 
+# What the tests need (GoogleTest, Google Benchmark, strace, tmux, ...) besides the build.
 deps:
-	@scripts/ensure-deps.sh
+	@scripts/ensure-deps.sh test
 
+# What the programs alone need: a compiler, cmake, ncurses, the packaging tools.
+build-deps:
+	@scripts/ensure-deps.sh build
+
+# The programs and their tests.
 build: deps
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
+
+# The programs alone (BUILD_TESTING=OFF), in build/release: for install, package, demo.
+programs: build-deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
 
 test: build
 	ctest --preset default
@@ -47,16 +58,16 @@ fuzz-smoke: fuzz-build
 fuzz: fuzz-build
 	scripts/run-fuzz.sh build/fuzz -max_total_time=$(FUZZ_SECONDS)
 
-demo: build
-	demo/run-demo.sh build/default
+demo: programs
+	demo/run-demo.sh build/release
 
-# The programs, man pages and guides under $(PREFIX) (DESTDIR is honoured).
-install: build
-	cmake --install build/default --prefix $(PREFIX)
+# The programs (stripped), man pages and guides under $(PREFIX); DESTDIR is honoured.
+install: programs
+	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix $(PREFIX) --strip
 
-# The Debian package, in build/default/package/.
-package: build
-	cd build/default && cpack -G DEB
+# The Debian package, in build/release/package/.
+package: programs
+	cd build/release && cpack -G DEB
 
 clean:
 	rm -rf build

@@ -3,8 +3,8 @@
 # bridges to the BBSes' own tools.
 include(GNUInstallDirs)
 
-set(veldc_programs veldchit vdcimprt vdcutil vdcread vdcsetup)
-set(veldc_man_pages)
+# vdcdemo too: a new sysop tries the door with it before setting up a real one.
+set(veldc_programs veldchit vdcimprt vdcutil vdcread vdcsetup vdcdemo)
 foreach(program ${veldc_programs})
   if(NOT TARGET ${program})
     continue()
@@ -12,18 +12,27 @@ foreach(program ${veldc_programs})
   install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   set(page ${CMAKE_SOURCE_DIR}/docs/${program}.1)
   if(EXISTS ${page})
-    # Debian keeps man pages compressed; -n leaves the time out, so builds agree.
-    set(packed ${CMAKE_BINARY_DIR}/man/${program}.1.gz)
-    add_custom_command(OUTPUT ${packed}
-                       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-                       COMMAND gzip -9n -c ${page} > ${packed}
-                       DEPENDS ${page} VERBATIM)
-    list(APPEND veldc_man_pages ${packed})
+    # Made at install time, when the prefix is known: the page names the guides where
+    # they are installed. Debian keeps man pages compressed; -n leaves the time out, so
+    # builds agree.
+    set(packed ${CMAKE_BINARY_DIR}/man/${program}.1)
+    install(CODE "
+      file(READ \"${page}\" text)
+      string(REPLACE \"/usr/share/doc/veldchit\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}\"
+             text \"\${text}\")
+      file(WRITE \"${packed}\" \"\${text}\")
+      execute_process(COMMAND gzip -9nf \"${packed}\" RESULT_VARIABLE rc)
+      if(NOT rc EQUAL 0)
+        message(FATAL_ERROR \"gzip of ${packed} failed\")
+      endif()
+      file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1\"
+           TYPE FILE FILES \"${packed}.gz\")
+    ")
   endif()
 endforeach()
-add_custom_target(veldc_man_pages ALL DEPENDS ${veldc_man_pages})
-install(FILES ${veldc_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md docs/bbs-setup.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Debian's place for the licence and copyright of a package.
+install(FILES docs/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 set(veldc_bridges synchronet-post wwiv-post wwiv-upgrade enigma-post enigma-upgrade)
 list(TRANSFORM veldc_bridges PREPEND ${CMAKE_SOURCE_DIR}/bridges/)
 install(PROGRAMS ${veldc_bridges} DESTINATION ${CMAKE_INSTALL_DATADIR}/veldchit/bridges)

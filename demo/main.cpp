@@ -20,8 +20,8 @@ const veldc::shared::ProgramInfo kDemoInfo = {
     "A missing directory is created (its parent must exist); one that already holds\n"
     "door files is refused. make demo runs the door in the installation this writes.\n"
     "\n"
-    "Exit status: 0 done, 1 a file could not be written or read, 2 command line not\n"
-    "understood.\n",
+    "Exit status: 0 done, 1 a file could not be written or read, or a switch it does\n"
+    "not know, 2 command line not understood.\n",
 };
 
 int Usage() {
@@ -90,6 +90,9 @@ int Write(const std::string& dir) {
 int main(int argc, char** argv) {
   if (veldc::shared::AnswerInfoRequest(argc, argv, kDemoInfo)) return 0;
   if (argc == 3 && std::string(argv[1]) == "-summary") return Summary(argv[2]);
+  for (int i = 1; i < argc; ++i)
+    if (argv[i][0] == '-' && std::string(argv[i]) != "-summary")
+      return veldc::shared::RefuseSwitch(kDemoInfo, argv[i]);
   if (argc != 2 || argv[1][0] == '-') return Usage();
   return Write(argv[1]);
 }

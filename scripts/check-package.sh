@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 make package
-deb=$(ls build/default/package/veldchit_*.deb)
+deb=$(ls build/release/package/veldchit_*.deb)
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg -x "$deb" "$root"
@@ -24,7 +24,7 @@ for p in "${programs[@]}"; do
   man_page="$root/usr/share/man/man1/$name.1.gz"
   [ -f "$man_page" ] || { echo "check-package: no man page for $name" >&2; exit 1; }
 done
-for doc in README.md bbs-setup.md; do
+for doc in README.md bbs-setup.md copyright; do
   [ -s "$root/usr/share/doc/veldchit/$doc" ] || { echo "check-package: $doc missing" >&2; exit 1; }
 done
 bridges="$root/usr/share/veldchit/bridges"
@@ -39,3 +39,14 @@ if [ "$(cd "$root" && find . | sort)" != "$before" ]; then
   exit 1
 fi
 echo "check-package: $(basename "$deb") unpacked and run"
+
+# Installed for real (as root, in CI): the tests that need the poster absent must not
+# find /usr/bin/vdcimprt, since every test sets the PATH it needs.
+if [ "$(id -u)" -eq 0 ] && [ -d build/default ]; then
+  dpkg -i "$deb" >/dev/null
+  trap 'dpkg -r veldchit >/dev/null 2>&1 || true; rm -rf "$root"' EXIT
+  [ -x /usr/bin/vdcimprt ] || { echo "check-package: dpkg -i put no /usr/bin/vdcimprt" >&2; exit 1; }
+  ctest --test-dir build/default --output-on-failure -j 8 \
+    -R '^(LeavingTest|PurchaseTest|PostingDoorTest|VeldchitTest|RedeemTest|NotifyTest)\.'
+  echo "check-package: with the package installed the tests without a poster still pass"
+fi

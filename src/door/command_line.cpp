@@ -20,7 +20,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine result;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string arg = Prepared(args[i]);
-    if (arg.size() < 2 || arg[0] != '-') continue;
+    if (arg.empty() || arg[0] != '-') continue;
     if (arg == "-LOCAL") {
       result.local = true;
       continue;
@@ -29,8 +29,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       result.utf8 = true;
       continue;
     }
-    char key = arg[1];
-    if (key != 'S' && key != 'D') continue;
+    char key = arg.size() < 2 ? '\0' : arg[1];
+    if (key != 'S' && key != 'D') {
+      if (!result.unknown) result.unknown = args[i];
+      continue;
+    }
     // The switch is matched in any case; its path keeps the case it was given in, which
     // on this host finds the directory at once instead of folding every name on the way.
     std::string value = args[i].substr(0, kArgumentLength).substr(2);

@@ -13,13 +13,16 @@ namespace veldc::door {
 struct CommandLine {
   bool local = false;
   bool utf8 = false;
-  std::optional<std::string> dropPath;  // upper-cased, at most 59 characters
-  std::optional<std::string> doorDir;   // upper-cased
+  std::optional<std::string> dropPath;  // as given, at most 59 characters
+  std::optional<std::string> doorDir;   // as given
+  // The first switch the door does not know, as typed: the door refuses to start
+  // rather than guess.
+  std::optional<std::string> unknown;
 };
 
-// Arguments after the program name. Each is cut to 65 characters and upper-cased;
-// those that are not switches are ignored, except the directory that follows a bare
-// -S or -D ("-d c:\bbs\door").
+// Arguments after the program name. Each is cut to 65 characters; switches are
+// matched in any case, their paths keep theirs. Words that are not switches are ignored, except the
+// directory that follows a bare -S or -D ("-d c:\bbs\door"). Any other switch is `unknown`.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 }  // namespace veldc::door

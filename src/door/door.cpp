@@ -17,6 +17,7 @@
 #include "platform/environment.h"
 #include "platform/path.h"
 #include "shared/caller_name.h"
+#include "shared/setup_rebase.h"
 
 namespace veldc::door {
 namespace {
@@ -54,7 +55,13 @@ ExitRequest Door::Run(const std::vector<std::string>& args) {
     return WithoutSetup(Format("VDCSETUP.CFG in %s: %s", where.c_str(),
                                platform::DosErrorText(cdError != 0 ? cdError : setupError)));
   }
+  // Paths saved inside another door directory (this one copied or moved) are taken
+  // here, in the directory the door runs from.
+  const shared::Rebase rebase =
+      cdError == 0 ? shared::RebaseSetupPaths(ctx_.setup, platform::CurrentDirectory())
+                   : shared::Rebase{};
   control.ConfigFileName = "VELDCHIT.CFG";
+  if (cdError == 0) control.DoorDirectory = platform::CurrentDirectory();
   control.UsePersonalities = true;
 
   io.Start();
@@ -79,6 +86,9 @@ ExitRequest Door::Run(const std::vector<std::string>& args) {
   control.UseLog = true;
   io.OpenLog();  // the kit tells the sysop when it cannot
   if (!refusedLog.empty()) io.Log(refusedLog);
+  if (rebase.moved)
+    io.Log(Format("VDCSETUP.CFG was saved in %s; its paths there are taken in %s",
+                  rebase.from.c_str(), rebase.to.c_str()));
   WarnOfDropFileNames(ctx_);
   if (!shared::IsKnownMessageBaseType(ctx_.setup.MessageBaseType))
     return WithUnknownMessageBase(ctx_.setup.MessageBaseType);

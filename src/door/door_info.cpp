@@ -34,7 +34,8 @@ const shared::ProgramInfo kDoorInfo = {
     "Log: the setup's log file name with \"%\" as the three-digit node (VDC%.LOG gives\n"
     "VDC001.LOG on node 1); VELDF<node>.LOG in the door directory without a setup.\n"
     "\n"
-    "Exit status: 0 normal end, 1 no account, 13 no VDCSETUP.CFG, 110 no drop file,\n"
+    "Exit status: 0 normal end, 1 no account or a switch it does not know (nothing\n"
+    "read or written), 13 no VDCSETUP.CFG, 110 no drop file,\n"
     "111 carrier lost, 112 time limit, 113 inactivity, 114 sysop hang-up, 115 sysop\n"
     "return, 255 no upgrade option.\n",
 };

@@ -18,6 +18,7 @@ struct ProgramRun {
   int exitStatus = -1;    // its exit status when it ran to its end
   int signal = 0;         // the signal that ended it, if one did
   bool timedOut = false;  // it ran past its time limit and was ended
+  std::string output;     // what it wrote (the local console has shown it)
 };
 
 struct ProgramOptions {

@@ -61,7 +61,7 @@ void KitDoorIo::Flush() {
 ProgramRun KitDoorIo::RunProgram(const std::vector<std::string>& argv,
                                  const ProgramOptions& options) {
   kit::CommandResult result = kit::KitRunProgram(argv, {options.environment, options.timeLimitMs});
-  return {result.started, result.exitStatus, result.signal, result.timedOut};
+  return {result.started, result.exitStatus, result.signal, result.timedOut, result.output};
 }
 void KitDoorIo::ApplyByHand(std::string_view reason) {
   kit::KitApplyByHand(reason);

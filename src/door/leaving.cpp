@@ -55,8 +55,8 @@ void OfferRefund(DoorContext& ctx) {
     io.Log(Format("Refund request of %s not recorded: the check details are incomplete",
                   ctx.control.CallerName.c_str()));
     io.Print(
-        "\n\r `bright red`Without a name and an address no check can be mailed; your balance "
-        "stays in your account.`bright white`\n\r");
+        "\n\r `bright red`Without a name and an address no check can be mailed;"
+        "\n\r your balance stays in your account.`bright white`\n\r");
     return;
   }
   if (!RecordRefundRequest(ctx, cheque, amount)) return;

@@ -53,7 +53,8 @@ void OpenAllWithRetry(std::vector<GroupMember>& group, const RetryPolicy& policy
       if (group[i].rc == platform::kDosAccessDenied && refused == group.size()) refused = i;
     }
     if (refused == group.size()) {
-      if (tries > 1 && policy.note) policy.note(Format("files opened together after %d tries", tries));
+      if (tries > 1 && policy.note)
+        policy.note(Format("files opened together after %d tries", tries));
       return;
     }
     const std::string_view path = group[refused].path;

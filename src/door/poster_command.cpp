@@ -70,6 +70,25 @@ std::string LoggedCommandLine(const std::vector<std::string>& arguments, std::st
   return line;
 }
 
+std::string PosterReason(std::string_view output) {
+  constexpr size_t kLongest = 240;
+  std::string reason;
+  size_t at = 0;
+  while (at < output.size()) {
+    size_t end = output.find('\n', at);
+    if (end == std::string_view::npos) end = output.size();
+    std::string line = shared::WithoutControlCharacters(output.substr(at, end - at));
+    at = end + 1;
+    const size_t first = line.find_first_not_of(" \xFE");
+    if (first == std::string::npos) continue;
+    line = line.substr(first);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    reason += (reason.empty() ? "" : "; ") + line;
+  }
+  if (reason.size() > kLongest) reason = reason.substr(0, kLongest - 3) + "...";
+  return reason;
+}
+
 std::string RepostCommandLine(const std::string& poster, const std::string& keptFile,
                               const std::vector<std::string>& switches) {
   std::string line;
@@ -105,7 +124,13 @@ bool RunPoster(DoorContext& ctx, const std::string& poster,
   const std::string kept = !posted && keep ? keep() : std::string();
   std::string outcome = posted ? ": Successful" : ": Failed";
   if (chosen && !posted && run.started) outcome += " (" + HowItEnded(run) + ")";
-  ctx.io.Log(LoggedCommandLine(words, chosen ? std::string_view(*chosen) : kPosterLogName) +
+  if (!posted) {
+    const std::string reason = PosterReason(run.output);
+    if (!reason.empty()) outcome += ": " + reason;
+  }
+  // Named as it is run: the sysop's own program, or vdcimprt as the door found it.
+  const std::string ran = chosen ? *chosen : platform::NamePart(poster);
+  ctx.io.Log(LoggedCommandLine(words, ran.empty() ? kPosterLogName : std::string_view(ran)) +
              outcome);
   if (!kept.empty() && !words.empty()) {
     const std::vector<std::string> switches(words.begin() + 1, words.end());

@@ -15,8 +15,8 @@ namespace veldc::door {
 
 // On this host only "-" starts a switch; "/" starts an absolute path.
 constexpr char kSwitchPrefix = '-';
-// How the poster is named in the log, whatever file of the host it is.
-constexpr std::string_view kPosterLogName = "VDCIMPRT.EXE";
+// How the poster is named in the log when the door has not found it.
+constexpr std::string_view kPosterLogName = "vdcimprt";
 
 // "-T" and the name with each blank as "_", so that it stays one word, and without
 // control characters, which have no place in a message header.
@@ -26,9 +26,13 @@ std::string AreaWord(const shared::SetupRecord& setup);
 // "-S" and the subject.
 std::string SubjectWord(std::string_view subject);
 
-// The poster's name and its arguments as one line, separated by blanks.
+// The poster's name as it is run and its arguments as one line, separated by blanks.
 std::string LoggedCommandLine(const std::vector<std::string>& arguments,
                               std::string_view program = kPosterLogName);
+
+// Why the poster did not post, from what it wrote: its lines without their bullets and
+// control characters, joined by "; " (empty when it said nothing).
+std::string PosterReason(std::string_view output);
 
 // A word as a POSIX shell reads it back unchanged: as it stands when it holds only
 // characters no shell gives a meaning, else in single quotes.
@@ -41,8 +45,8 @@ std::string RepostCommandLine(const std::string& poster, const std::string& kept
                               const std::vector<std::string>& switches);
 
 // Runs the poster with the arguments (the text file first) and logs the command line
-// with ": Successful" or ": Failed". The message was saved only when the poster reports
-// success and has erased the text file, which it does with every file it posted;
+// with ": Successful" or ": Failed" and the poster's reason. The message was saved only when the
+// poster reports success and has erased the text file, which it does with every file it posted;
 // `erased` tells whether it is gone. After a failure `keep` (when given) puts the
 // message where it waits and returns that file's path (empty: nowhere), and the log's
 // next line is the command that posts it from there. A poster the sysop chose in

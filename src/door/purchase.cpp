@@ -150,7 +150,7 @@ void BuyOption(DoorContext& ctx, int n) {
 
   std::string poster = FindPoster(ctx.filesDir);
   if (poster.empty())
-    io.Log("Unable to located VDCIMPRT.EXE");
+    io.Log("Unable to located vdcimprt");
   else
     NotifyAfterPurchase(ctx, poster);
   PressEnter(io);

@@ -85,6 +85,7 @@ void RedeemIds(DoorContext& ctx) {
   int runningTotal = 0;
   shared::AccountRecord& account = ctx.account.record;
   AccountStatus saved = AccountStatus::kFound;
+  bool anyUnchecked = false;
   // IDs not spent because the account could take no more credit.
   std::vector<bool> atLimit(ids.size(), false);
   // The IDs are looked up together; each is then spent, credited and shown in turn.
@@ -131,6 +132,11 @@ void RedeemIds(DoorContext& ctx) {
     if (check.value > 0) {
       io.Print(Format(" YES      $%02d.00     $%3d.00\n\r", check.value, runningTotal));
       io.Log(Format("[ Valid ID ] %s $%d", id.c_str(), check.value));
+    } else if (check.unchecked) {
+      // A file that is missing or locked says nothing about the caller's ID.
+      anyUnchecked = true;
+      io.Print("`bright yellow` NOT CHECKED`bright white`\n\r");
+      io.Log(Format("[Not checked] %s: a file it needs failed, the ID is not used", id.c_str()));
     } else {
       io.Print("`bright red` NO`bright white`\n\r");
       io.Log(Format("[InValid ID] %s $%d", id.c_str(), 0));
@@ -139,6 +145,10 @@ void RedeemIds(DoorContext& ctx) {
   CheckChitIds(ctx.opener, files, ids, stepsFor, checked);
   // Every credit is on disk, or stays in memory and in the journal until a later
   // rewrite (at the latest when the door ends) gets it there.
+  if (anyUnchecked)
+    io.Print(
+        "\n\r`bright red` Some IDs cannot be checked now and were not used: please tell the"
+        "\n\r sysop. They stay valid to enter again later.`bright white`\n\r");
   if (!Stored(saved)) ShowSaveFailure(ctx, saved);
   PressEnter(io);
 }

@@ -76,8 +76,8 @@ std::vector<JournalEntry> ParseJournal(std::string_view text) {
 
 std::string JournalNameFor(int processId, int attempt) {
   // Process ids stay below 2^22 on this host; the attempt goes in the bits above.
-  const unsigned id = (static_cast<unsigned>(processId) & 0x3FFFFFu) |
-                      (static_cast<unsigned>(attempt) << 22);
+  const unsigned id =
+      (static_cast<unsigned>(processId) & 0x3FFFFFu) | (static_cast<unsigned>(attempt) << 22);
   return Format("R%07X.JNL", id & 0xFFFFFFFu);
 }
 

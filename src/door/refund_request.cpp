@@ -49,8 +49,8 @@ void NotRecorded(DoorContext& ctx, const std::string& reason) {
   ctx.io.Log(Format("Unable to record the refund request of %s: %s", ctx.control.CallerName.c_str(),
                     reason.c_str()));
   ctx.io.Print(
-      "\n\r `bright red`Sorry, your refund request could not be recorded; your balance stays "
-      "in your account.`bright white`\n\r");
+      "\n\r `bright red`Sorry, your refund request could not be recorded;"
+      "\n\r your balance stays in your account.`bright white`\n\r");
 }
 
 std::string FileProblem(std::string_view path, const char* what, int rc) {
@@ -133,7 +133,7 @@ bool RecordRefundRequest(DoorContext& ctx, const ChequeDetails& cheque, int64_t 
 
   std::string poster = FindPoster(ctx.filesDir);
   if (poster.empty())
-    ctx.io.Log("Unable to located VDCIMPRT.EXE");
+    ctx.io.Log("Unable to located vdcimprt");
   else
     PostRefundRequests(ctx, poster, file);
   return true;

@@ -132,6 +132,7 @@ IdCheck CheckChitId(const FileOpener& opener, const StockFiles& files, std::stri
   if (rc != 0) {
     result.problems.push_back(
         Problem(files.usedIds, "cannot be opened, ID not redeemed", rc, used.LastDenial()));
+    result.unchecked = true;
     return result;
   }
   struct Denomination {
@@ -146,12 +147,14 @@ IdCheck CheckChitId(const FileOpener& opener, const StockFiles& files, std::stri
     // A missing $10 file does not keep a $25 ID from being redeemed.
     if (stockRc != 0) {
       result.problems.push_back(Problem(*d.path, "cannot be opened", stockRc, stock.LastDenial()));
+      result.unchecked = true;
       continue;
     }
     int64_t offset = -1;
     rc = FindAvailableId(stock, id, &offset);
     if (rc != 0) {
       result.problems.push_back(Problem(*d.path, "cannot be read", rc));
+      result.unchecked = true;
       continue;
     }
     if (offset < 0) continue;
@@ -160,8 +163,10 @@ IdCheck CheckChitId(const FileOpener& opener, const StockFiles& files, std::stri
     int64_t spentAt = -1;
     rc = FindAvailableId(used, id, &spentAt);
     if (rc != 0 || spentAt >= 0) {
-      result.problems.push_back(rc != 0 ? Problem(files.usedIds, "cannot be read, ID not redeemed", rc)
-                                        : AlreadyRedeemed(*d.path, id));
+      result.problems.push_back(rc != 0
+                                    ? Problem(files.usedIds, "cannot be read, ID not redeemed", rc)
+                                    : AlreadyRedeemed(*d.path, id));
+      result.unchecked = rc != 0;
       return result;
     }
     if (steps.found) {
@@ -169,6 +174,7 @@ IdCheck CheckChitId(const FileOpener& opener, const StockFiles& files, std::stri
       if (rc != 0) {
         result.problems.push_back(
             Problem(*d.path, "redemption could not be recorded, ID not redeemed", rc));
+        result.unchecked = true;
         return result;
       }
     }
@@ -182,6 +188,7 @@ IdCheck CheckChitId(const FileOpener& opener, const StockFiles& files, std::stri
     if (rc != 0) {
       undo();
       result.problems.push_back(Problem(files.usedIds, "cannot be written, ID not redeemed", rc));
+      result.unchecked = true;
       return result;
     }
     rc = MarkIdUsed(stock, offset);
@@ -195,6 +202,7 @@ IdCheck CheckChitId(const FileOpener& opener, const StockFiles& files, std::stri
     }
     if (steps.marked) steps.marked();
     result.value = d.value;
+    result.unchecked = false;
     return result;
   }
   return result;
@@ -278,9 +286,9 @@ void CheckChitIds(const FileOpener& opener, const StockFiles& files,
     const RedeemSteps steps = stepsFor ? stepsFor(i) : RedeemSteps{};
     IdCheck result;
     if (group[2].rc != 0) {
-      result.problems.push_back(
-          Problem(files.usedIds, "cannot be opened, ID not redeemed", group[2].rc,
-                  used.LastDenial()));
+      result.problems.push_back(Problem(files.usedIds, "cannot be opened, ID not redeemed",
+                                        group[2].rc, used.LastDenial()));
+      result.unchecked = true;
       checked(i, result);
       continue;
     }
@@ -288,20 +296,24 @@ void CheckChitIds(const FileOpener& opener, const StockFiles& files,
       if (group[d].rc != 0) {
         result.problems.push_back(
             Problem(*paths[d], "cannot be opened", group[d].rc, stocks[d].LastDenial()));
+        result.unchecked = true;
         continue;
       }
       if (readRc[d] != 0) {
         result.problems.push_back(Problem(*paths[d], "cannot be read", readRc[d]));
+        result.unchecked = true;
         continue;
       }
       if (taken[d][k] == queues[d][k].size()) continue;
       if (usedRc != 0) {
         result.problems.push_back(
             Problem(files.usedIds, "cannot be read, ID not redeemed", usedRc));
+        result.unchecked = true;
         break;
       }
       if (spent[k]) {
         result.problems.push_back(AlreadyRedeemed(*paths[d], id));
+        result.unchecked = false;
         break;
       }
       const int64_t offset = queues[d][k][taken[d][k]];
@@ -310,6 +322,7 @@ void CheckChitIds(const FileOpener& opener, const StockFiles& files,
         if (rc != 0) {
           result.problems.push_back(
               Problem(*paths[d], "redemption could not be recorded, ID not redeemed", rc));
+          result.unchecked = true;
           break;
         }
       }
@@ -322,8 +335,8 @@ void CheckChitIds(const FileOpener& opener, const StockFiles& files,
       if (rc == 0) rc = used.Commit();
       if (rc != 0) {
         undo();
-        result.problems.push_back(
-            Problem(files.usedIds, "cannot be written, ID not redeemed", rc));
+        result.problems.push_back(Problem(files.usedIds, "cannot be written, ID not redeemed", rc));
+        result.unchecked = true;
         break;
       }
       rc = MarkIdUsed(stocks[d], offset);
@@ -339,6 +352,7 @@ void CheckChitIds(const FileOpener& opener, const StockFiles& files,
       spent[k] = true;
       if (steps.marked) steps.marked();
       result.value = values[d];
+      result.unchecked = false;
       break;
     }
     checked(i, result);

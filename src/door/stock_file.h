@@ -42,6 +42,9 @@ struct StockFiles {
 struct IdCheck {
   int value = 0;                      // 10, 25, or 0 when the ID was not redeemed
   std::vector<std::string> problems;  // for the log: files that failed on the way
+  // Not redeemed because a file it needs could not be opened, read or written: the ID
+  // may well be valid and stays as it was, to be tried again once the file is back.
+  bool unchecked = false;
 };
 
 // Told about an ID while its stock file is held, so that a record of it is on disk

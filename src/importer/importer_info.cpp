@@ -26,7 +26,8 @@ const shared::ProgramInfo kImporterInfo = {
     "  VELDC_DRIVE_<letter>  host directory of a DOS drive letter\n"
     "\n"
     "Exit status: 0 every list merged (or none there), 1 a list could not be merged\n"
-    "or deleted (it stays), or the directory named by VELDC does not exist.\n"
+    "or deleted (it stays), the directory named by VELDC does not exist, or a\n"
+    "switch it does not know (nothing read or changed).\n"
     "With -report: 0 the books agree, 1 the command line is not understood, 2 a file\n"
     "cannot be read, 3 the books do not agree or the ledger is damaged.\n",
 };

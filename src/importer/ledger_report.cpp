@@ -1,8 +1,10 @@
 #include "importer/ledger_report.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <initializer_list>
+#include <map>
 #include <unordered_map>
 
 #include "platform/clock.h"
@@ -11,6 +13,7 @@
 #include "shared/account_record.h"
 #include "shared/caller_name.h"
 #include "shared/caller_text.h"
+#include "shared/money_text.h"
 #include "shared/record_scan.h"
 #include "shared/stock_record.h"
 
@@ -96,7 +99,19 @@ StockCount CountStock(const std::string& directory, int value, std::vector<std::
 }
 
 std::string Money(int64_t dollars) {
-  return Printf("$%lld.00", static_cast<long long>(dollars));
+  return shared::DollarsText(dollars);
+}
+
+// The cheque of a refund request entry ("check for $15.00"); false when it names none.
+bool ChequeOf(const std::string& reference, int64_t* cheque) {
+  long long dollars = 0;
+  if (std::sscanf(reference.c_str(), "check for $%lld.00", &dollars) != 1) return false;
+  *cheque = dollars;
+  return true;
+}
+
+std::string Plural(size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 // What kind of value a CSV cell holds.
@@ -218,6 +233,9 @@ BooksReport BuildBooksReport(const std::string& directory) {
   // memory; a read that fails part way leaves the sums of the accounts alone.
   const std::vector<CallerBooks> accountsOnly = callers;
   std::vector<int64_t> lastTotal(callers.size(), 0);  // total credited after a caller's last entry
+  // Per caller, the cheque and surcharge of the last request, which an entry saying
+  // it was not recorded takes back.
+  std::map<size_t, std::pair<int64_t, int64_t>> lastRequest;
   const auto book = [&](const shared::NumberedLedgerEntry& n) {
     const shared::LedgerEntry& e = n.entry;
     const std::string name = shared::CallerName(e.callerName);
@@ -239,9 +257,28 @@ BooksReport BuildBooksReport(const std::string& directory) {
       case shared::LedgerKind::kPurchase:
         c.spent -= e.amount;
         break;
-      case shared::LedgerKind::kRefundRequest:
-        c.refunded -= e.amount;
+      case shared::LedgerKind::kRefundRequest: {
+        // What left the account is the cheque and the surcharge kept back from it.
+        int64_t cheque = 0;
+        if (e.amount < 0) {
+          const int64_t left = -static_cast<int64_t>(e.amount);
+          if (!ChequeOf(e.reference, &cheque) || cheque > left) cheque = left;
+          c.refunded += cheque;
+          c.surcharge += left - cheque;
+          lastRequest[it->second] = {cheque, left - cheque};
+        } else {
+          auto taken = lastRequest.find(it->second);
+          int64_t back = e.amount;
+          if (taken != lastRequest.end()) {
+            const int64_t fee = std::min(back, taken->second.second);
+            c.surcharge -= fee;
+            back -= fee;
+            lastRequest.erase(taken);
+          }
+          c.refunded -= back;
+        }
         break;
+      }
       default:
         c.bySysop += e.amount;
         break;
@@ -254,6 +291,7 @@ BooksReport BuildBooksReport(const std::string& directory) {
     report.errors.push_back(error);
     callers = accountsOnly;
     lastTotal.assign(callers.size(), 0);
+    lastRequest.clear();
   }
   for (size_t i = 0; i < callers.size(); ++i) Judge(&callers[i], lastTotal[i]);
   report.callers = std::move(callers);
@@ -261,30 +299,32 @@ BooksReport BuildBooksReport(const std::string& directory) {
 }
 
 std::string BooksTable(const BooksReport& r) {
+  // In stock: the IDs a caller can still redeem; the file also holds those redeemed.
   std::string out = "CHIT ID stock\n\n";
-  out += Printf("  %-14s %10s %10s %10s\n", "Denomination", "In stock", "Redeemed", "Available");
+  out += Printf("  %-14s %10s %10s %11s\n", "Denomination", "In stock", "Redeemed", "In the file");
   for (const StockCount& s : r.stock) {
     if (!s.exists) {
       out += Printf("  $%-13d (no %s)\n", s.value, Shown(s.file).c_str());
       continue;
     }
-    out += Printf("  $%-13d %10lld %10lld %10lld\n", s.value, static_cast<long long>(s.inStock),
-                  static_cast<long long>(s.redeemed), static_cast<long long>(s.available));
+    out += Printf("  $%-13d %10lld %10lld %11lld\n", s.value, static_cast<long long>(s.available),
+                  static_cast<long long>(s.redeemed), static_cast<long long>(s.inStock));
   }
 
   // Each caller on two lines, so that the table fits an 80-column screen whatever the
-  // length of the names.
+  // length of the names; Refunded is what the cheques pay, Surcharge what was kept.
   out += "\nCallers\n\n";
-  out += Printf("  %s\n%10s%10s%10s%10s%10s%10s%10s  %s\n", "Caller", "Balance", "Total",
-                "Credited", "Spent", "Refunded", "By sysop", "Ledger", "Books");
+  out += Printf("  %s  %s\n  %9s%9s%9s%9s%9s%10s%9s%9s\n", "Caller", "(books)", "Balance", "Total",
+                "Credited", "Spent", "Refunded", "Surcharge", "By sysop", "Ledger");
   int disagreeing = 0;
   for (const CallerBooks& c : r.callers) {
     std::string balance = c.hasAccount ? Money(c.balance) : "-";
     std::string total = c.hasAccount ? Money(c.total) : "-";
-    out += Printf("  %s\n%10s%10s%10s%10s%10s%10s%10s  %s\n", Shown(c.name).c_str(),
-                  balance.c_str(), total.c_str(), Money(c.credited).c_str(), Money(c.spent).c_str(),
-                  Money(c.refunded).c_str(), Money(c.bySysop).c_str(),
-                  Money(c.ledgerBalance).c_str(), c.agrees ? "agree" : "DISAGREE");
+    out += Printf("  %s  (%s)\n  %9s%9s%9s%9s%9s%10s%9s%9s\n", Shown(c.name).c_str(),
+                  c.agrees ? "agree" : "DISAGREE", balance.c_str(), total.c_str(),
+                  Money(c.credited).c_str(), Money(c.spent).c_str(), Money(c.refunded).c_str(),
+                  Money(c.surcharge).c_str(), Money(c.bySysop).c_str(),
+                  Money(c.ledgerBalance).c_str());
     if (!c.agrees) ++disagreeing;
   }
   if (r.callers.empty()) out += "  (no accounts and no ledger entries)\n";
@@ -302,30 +342,33 @@ std::string BooksTable(const BooksReport& r) {
   }
   for (const std::string& e : r.errors) out += "Error: " + Shown(e) + "\n";
   if (r.Clean())
-    out += Printf("The books agree: %zu callers, %zu ledger entries.\n", r.callers.size(),
-                  static_cast<size_t>(r.ledger.entryCount));
+    out += "The books agree: " + Plural(r.callers.size(), "caller", "callers") + ", " +
+           Plural(static_cast<size_t>(r.ledger.entryCount), "ledger entry", "ledger entries") +
+           ".\n";
   else
-    out += Printf("The books do not agree: %d callers disagree, %zu ledger entries damaged.\n",
-                  disagreeing, r.ledger.problems.size());
+    out += "The books do not agree: " +
+           Plural(static_cast<size_t>(disagreeing), "caller disagrees", "callers disagree") + ", " +
+           Plural(r.ledger.problems.size(), "ledger entry", "ledger entries") + " damaged.\n";
   return out;
 }
 
 std::string BooksCsv(const BooksReport& r) {
   const auto text = [](std::string_view value) { return CsvCell(value); };
+  // in_stock: what a caller can still redeem; in_file: every ID the file holds.
   std::string out =
-      CsvHeader({"section", "denomination", "file", "in_stock", "redeemed", "available"});
+      CsvHeader({"section", "denomination", "file", "in_stock", "redeemed", "in_file"});
   for (const StockCount& s : r.stock)
-    out += CsvRow({text("stock"), CsvNumber(s.value), text(s.file), CsvNumber(s.inStock),
-                   CsvNumber(s.redeemed), CsvNumber(s.available)});
-  out += "\r\n" +
-         CsvHeader({"section", "caller", "has_account", "balance", "total_credited", "credited",
-                    "spent", "refunded", "by_sysop", "ledger_balance", "entries", "agrees", "why"});
+    out += CsvRow({text("stock"), CsvNumber(s.value), text(s.file), CsvNumber(s.available),
+                   CsvNumber(s.redeemed), CsvNumber(s.inStock)});
+  out += "\r\n" + CsvHeader({"section", "caller", "has_account", "balance", "total_credited",
+                             "credited", "spent", "refunded", "surcharge", "by_sysop",
+                             "ledger_balance", "entries", "agrees", "why"});
   for (const CallerBooks& c : r.callers)
-    out +=
-        CsvRow({text("caller"), text(c.name), text(c.hasAccount ? "yes" : "no"),
-                CsvNumber(c.balance), CsvNumber(c.total), CsvNumber(c.credited), CsvNumber(c.spent),
-                CsvNumber(c.refunded), CsvNumber(c.bySysop), CsvNumber(c.ledgerBalance),
-                CsvNumber(c.entries), text(c.agrees ? "yes" : "no"), text(c.why)});
+    out += CsvRow({text("caller"), text(c.name), text(c.hasAccount ? "yes" : "no"),
+                   CsvNumber(c.balance), CsvNumber(c.total), CsvNumber(c.credited),
+                   CsvNumber(c.spent), CsvNumber(c.refunded), CsvNumber(c.surcharge),
+                   CsvNumber(c.bySysop), CsvNumber(c.ledgerBalance), CsvNumber(c.entries),
+                   text(c.agrees ? "yes" : "no"), text(c.why)});
   out += "\r\n" + CsvHeader({"section", "entry", "problem"});
   for (const shared::LedgerProblem& p : r.ledger.problems)
     out += CsvRow({text("ledger"), CsvNumber(p.entryNumber), text(p.what)});

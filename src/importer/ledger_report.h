@@ -27,7 +27,8 @@ struct CallerBooks {
   int32_t total = 0;          // total credited, from VELDCHIT.USR
   int64_t credited = 0;       // redemptions in the ledger
   int64_t spent = 0;          // purchases
-  int64_t refunded = 0;       // refund requests (less any that were undone)
+  int64_t refunded = 0;       // the cheques of refund requests (less any undone)
+  int64_t surcharge = 0;      // what those requests kept back from the balance
   int64_t bySysop = 0;        // edits, additions and removals by the account editor
   int64_t ledgerBalance = 0;  // the sum of every entry's amount
   int64_t entries = 0;

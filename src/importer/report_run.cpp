@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "importer/importer_info.h"
 #include "importer/ledger_report.h"
 #include "importer/vdcutil_run.h"
 #include "platform/path.h"
@@ -32,7 +33,8 @@ int RunReport(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
       csv = true;
       continue;
     }
-    std::fprintf(err, "vdcutil: %s is not understood (vdcutil -report [-csv])\n", args[i].c_str());
+    const std::string text = shared::UnknownSwitchText(kImporterInfo, args[i]);
+    std::fwrite(text.data(), 1, text.size(), err);
     return 1;
   }
   std::string directory;

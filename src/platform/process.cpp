@@ -1,15 +1,18 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/dos_error.h"
@@ -98,30 +101,39 @@ ChildResult RunProgram(const std::vector<std::string>& argv, const ChildIo& io) 
     program = resolved.path;
   }
 
+  int pipeFds[2] = {-1, -1};
+  if (io.capture && pipe2(pipeFds, O_CLOEXEC) != 0) {
+    result.error = DosErrorFromErrno(errno);
+    return result;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (io.inputFromNull) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   std::string outPath;
-  switch (io.output) {
-    case ChildOutput::kInherit:
-      break;
-    case ChildOutput::kNull:
-      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-      break;
-    case ChildOutput::kFile: {
-      ResolvedPath resolved = ResolvePath(io.path);
-      outPath = resolved.path;
-      posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                       0666);
-      break;
+  if (io.capture) {
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+  } else {
+    switch (io.output) {
+      case ChildOutput::kInherit:
+        break;
+      case ChildOutput::kNull:
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        break;
+      case ChildOutput::kFile: {
+        ResolvedPath resolved = ResolvePath(io.path);
+        outPath = resolved.path;
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0666);
+        break;
+      }
+      case ChildOutput::kDescriptor:
+        if (io.descriptor >= 0) posix_spawn_file_actions_adddup2(&actions, io.descriptor, 1);
+        break;
     }
-    case ChildOutput::kDescriptor:
-      if (io.descriptor >= 0) posix_spawn_file_actions_adddup2(&actions, io.descriptor, 1);
-      break;
+    if (io.output != ChildOutput::kInherit && io.errorsWithOutput)
+      posix_spawn_file_actions_adddup2(&actions, 1, 2);
   }
-  if (io.output != ChildOutput::kInherit && io.errorsWithOutput)
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -149,18 +161,47 @@ ChildResult RunProgram(const std::vector<std::string>& argv, const ChildIo& io) 
     envp.push_back(nullptr);
   }
   pid_t pid = 0;
+  const int64_t started = MonotonicMs();
   int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, args.data(),
                        envp.empty() ? environ : envp.data());
   if (io.ownProcessGroup) sigaction(SIGTTOU, &oldTtou, nullptr);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
+  if (io.capture) close(pipeFds[1]);
   if (rc != 0) {
+    if (io.capture) close(pipeFds[0]);
     result.error = rc == ENOENT ? kDosFileNotFound : DosErrorFromErrno(rc);
     return result;
   }
+  if (io.capture) {
+    // Read to the end (the child's exit closes its end) or the time limit, keeping the
+    // last bytes.
+    char buffer[4096];
+    for (;;) {
+      int waitMs = -1;
+      if (io.timeLimitMs > 0) {
+        const int64_t left = io.timeLimitMs - (MonotonicMs() - started);
+        if (left <= 0) break;
+        waitMs = static_cast<int>(left);
+      }
+      struct pollfd readable = {pipeFds[0], POLLIN, 0};
+      const int ready = poll(&readable, 1, waitMs);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) break;
+      const ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      result.output.append(buffer, static_cast<size_t>(got));
+      if (result.output.size() > kCapturedBytes)
+        result.output.erase(0, result.output.size() - kCapturedBytes);
+    }
+    close(pipeFds[0]);
+  }
+  int limitMs = io.timeLimitMs;
+  if (limitMs > 0)
+    limitMs = static_cast<int>(std::max<int64_t>(1, limitMs - (MonotonicMs() - started)));
   int status = 0;
-  if (int waitError =
-          WaitForChild(pid, io.ownProcessGroup, io.timeLimitMs, &status, &result.timedOut);
+  if (int waitError = WaitForChild(pid, io.ownProcessGroup, limitMs, &status, &result.timedOut);
       waitError != 0) {
     result.error = waitError;
     return result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,9 @@ struct ChildIo {
   // The child runs in a process group of its own, so that a hang-up or interrupt sent
   // to this program's group does not reach it and it can finish what it writes.
   bool ownProcessGroup = false;
+  // The child's output and errors come back in ChildResult::output instead of going
+  // to `output`: the caller shows them itself and can read why the child failed.
+  bool capture = false;
   // Variables set in the child's environment on top of this program's own; a name
   // without a value is removed from it.
   std::vector<std::pair<std::string, std::optional<std::string>>> environment;
@@ -42,7 +46,10 @@ struct ChildResult {
   int exitStatus = -1;    // the child's exit status; -1 when it did not exit normally
   int signal = 0;         // the signal that ended it, if one did
   bool timedOut = false;  // it was ended because it ran past timeLimitMs
+  std::string output;     // with capture: what it wrote (the last kCapturedBytes)
 };
+
+constexpr size_t kCapturedBytes = 65536;
 
 // Runs argv[0] (a path, or a name searched on PATH) with the arguments and waits.
 ChildResult RunProgram(const std::vector<std::string>& argv, const ChildIo& io = {});

@@ -78,7 +78,9 @@ struct AccountList {
 
 // The form on one record; the record as the sysop left it.
 AccountRecord RunUserRecordEditor(console::Screen& screen, AccountRecord record) {
-  ui::SavedRegion saved(screen, 8, 2, 76, 24);
+  // The whole of row 24: the form's help line is centred over all of it, the list's
+  // starts left of the window.
+  ui::SavedRegion saved(screen, 1, 2, 80, 24);
   ui::DrawFrame(screen, ui::kDoubleFrame, 10, 3, 70, 21, ui::kDimmedFrameColours.fg,
                 ui::kDimmedFrameColours.bg);
   ui::Form form;

@@ -16,7 +16,6 @@ void RunPagingForm(SetupSession& session);
 // The cycles of the System Setup form.
 uint16_t NextMessageBaseType(uint16_t type);
 uint16_t NextSystemType(uint16_t type);
-const char* MessageBaseTypeName(uint16_t type);
 const char* SystemTypeName(uint16_t type);
 // Whether the type shown is the *.MSG directory, whose place is the Hudson path.
 bool MessageBaseIsFidoDirectory(uint16_t type);

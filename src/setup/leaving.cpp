@@ -1,10 +1,59 @@
 #include "setup/leaving.h"
 
+#include <algorithm>
+
 #include "platform/signals.h"
 #include "setup/keyword_file.h"
+#include "setup/setup_check.h"
+#include "setup/text_format.h"
 #include "setup/ui/ui.h"
 
 namespace veldc::setup {
+namespace {
+
+constexpr int kDialogLeft = 4;
+constexpr int kDialogRight = 77;
+constexpr size_t kShownProblems = 10;
+
+}  // namespace
+
+bool ConfirmSave(SetupSession& session) {
+  const std::vector<SetupProblem> problems = CheckSetup(session.record);
+  if (problems.empty()) return true;
+  bool mustCorrect = false;
+  for (const SetupProblem& p : problems) mustCorrect = mustCorrect || p.mustCorrect;
+  console::Screen& screen = session.screen;
+  const size_t shown = std::min(problems.size(), kShownProblems);
+  const int top = 6;
+  const int bottom = top + static_cast<int>(shown) + 5;
+  ui::SavedRegion saved(screen, 1, 1, 80, 24);
+  ui::DrawWindow(screen, ui::kDoubleFrame, kDialogLeft, top, kDialogRight, bottom, 1,
+                 console::kLightRed, console::kBlack, "Save & Exit");
+  ui::PutTextAt(screen, kDialogLeft + 2, top + 1, console::kWhite, console::kBlack,
+                mustCorrect ? "Values out of range must be corrected before Save:"
+                            : "With this setup these will not work:");
+  int row = top + 2;
+  for (size_t i = 0; i < shown; ++i) {
+    const SetupProblem& p = problems[i];
+    ui::PutTextAt(screen, kDialogLeft + 2, row++,
+                  p.mustCorrect ? console::kLightRed : console::kYellow, console::kBlack,
+                  (p.mustCorrect ? "\xFE " : "- ") + p.text.substr(0, 68));
+  }
+  if (problems.size() > shown)
+    ui::PutTextAt(screen, kDialogLeft + 2, row, console::kLightGrey, console::kBlack,
+                  Format("... and %zu more", problems.size() - shown));
+  ui::PutTextAt(screen, kDialogLeft + 2, bottom - 1, console::kLightCyan, console::kBlack,
+                mustCorrect ? "Press any key to go back and correct them"
+                            : "[B] Back to the menus      [S] Save anyway");
+  for (;;) {
+    const console::KeyEvent key = screen.ReadKey();
+    if (mustCorrect || screen.InputEnded()) return false;
+    if (console::IsChar(key, 'S') || console::IsChar(key, 's')) return true;
+    if (console::IsChar(key, 'B') || console::IsChar(key, 'b') ||
+        console::IsChar(key, console::kEscape) || console::IsChar(key, console::kEnter))
+      return false;
+  }
+}
 
 void SaveAndExit(SetupSession& session) {
   console::Screen& screen = session.screen;

@@ -8,6 +8,12 @@
 
 namespace veldc::setup {
 
+// Before Save & Exit: lists what will not work with the record in a dialog. Values
+// out of range must be corrected first (false: back to the menus); the rest may be
+// saved anyway (S) or taken back to the menus (B, Esc, Enter). True to save; true at
+// once when nothing is wrong.
+bool ConfirmSave(SetupSession& session);
+
 // Writes VDCSETUP.CFG and VELDCHIT.CFG from the record, in the saving box. A file that
 // could not be written is named in session.messages and makes the exit code 1.
 void SaveAndExit(SetupSession& session);

@@ -6,6 +6,7 @@
 #include "setup/setup_session.h"
 #include "setup/text_format.h"
 #include "setup/ui/ui.h"
+#include "shared/money_text.h"
 
 namespace veldc::setup {
 namespace {
@@ -22,7 +23,7 @@ constexpr int kRows = kLastRow - kFirstRow + 1;
 constexpr int kSummaryRow = 21;
 
 std::string Money(int64_t dollars) {
-  return Format("$%lld.00", static_cast<long long>(dollars));
+  return shared::DollarsText(dollars);
 }
 
 std::string EntryLine(const shared::LedgerEntry& e) {

@@ -14,6 +14,7 @@
 int main(int argc, char** argv) {
   using namespace veldc;
   if (shared::AnswerInfoRequest(argc, argv, setup::kSetupInfo)) return 0;
+  if (argc > 1) return shared::RefuseSwitch(setup::kSetupInfo, argv[1]);
   std::string error;
   auto terminal = console::TerminalBackend::Open(&error);
   if (!terminal) {

@@ -90,6 +90,7 @@ std::vector<ui::PullDownMenu> BuildMenus(SetupSession& s) {
       {"Exit w/o Save", 4, "Exit the setup without save the changes", [] { return kLeave; }},
       {"Save & Exit  ", 5, "Save the changes then exit the program",
        [&s] {
+         if (!ConfirmSave(s)) return ui::kPullDownStay;
          SaveAndExit(s);
          return kLeave;
        }},

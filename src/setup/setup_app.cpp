@@ -11,6 +11,7 @@
 #include "setup/title_screen.h"
 #include "setup/ui/ui.h"
 #include "shared/environment_detect.h"
+#include "shared/setup_rebase.h"
 
 namespace veldc::setup {
 namespace {
@@ -95,6 +96,12 @@ SetupOutcome RunSetup(console::Screen& screen, const SetupOptions& options) {
     screen.RestoreRegion(1, 1, 80, 25, s.startScreen.data());
     return {s.exitCode, s.messages};
   }
+  // Paths saved inside another door directory (this one copied or moved) are taken
+  // here, as the door takes them; Save & Exit writes them so.
+  const shared::Rebase rebase = shared::RebaseSetupPaths(s.record, s.directory);
+  if (rebase.moved)
+    s.messages.push_back("vdcsetup: VDCSETUP.CFG was saved in " + rebase.from +
+                         "; its paths there are taken in " + rebase.to);
   s.background.resize(console::Screen::RegionBytes(1, 1, 80, 22));
   screen.SaveRegion(1, 1, 80, 22, s.background.data());
 

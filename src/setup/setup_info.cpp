@@ -10,7 +10,7 @@ const shared::ProgramInfo kSetupInfo = {
     "\n"
     "Edits VDCSETUP.CFG (created with defaults on the first run), the upgrade\n"
     "options in ACCESS.DAT and the callers' accounts in VELDCHIT.USR, and writes the\n"
-    "door kit's VELDCHIT.CFG on Save & Exit. Needs a terminal of at least 80 x 25.\n"
+    "door kit's VELDCHIT.CFG on Save & Exit. Needs a terminal of at least 80 x 24.\n"
     "Doors may be running meanwhile.\n"
     "\n"
     "Environment:\n"
@@ -21,8 +21,8 @@ const shared::ProgramInfo kSetupInfo = {
     "  COMSPEC, SHELL        the shell of Exit / Dos Shell; else /bin/sh\n"
     "  VELDC_DRIVE_<letter>  host directory of a DOS drive letter\n"
     "\n"
-    "Exit status: 0, or 1 when VDCSETUP.CFG could not be opened or created, or a\n"
-    "file could not be saved, or there is no terminal.\n",
+    "Exit status: 0, or 1 when VDCSETUP.CFG could not be opened or created, a file\n"
+    "could not be saved, there is no terminal, or it was given an argument.\n",
 };
 
 }  // namespace veldc::setup

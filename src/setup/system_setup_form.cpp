@@ -1,15 +1,23 @@
 #include "setup/config_forms.h"
+#include "setup/setup_check.h"
 #include "setup/text_format.h"
 #include "setup/ui/ui.h"
 
 namespace veldc::setup {
 
 uint16_t NextMessageBaseType(uint16_t type) {
-  if (type & shared::kBaseHudson) return shared::kBaseJam;
-  if (type & shared::kBaseJam) return shared::kBaseSquish;
-  if (type & shared::kBaseSquish) return shared::kBaseEzycom;
-  if (type & shared::kBaseEzycom) return shared::kBaseFido;
-  return shared::kBaseHudson;
+  switch (type) {
+    case shared::kBaseHudson:
+      return shared::kBaseJam;
+    case shared::kBaseJam:
+      return shared::kBaseSquish;
+    case shared::kBaseSquish:
+      return shared::kBaseEzycom;
+    case shared::kBaseEzycom:
+      return shared::kBaseFido;
+    default:  // the *.MSG directory, or a type no program knows
+      return shared::kBaseHudson;
+  }
 }
 
 uint16_t NextSystemType(uint16_t type) {
@@ -19,19 +27,8 @@ uint16_t NextSystemType(uint16_t type) {
   return type;
 }
 
-const char* MessageBaseTypeName(uint16_t type) {
-  if (type & shared::kBaseHudson) return "Hudson Message Base ";
-  if (type & shared::kBaseJam) return "JAM Message Base    ";
-  if (type & shared::kBaseSquish) return "Squish (*.MSG) base";
-  if (type & shared::kBaseEzycom) return "EzyCom Message base";
-  if (type & shared::kBaseFido) return "Fido *.MSG directory";
-  return "";
-}
-
 bool MessageBaseIsFidoDirectory(uint16_t type) {
-  constexpr uint16_t kOthers =
-      shared::kBaseHudson | shared::kBaseJam | shared::kBaseSquish | shared::kBaseEzycom;
-  return (type & kOthers) == 0 && (type & shared::kBaseFido) != 0;
+  return type == shared::kBaseFido;
 }
 
 const char* SystemTypeName(uint16_t type) {
@@ -59,6 +56,21 @@ void RunSystemSetupForm(SetupSession& session) {
     f.edit = std::move(edit);
     form.fields.push_back(std::move(f));
   };
+  // A number outside its range gets a mark after it, cleared once it is put right.
+  auto addNumber = [&](int row, const char* label, const char* help, std::function<long()> value,
+                       std::function<NumberRange()> range, int width, std::function<void()> edit) {
+    add(row, label, help, {}, std::move(edit));
+    form.fields.back().draw = [&screen, &form, row, value, range, width] {
+      const long v = value();
+      const NumberRange allowed = range();
+      ui::PutTextAt(screen, form.valueColumn, row, ui::kValueColours.fg, ui::kValueColours.bg,
+                    Format("%-*ld", width, v));
+      const std::string mark =
+          allowed.Holds(v) ? "" : Format("out of range %ld-%ld", allowed.low, allowed.high);
+      ui::PutTextAt(screen, form.valueColumn + 12, row, console::kLightRed, console::kBlack,
+                    Format("%-20s", mark.c_str()));
+    };
+  };
   // The option bits hold the negative answer: a set bit shows N.
   auto bitAnswer = [&r](uint16_t bit) {
     return [&r, bit] { return std::string((r.OptionBits & bit) != 0 ? "N" : "Y"); };
@@ -69,15 +81,15 @@ void RunSystemSetupForm(SetupSession& session) {
 
   add(
       8, "Message Type   ", "Type of Message base to use (Hudson/JAM/Squish/EzyCom/Fido *.MSG)",
-      [&r] { return std::string(MessageBaseTypeName(r.MessageBaseType)); },
+      [&r] { return MessageBaseTypeText(r.MessageBaseType); },
       [&r] { r.MessageBaseType = NextMessageBaseType(r.MessageBaseType); });
   add(
       9, "System Type    ", "Type of BBS system Running (RA/ProBoard/Others)",
       [&r] { return std::string(SystemTypeName(r.SystemType)); },
       [&r] { r.SystemType = NextSystemType(r.SystemType); });
-  add(
+  addNumber(
       10, "Message Area # ", "Message Area/Conference number (HUDSON/EzyCom)",
-      [&r] { return Format("%-4d", r.MessageAreaNumber); },
+      [&r] { return long{r.MessageAreaNumber}; }, [&r] { return AreaRange(r.MessageBaseType); }, 4,
       [&] { ui::EditInt(screen, &r.MessageAreaNumber, 4); });
   add(11, "Allow Logoff   ", "Allow User to logoff from the door? ([Y]es/[N]o)",
       bitAnswer(shared::kOptionNoLogoff), flipBit(shared::kOptionNoLogoff));
@@ -89,22 +101,22 @@ void RunSystemSetupForm(SetupSession& session) {
       14, "Locked BPS     ", "What BPS is the Modem's port locked at? (Blank = Not Locked)",
       [&r] { return Format("%-7s", r.LockedBps.c_str()); },
       [&] { ui::EditDigits(screen, &r.LockedBps, 6); });
-  add(
+  addNumber(
       15, "Time In Door   ",
       "What is the Maximum Time in minute the user allowed in the door (0=Not Limit)",
-      [&r] { return Format("%-4d", r.MaximumDoorTime); },
+      [&r] { return long{r.MaximumDoorTime}; }, [] { return kMinutesRange; }, 4,
       [&] { ui::EditInt(screen, &r.MaximumDoorTime, 4); });
-  add(
+  addNumber(
       16, "Inactivity Time", "What is the Inactivity timeout in seconds",
-      [&r] { return Format("%-4d", r.InactivityTimeout); },
+      [&r] { return long{r.InactivityTimeout}; }, [] { return kSecondsRange; }, 4,
       [&] { ui::EditInt(screen, &r.InactivityTimeout, 4); });
   add(
       17, "Allow Refund   ", "Allow the user to request remaind balance in his/her account refund",
       [&r] { return std::string(r.AllowRefund != 0 ? "Y" : "N"); },
       [&r] { r.AllowRefund = r.AllowRefund == 0 ? 1 : 0; });
-  add(
+  addNumber(
       18, "Sur-Charge     ", "Surcharge to process user's refund request in dollars",
-      [&r] { return Format("%-5ld", static_cast<long>(r.RefundSurcharge)); },
+      [&r] { return long{r.RefundSurcharge}; }, [] { return kSurchargeRange; }, 5,
       [&] { ui::EditLong(screen, &r.RefundSurcharge, 5); });
   ui::RunForm(screen, form);
 }

@@ -28,6 +28,21 @@ std::optional<std::string> InfoText(const std::vector<std::string>& args, const 
   return std::nullopt;
 }
 
+std::string UsageHint(const ProgramInfo& info) {
+  return "Try '" + std::string(info.name) + " --help' for the usage.\n";
+}
+
+std::string UnknownSwitchText(const ProgramInfo& info, std::string_view word) {
+  return std::string(info.name) + ": unknown switch " + std::string(word) + "\n" + UsageHint(info);
+}
+
+int RefuseSwitch(const ProgramInfo& info, std::string_view word) {
+  const std::string text = UnknownSwitchText(info, word);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+  return 1;
+}
+
 bool AnswerInfoRequest(int argc, char** argv, const ProgramInfo& info) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);

@@ -25,6 +25,15 @@ struct ProgramInfo {
 // Nothing when none of them is there.
 std::optional<std::string> InfoText(const std::vector<std::string>& args, const ProgramInfo& info);
 
+// The two lines a program answers a switch it does not know with: the first names the
+// switch, the second points to --help. The program then ends with status 1 before it
+// reads, writes or deletes any file.
+std::string UnknownSwitchText(const ProgramInfo& info, std::string_view word);
+// UnknownSwitchText written to standard error; returns the status 1.
+int RefuseSwitch(const ProgramInfo& info, std::string_view word);
+// The hint line alone ("Try 'vdcimprt --help' for the usage.").
+std::string UsageHint(const ProgramInfo& info);
+
 // InfoText over main's arguments, written to standard output. True when it answered,
 // and the program then returns 0 at once.
 bool AnswerInfoRequest(int argc, char** argv, const ProgramInfo& info);

@@ -15,7 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kPrograms[] = {"veldchit", "vdcimprt", "vdcutil", "vdcread", "vdcsetup"};
+const char* const kPrograms[] = {"veldchit", "vdcimprt", "vdcutil",
+                                 "vdcread",  "vdcsetup", "vdcdemo"};
 
 std::vector<std::string> BuiltPrograms() {
   std::vector<std::string> built;
@@ -77,9 +78,14 @@ TEST(InstallTest, PutsProgramsManPagesAndGuidesUnderThePrefix) {
     EXPECT_EQ(v.exitStatus, 0) << name;
     EXPECT_EQ(v.output, name + " (VELDCHIT) 1.20\n");
   }
-  for (const char* doc : {"README.md", "bbs-setup.md"})
+  for (const char* doc : {"README.md", "bbs-setup.md", "copyright"})
     EXPECT_GT(fs::file_size(root.path() / "usr/share/doc/veldchit" / doc), 0u) << doc;
-  EXPECT_FALSE(fs::exists(root.path() / "usr/bin/vdcdemo")) << "the demo is not for a BBS";
+  // The man pages name the guides where this prefix put them.
+  const std::string page = root / "usr/share/man/man1/veldchit.1.gz";
+  testing::ProcessResult text = testing::RunProcess({"gzip", "-dc", page}, "");
+  ASSERT_EQ(text.exitStatus, 0) << text.errors;
+  EXPECT_NE(text.output.find(root / "usr/share/doc/veldchit/bbs-setup.md"), std::string::npos)
+      << text.output;
   const fs::path bridges = root.path() / "usr/share/veldchit/bridges";
   for (const char* bridge :
        {"synchronet-post", "wwiv-post", "wwiv-upgrade", "enigma-post", "enigma-upgrade"}) {

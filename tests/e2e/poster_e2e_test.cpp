@@ -212,10 +212,17 @@ TEST_F(PosterE2ETest, AnAreaThatCannotBeOpenedIsReportedAndTheFileKept) {
 }
 
 TEST_F(PosterE2ETest, NoMatchingFileIsSuccessAndBadSwitchesAreReported) {
-  ProcessResult r = Run({"NONE.TMP", "-Z1", AreaSwitch()});
+  ProcessResult r = Run({"NONE.TMP", AreaSwitch()});
   EXPECT_EQ(r.exitStatus, 0);
-  EXPECT_EQ(r.output, "\nInvalid cmd line param: -Z1\n");
+  EXPECT_EQ(r.output, "\n");
   EXPECT_FALSE(testing::Exists(base + "/msginfo.bbs"));  // no file, no base opened
+  // A switch it does not know: nothing is posted, even a file that is there.
+  Write("NONE.TMP", "x\r\n");
+  r = Run({"NONE.TMP", "-Z1", AreaSwitch()});
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(r.output, "\nInvalid cmd line param: -Z1\nTry 'vdcimprt --help' for the usage.\n");
+  EXPECT_FALSE(testing::Exists(base + "/msginfo.bbs"));
+  EXPECT_TRUE(testing::Exists(dir / "NONE.TMP"));
 }
 
 // On a terminal the marks are UTF-8 unless VELDC_CHARSET says CP437; a pipe gets the

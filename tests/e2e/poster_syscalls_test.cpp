@@ -77,8 +77,8 @@ int DirectoryReadsOf(const std::string& work, const std::string& pattern, const 
   testing::ProcessOptions options;
   options.workingDirectory = work;
   testing::ProcessResult r = testing::RunProcess(
-      {"strace", "-f", "-e", "trace=openat", "-o", trace, testing::BinPath("vdcimprt"), pattern,
-       "-AF" + area + "/", "-TJohn_Caller", "-SNotice"},
+      {"strace", "-f", "-E", testing::UntracedLeakCheck(), "-e", "trace=openat", "-o", trace,
+       testing::BinPath("vdcimprt"), pattern, "-AF" + area + "/", "-TJohn_Caller", "-SNotice"},
       "", options);
   EXPECT_EQ(r.exitStatus, 0) << r.output << r.errors;
   int reads = 0;

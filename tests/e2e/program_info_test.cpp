@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "test_support.h"
 
@@ -85,6 +86,50 @@ TEST_P(ProgramInfoTest, VersionNamesTheSuiteVersion) {
   EXPECT_EQ(r.output, std::string(GetParam().name) + " (VELDCHIT) 1.20\n");
   EXPECT_EQ(r.errors, "");
   EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// Every file of the directory with its bytes and time of change.
+std::map<std::string, std::pair<std::string, fs::file_time_type>> Snapshot(const fs::path& dir) {
+  std::map<std::string, std::pair<std::string, fs::file_time_type>> files;
+  for (const auto& entry : fs::recursive_directory_iterator(dir))
+    if (entry.is_regular_file())
+      files[entry.path().string()] = {testing::ReadFile(entry.path().string()),
+                                      entry.last_write_time()};
+  return files;
+}
+
+// A mistyped switch never runs the default action: the program names the switch,
+// points to --help, ends with 1, and the files it would have imported, logged to,
+// created or posted are as they were.
+TEST_P(ProgramInfoTest, AnUnknownSwitchIsRefusedAndTouchesNothing) {
+  const std::string name = GetParam().name;
+  fs::create_directories(dir / "msg");
+  testing::WriteFile(dir / "CHIT10.TXT", "1234567\r\n");
+  testing::WriteFile(dir / "VELDCHIT.TMP", "A message to post\r\n");
+  testing::WriteFile(dir / "DORINFO1.DEF", "Velda BBS!\r\nPieter\r\nSmit\r\nCOM0\r\n");
+  const auto before = Snapshot(dir.path());
+  for (const char* word : {"-h", "-reprot", "--hlep", "-X"}) {
+    testing::ProcessOptions options;
+    options.workingDirectory = dir.str();
+    options.setEnv = {{"VELDC", dir.str()}, {"VELDF", dir.str()}, {"TERM", "xterm"}};
+    std::vector<std::string> argv = {testing::BinPath(name), word};
+    // With a place to post into: without the refusal the poster would post and delete.
+    if (name == "vdcimprt") argv.push_back("-AH001" + dir.str() + "/msg/");
+    if (name == "vdcread") argv.push_back("-AH001" + dir.str() + "/msg/");
+    if (name == "vdcdemo") argv.push_back(dir.str() + "/demo");
+    const testing::ProcessResult r = testing::RunProcess(argv, "", options);
+    EXPECT_EQ(r.exitStatus, 1) << name << " " << word << r.output << r.errors;
+    const std::string expected = name == "vdcimprt" ? "Invalid cmd line param: " + std::string(word)
+                                 : name == "vdcread"
+                                     ? "vdcread: unknown argument " + std::string(word)
+                                     : name + ": unknown switch " + word;
+    const std::string& told = name == "vdcimprt" ? r.output : r.errors;
+    EXPECT_NE(told.find(expected + (name == "vdcread" ? " " : "\n")), std::string::npos)
+        << name << " " << word << ": " << told;
+    EXPECT_NE(told.find("--help"), std::string::npos) << name << " " << word << ": " << told;
+    EXPECT_EQ(Snapshot(dir.path()), before) << name << " " << word << " changed a file";
+    EXPECT_FALSE(fs::exists(dir / "demo")) << name << " " << word;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramInfoTest, ::testing::ValuesIn(kPrograms),

@@ -96,13 +96,13 @@ class VdcsetupTerminal : public ::testing::Test {
     return RunProcess(argv, "", options_);
   }
 
-  void Start(const std::string& veldf = "", bool waitForTitle = true) {
+  void Start(const std::string& veldf = "", bool waitForTitle = true, int rows = 25) {
     const std::string d = dir.str();
     const std::string command = "cd '" + d + "' && env TERM=tmux-256color VELDF='" +
                                 (veldf.empty() ? d : veldf) + "' '" + BinPath("vdcsetup") +
                                 "'; echo $? > rc.tmp && " + "mv rc.tmp rc; exec sleep 600";
     const ProcessResult r =
-        Tmux({"new-session", "-d", "-x", "80", "-y", "25", "-s", "setup", command});
+        Tmux({"new-session", "-d", "-x", "80", "-y", std::to_string(rows), "-s", "setup", command});
     ASSERT_EQ(r.exitStatus, 0) << r.errors;
     started_ = true;
     if (waitForTitle) {
@@ -130,6 +130,12 @@ class VdcsetupTerminal : public ::testing::Test {
     ASSERT_EQ(Tmux({"send-keys", "-t", "setup", "-l", text}).exitStatus, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
   }
+  // The Exit menu's Save & Exit; what will not work is listed first and saved anyway.
+  void SaveAnyway() {
+    Send({"Down", "Down", "Enter"});
+    ASSERT_TRUE(Shows("[S] Save anyway")) << Screen();
+    Send({"s"});
+  }
   int WaitForEnd() {
     if (!WaitFor([&] { return Exists(dir / "rc"); })) return -1;
     return std::stoi(ReadFile(dir / "rc"));
@@ -143,8 +149,9 @@ class VdcsetupTerminal : public ::testing::Test {
 
 TEST_F(VdcsetupTerminal, TitleScreenMenusAPathAndSaveAndExit) {
   std::filesystem::create_directories(dir / "door");
-  Start();
+  Start("", true, 24);  // the size of most terminals and ssh sessions
   std::string screen = Screen();
+  EXPECT_EQ(screen.find("too small"), std::string::npos) << screen;
   EXPECT_NE(screen.find("File        System         Options         Manager         Exit"),
             std::string::npos)
       << screen;
@@ -166,7 +173,17 @@ TEST_F(VdcsetupTerminal, TitleScreenMenusAPathAndSaveAndExit) {
   ASSERT_TRUE(Gone("Active 25")) << Screen();
   Send({"Escape"});
   ASSERT_TRUE(Shows("Save & Exit")) << Screen();
+  // A new setup: what will not work is listed before anything is written.
   Send({"Down", "Down", "Enter"});
+  ASSERT_TRUE(Shows("With this setup these will not work:")) << Screen();
+  for (const char* problem : {"Message Area # 0: the poster needs 1-200 for this base",
+                              "No Hudson directory is set (System / Paths)"})
+    EXPECT_NE(Screen().find(problem), std::string::npos) << problem << "\n" << Screen();
+  Send({"b"});  // back in the Exit menu, on Save & Exit
+  ASSERT_TRUE(Gone("Save anyway")) << Screen();
+  Send({"Enter"});
+  ASSERT_TRUE(Shows("[S] Save anyway")) << Screen();
+  Send({"s"});
   ASSERT_EQ(WaitForEnd(), 0) << Screen();
   EXPECT_NE(Screen().find("VDCSetup - VELDChit Setup Utility"), std::string::npos) << Screen();
 
@@ -265,7 +282,7 @@ TEST_F(SetupAndDoor, TheDoorReadsTheSetupAndTheOptionsTheSetupWrote) {
   ASSERT_TRUE(Gone("Upgrade Options")) << Screen();
   Send({"Escape"});
   ASSERT_TRUE(Shows("Save & Exit")) << Screen();
-  Send({"Down", "Down", "Enter"});
+  SaveAnyway();
   ASSERT_EQ(WaitForEnd(), 0) << Screen();
   ASSERT_EQ(ReadFile(dir / "ACCESS.DAT").size(), 1030u);
 
@@ -376,7 +393,7 @@ TEST_F(SetupAndDoor, TheBooksAgreeAfterTheAccountEditorsChanges) {
   ASSERT_EQ(ReadAccounts(dir / "VELDCHIT.USR").at(0).balance, 25);
   books = report();
   EXPECT_EQ(books.exitStatus, 0) << books.output << books.errors;
-  EXPECT_NE(books.output.find("caller,Jane Sample,yes,25,10,10,0,0,15,25,2,yes,\r\n"),
+  EXPECT_NE(books.output.find("caller,Jane Sample,yes,25,10,10,0,0,0,15,25,2,yes,\r\n"),
             std::string::npos)
       << books.output;
 
@@ -400,7 +417,7 @@ TEST_F(SetupAndDoor, TheBooksAgreeAfterTheAccountEditorsChanges) {
   ASSERT_TRUE(Gone("Del User Name")) << Screen();
   books = report();
   EXPECT_EQ(books.exitStatus, 0) << books.output << books.errors;
-  EXPECT_NE(books.output.find("caller,Jane Sample,no,0,0,10,0,0,-10,0,3,yes,\r\n"),
+  EXPECT_NE(books.output.find("caller,Jane Sample,no,0,0,10,0,0,0,-10,0,3,yes,\r\n"),
             std::string::npos)
       << books.output;
 

@@ -84,8 +84,27 @@ int RunInChild(const std::function<int()>& body) {
 
 namespace {
 
+// A bare program name found on this process's PATH: the PATH a test gives the child
+// (an empty directory, to hide an installed poster) is the child's, not the one its
+// tools (strace, env) are found on.
+std::string ProgramOnOwnPath(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  for (size_t start = 0; start <= dirs.size();) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string dir = dirs.substr(start, end - start);
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return name;
+}
+
 pid_t Spawn(const std::vector<std::string>& argv, const ProcessOptions& options, int* in, int* out,
             int* err) {
+  const std::string program = argv.empty() ? std::string() : ProgramOnOwnPath(argv[0]);
   int pin[2], pout[2], perr[2];
   if (pipe2(pin, O_CLOEXEC) != 0 || pipe2(pout, O_CLOEXEC) != 0 || pipe2(perr, O_CLOEXEC) != 0)
     return -1;
@@ -103,7 +122,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const ProcessOptions& options,
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    execvp(args[0], args.data());
+    execvp(program.c_str(), args.data());
     _exit(127);
   }
   close(pin[0]);
@@ -305,12 +324,6 @@ std::vector<std::string> WithFault(const Fault& fault, const std::vector<std::st
                                       "-E",     UntracedLeakCheck()};
   if (fault.followChildren) wrapped.push_back("-f");
   for (const std::string& path : fault.paths) wrapped.insert(wrapped.end(), {"-P", path});
-  // The leak checker cannot run under a tracer; other builds ignore the setting.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  wrapped.insert(
-      wrapped.end(),
-      {"-E", std::string("ASAN_OPTIONS=") +
-                 (asan != nullptr && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0"});
   wrapped.insert(wrapped.end(),
                  {"-e", "trace=" + fault.syscall, "-e",
                   "inject=" + fault.syscall + ":" + action + ":when=" + std::to_string(fault.nth)});

@@ -36,10 +36,13 @@ enum class DropFileKind : uint8_t {
 
 struct KitControl {
   // Set by the door before the kit starts.
-  std::string DropPath;           // directory of the drop file
-  bool ForceLocal = false;        // run without a drop file (Baud 0, ANSI, 60 minutes)
-  std::string ProgramName;        // written into the log header
-  std::string ConfigFileName;     // the kit's keyword file; empty: none
+  std::string DropPath;        // directory of the drop file
+  bool ForceLocal = false;     // run without a drop file (Baud 0, ANSI, 60 minutes)
+  std::string ProgramName;     // written into the log header
+  std::string ConfigFileName;  // the kit's keyword file; empty: none
+  // The directory the door chose and made current; when set, the keyword file's
+  // DoorDir does not move the program elsewhere.
+  std::string DoorDirectory;
   std::string LogPath;            // the log file
   bool UseLog = false;            // KitOpenLog and KitLog write the log file
   bool UsePersonalities = false;  // the local status line is shown
@@ -142,6 +145,7 @@ struct CommandResult {
   int exitStatus = -1;    // its exit status when it ran to its end
   int signal = 0;         // the signal that ended it, if one did
   bool timedOut = false;  // it ran past its time limit and was ended
+  std::string output;     // what it wrote (CP437), shown on the local console after it
 };
 struct ProgramOptions {
   // Variables set in the program's environment; a name without a value is removed.

@@ -45,10 +45,15 @@ CommandResult KitRunProgram(const std::vector<std::string>& argv, const ProgramO
   platform::ChildIo io;
   io.inputFromNull = true;
   io.errorsWithOutput = true;
+  // The door reads what the child says (a poster's reason for a failure goes into the
+  // log) and shows it on the console itself, in the console's own charset: the child
+  // writes code page 437, as the door's texts are.
+  io.capture = true;
+  io.environment = {{"VELDC_CHARSET", std::string("CP437")}};
+  for (const auto& change : options.environment) io.environment.push_back(change);
   // A hang-up the BBS sends to the door's whole group must not cut the poster's save
   // in half: the door waits for it and ends the call afterwards.
   io.ownProcessGroup = true;
-  io.environment = options.environment;
   io.timeLimitMs = options.timeLimitMs;
   if (s.console.Fd() >= 0) {
     io.output = platform::ChildOutput::kDescriptor;
@@ -68,6 +73,20 @@ CommandResult KitRunProgram(const std::vector<std::string>& argv, const ProgramO
   result.exitStatus = r.error == 0 ? r.exitStatus : -1;
   result.signal = r.signal;
   result.timedOut = r.timedOut;
+  result.output = r.output;
+  if (!r.output.empty() && s.console.Fd() >= 0) {
+    // Plain text: a backquote would start a colour description, a bare LF leave the
+    // cursor where the line ended.
+    std::string shown;
+    for (char c : r.output) {
+      if (c == '\r') continue;
+      if (c == '\n')
+        shown += "\n\r";
+      else
+        shown += c == '`' ? '\'' : c;
+    }
+    s.console.Show(shown);
+  }
   return result;
 }
 

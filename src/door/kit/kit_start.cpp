@@ -40,9 +40,14 @@ void ReadConfig(KitState& s) {
   if (!config.systemName.empty()) c.SystemName = config.systemName;
   if (!config.sysopName.empty()) c.SysopName = config.sysopName;
   DebugLog("Keyword file " + c.ConfigFileName + " read");
-  if (!config.doorDir.empty() && platform::ChangeDirectory(config.doorDir) != 0)
+  if (!c.DoorDirectory.empty()) {
+    if (!config.doorDir.empty())
+      DebugLog("DoorDir " + config.doorDir + " of " + c.ConfigFileName +
+               " not followed; the door runs in " + c.DoorDirectory);
+  } else if (!config.doorDir.empty() && platform::ChangeDirectory(config.doorDir) != 0) {
     NoteForSysop("The door directory " + config.doorDir + " of " + c.ConfigFileName +
                  " does not exist.");
+  }
 }
 
 // The drop directory as an absolute host path, so that DoorDir cannot move it.

@@ -94,7 +94,7 @@ TEST_F(BbsProgramsTest, TheUpgradeProgramGetsThePurchaseAsArgumentsAndTheCallerI
   EXPECT_EQ(io.runOptions[0].environment, Expected(false));
   EXPECT_EQ(io.runOptions[0].timeLimitMs, 30000);
   EXPECT_TRUE(io.byHand.empty());
-  EXPECT_EQ(io.log.back(), "Unable to located VDCIMPRT.EXE");
+  EXPECT_EQ(io.log.back(), "Unable to located vdcimprt");
   EXPECT_NE(std::find(io.log.begin(), io.log.end(),
                       "Upgrade program /opt/bridges/wwiv-upgrade for option 1 ended with exit "
                       "status 0"),

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
 #include "door/door_context.h"
 #include "door_files.h"
 #include "fake_door_io.h"
@@ -13,7 +19,12 @@ namespace veldc::door::testing {
 
 class DoorFixture : public ::testing::Test {
  protected:
-  DoorFixture() {
+  // PATH names an empty directory for the test: a poster installed on the machine is
+  // never found, only one a test puts into the door directory.
+  DoorFixture() : noPrograms_(dir / "no-programs") {
+    std::filesystem::create_directories(noPrograms_);
+    if (const char* path = std::getenv("PATH")) savedPath_ = path;
+    setenv("PATH", noPrograms_.c_str(), 1);
     ctx.filesDir = dir.str();
     ctx.setup = shared::NewSetupRecord(dir.str());
     ctx.opener = FileOpener(RetryPolicy{[this] { io.Yield(); }, 200, 1});
@@ -41,7 +52,16 @@ class DoorFixture : public ::testing::Test {
     return records.size() > 1 ? records[1] : shared::AccountRecord{};
   }
 
+  ~DoorFixture() override {
+    if (savedPath_)
+      setenv("PATH", savedPath_->c_str(), 1);
+    else
+      unsetenv("PATH");
+  }
+
   veldc::testing::TempDir dir;
+  std::string noPrograms_;
+  std::optional<std::string> savedPath_;
   FakeDoorIo io;
   kit::KitControl control;
   DoorContext ctx{io, control};
@@ -52,6 +72,23 @@ inline bool IsPlainAscii(const std::string& text) {
   for (char c : text)
     if (static_cast<unsigned char>(c) >= 0x80) return false;
   return true;
+}
+
+// The widest line of what the caller saw, in columns: colour descriptions take none.
+// An 80-column terminal wraps a line of 80 at once, so 79 is the most that fits.
+inline size_t WidestLine(const std::string& screen) {
+  size_t widest = 0, columns = 0;
+  bool inColour = false;
+  for (char c : screen) {
+    if (c == '`') {
+      inColour = !inColour;
+    } else if (c == '\n' || c == '\r') {
+      columns = 0;
+    } else if (!inColour) {
+      widest = std::max(widest, ++columns);
+    }
+  }
+  return widest;
 }
 
 inline int Count(const std::string& text, const std::string& piece) {

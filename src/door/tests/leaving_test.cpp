@@ -182,7 +182,7 @@ TEST_F(LeavingTest, ARefundRequestIsRecordedAndPosted) {
   EXPECT_EQ(AccountOnDisk().balance, 0);
   EXPECT_EQ(AccountOnDisk().total, 45);
   EXPECT_EQ(io.log, (std::vector<std::string>{
-                        "VDCIMPRT.EXE " + File("REFUND.TXT") +
+                        "vdcimprt " + File("REFUND.TXT") +
                             " -TPieter_Smit -AH005C:\\RA\\MSG\\ -SRefund_Requested: Successful",
                         "User decided to receive remain balance by Check",
                         "Jane Sample Exited the door with $0.00 in account"}));
@@ -217,7 +217,7 @@ TEST_P(RefundPostFailureTest, KeepsTheRequestForTheNextPost) {
   TypeCheque();
   LeaveDoor(ctx);
   EXPECT_EQ(ReadFile(File("REFUND.TXT")), Request("Jane Sample", "15"));
-  const std::string failed = "VDCIMPRT.EXE " + File("REFUND.TXT") +
+  const std::string failed = "vdcimprt " + File("REFUND.TXT") +
                              " -TPieter_Smit -AH005C:\\RA\\MSG\\ -SRefund_Requested: Failed";
   ASSERT_GE(io.log.size(), 4u);
   EXPECT_EQ(io.log[io.log.size() - 4], failed);
@@ -240,7 +240,7 @@ TEST_F(LeavingTest, TwoRequestsWithoutThePosterCollectInTheFileOnALineEach) {
   AllowRefunds(5);
   TypeCheque();
   LeaveDoor(ctx);
-  EXPECT_EQ(io.log.front(), "Unable to located VDCIMPRT.EXE");
+  EXPECT_EQ(io.log.front(), "Unable to located vdcimprt");
 
   control.CallerName = "Bob South";
   testing::WriteAccounts(File("VELDCHIT.USR"), {testing::AccountNamed("Bob South", 30, 30)});
@@ -283,9 +283,10 @@ TEST_P(RefundNotRecordedTest, KeepsTheBalanceAndSaysWhy) {
   EXPECT_EQ(ctx.account.record.balance, 20);
   EXPECT_EQ(AccountOnDisk().balance, 20);
   EXPECT_FALSE(Exists(File("REFUND.TXT")) && !ReadFile(File("REFUND.TXT")).empty());
-  EXPECT_NE(io.screen.find("Sorry, your refund request could not be recorded; your balance stays "
-                           "in your account."),
+  EXPECT_NE(io.screen.find("Sorry, your refund request could not be recorded;\n\r your balance "
+                           "stays in your account."),
             std::string::npos);
+  EXPECT_LE(testing::WidestLine(io.screen), 79u) << io.screen;
   EXPECT_EQ(io.screen.find("Your Check should arrive"), std::string::npos);
   std::string notRecorded;
   for (const std::string& line : io.log)
@@ -308,6 +309,18 @@ INSTANTIATE_TEST_SUITE_P(
                                       "the account could not be saved"}),
     [](const auto& param) { return std::string(param.param.name); });
 
+TEST_F(LeavingTest, ChequeDetailsLeftEmptyKeepTheBalanceOnLinesThatFitTheScreen) {
+  LoadAccount(20, 45);
+  AllowRefunds(5);
+  io.Type({"B", "", "", "", ""});
+  LeaveDoor(ctx);
+  EXPECT_NE(io.screen.find("no check can be mailed;\n\r your balance stays in your account."),
+            std::string::npos)
+      << io.screen;
+  EXPECT_LE(testing::WidestLine(io.screen), 79u) << io.screen;
+  EXPECT_EQ(AccountOnDisk().balance, 20);
+}
+
 TEST_F(LeavingTest, ACallerWhoHangsUpDuringTheQuestionsKeepsTheBalance) {
   LoadAccount(20, 45);
   AllowRefunds(5);
@@ -316,6 +329,7 @@ TEST_F(LeavingTest, ACallerWhoHangsUpDuringTheQuestionsKeepsTheBalance) {
   };
   io.Type({"B", "Jane Sample"});
   LeaveDoor(ctx);
+  EXPECT_LE(testing::WidestLine(io.screen), 79u) << io.screen;
   EXPECT_FALSE(Exists(File("REFUND.TXT")));
   EXPECT_EQ(AccountOnDisk().balance, 20);
   EXPECT_EQ(io.log, (std::vector<std::string>{

@@ -150,20 +150,23 @@ TEST_F(LedgerTest, ASessionLeavesItsEntriesInOrderAndTheBooksAgree) {
 
   ProcessResult table = Report();
   EXPECT_EQ(table.exitStatus, 0) << table.output << table.errors;
-  EXPECT_NE(table.output.find("The books agree: 1 callers, 4 ledger entries."), std::string::npos)
+  EXPECT_NE(table.output.find("The books agree: 1 caller, 4 ledger entries."), std::string::npos)
       << table.output;
-  EXPECT_NE(table.output.find("  Jane Sample\n     $0.00    $35.00    $35.00    $20.00    $15.00"
-                              "     $0.00     $0.00  agree\n"),
+  // The $15 that left: a $10 check and the $5 surcharge, apart.
+  EXPECT_NE(table.output.find("  Jane Sample  (agree)\n      $0.00   $35.00   $35.00   $20.00"
+                              "   $10.00     $5.00    $0.00    $0.00\n"),
             std::string::npos)
       << table.output;
-  EXPECT_NE(table.output.find("  $10                     3          1          2\n"),
+  // In stock: what can still be redeemed.
+  EXPECT_NE(table.output.find("  $10" + std::string(21, ' ') + "2" + std::string(10, ' ') + "1" +
+                              std::string(11, ' ') + "3\n"),
             std::string::npos)
       << table.output;
   ProcessResult csv = Report(true);
   EXPECT_EQ(csv.exitStatus, 0) << csv.output << csv.errors;
-  EXPECT_NE(csv.output.find("stock,10,ACTIVE10.DAT,3,1,2\r\n"), std::string::npos) << csv.output;
-  EXPECT_NE(csv.output.find("stock,25,ACTIVE25.DAT,2,1,1\r\n"), std::string::npos) << csv.output;
-  EXPECT_NE(csv.output.find("caller,Jane Sample,yes,0,35,35,20,15,0,0,4,yes,\r\n"),
+  EXPECT_NE(csv.output.find("stock,10,ACTIVE10.DAT,2,1,3\r\n"), std::string::npos) << csv.output;
+  EXPECT_NE(csv.output.find("stock,25,ACTIVE25.DAT,1,1,2\r\n"), std::string::npos) << csv.output;
+  EXPECT_NE(csv.output.find("caller,Jane Sample,yes,0,35,35,20,10,5,0,0,4,yes,\r\n"),
             std::string::npos)
       << csv.output;
 }
@@ -188,7 +191,7 @@ TEST_F(LedgerTest, AnEditedAccountDisagreesUntilTheSysopEntryIsThere) {
       << error;
   ProcessResult after = Report(true);
   EXPECT_EQ(after.exitStatus, 0) << after.output;
-  EXPECT_NE(after.output.find("caller,Jane Sample,yes,25,10,10,0,0,15,25,2,yes,\r\n"),
+  EXPECT_NE(after.output.find("caller,Jane Sample,yes,25,10,10,0,0,0,15,25,2,yes,\r\n"),
             std::string::npos)
       << after.output;
   std::vector<shared::NumberedLedgerEntry> entries;
@@ -208,7 +211,7 @@ TEST_F(LedgerTest, AnEditedAccountDisagreesUntilTheSysopEntryIsThere) {
       << error;
   ProcessResult removed = Report(true);
   EXPECT_EQ(removed.exitStatus, 0) << removed.output;
-  EXPECT_NE(removed.output.find("caller,Jane Sample,no,0,0,10,0,0,-10,0,3,yes,\r\n"),
+  EXPECT_NE(removed.output.find("caller,Jane Sample,no,0,0,10,0,0,0,-10,0,3,yes,\r\n"),
             std::string::npos)
       << removed.output;
 }
@@ -229,7 +232,7 @@ TEST_F(LedgerTest, ACutShortLastEntryIsReportedAndTheRestIsRead) {
   ProcessResult csv = Report(true);
   EXPECT_NE(csv.output.find("ledger,2,cut short: 100 of 128 bytes\r\n"), std::string::npos)
       << csv.output;
-  EXPECT_NE(csv.output.find("caller,Jane Sample,yes,35,35,10,0,0,0,10,1,no,"), std::string::npos)
+  EXPECT_NE(csv.output.find("caller,Jane Sample,yes,35,35,10,0,0,0,0,10,1,no,"), std::string::npos)
       << csv.output;
 }
 

@@ -35,7 +35,7 @@ class NotifyTest : public testing::DoorFixture {
 
   std::string TextFile() const { return File("VELDCHIT.007"); }
   std::string Command(const std::string& to, const std::string& subject) const {
-    return "VDCIMPRT.EXE " + TextFile() + " -T" + to + " -AH005C:\\RA\\MSG\\ -S" + subject;
+    return "vdcimprt " + TextFile() + " -T" + to + " -AH005C:\\RA\\MSG\\ -S" + subject;
   }
   // The line after a failure: the poster's host path, the kept file's and the switches.
   std::string Repost(const std::string& kept, const std::string& to,

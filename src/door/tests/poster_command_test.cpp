@@ -47,10 +47,27 @@ INSTANTIATE_TEST_SUITE_P(
                       AreaCase{"JamBeforeEzycom", 10, 12, "-AJC:\\RA\\JAM\\CHIT"}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST(LoggedCommandLineTest, NamesThePosterAsTheDosProgram) {
-  EXPECT_EQ(LoggedCommandLine({"VELDCHIT.007", "-TJohn_Q_Sysop", "-AH005C:\\RA\\MSG\\",
-                               SubjectWord("Access_Upgraded")}),
-            "VDCIMPRT.EXE VELDCHIT.007 -TJohn_Q_Sysop -AH005C:\\RA\\MSG\\ -SAccess_Upgraded");
+TEST(LoggedCommandLineTest, NamesThePosterAsItIsRun) {
+  const std::vector<std::string> words = {"VELDCHIT.007", "-TJohn_Q_Sysop", "-AH005C:\\RA\\MSG\\",
+                                          SubjectWord("Access_Upgraded")};
+  EXPECT_EQ(LoggedCommandLine(words),
+            "vdcimprt VELDCHIT.007 -TJohn_Q_Sysop -AH005C:\\RA\\MSG\\ -SAccess_Upgraded");
+}
+
+TEST(PosterReasonTest, IsThePostersLinesWithoutBulletsOrControlCharacters) {
+  struct Case {
+    const char* output;
+    const char* reason;
+  } cases[] = {
+      {"\n \xFE Unable to open msg base: H005C:\\MSG\\\n   path not found (3)\n",
+       "Unable to open msg base: H005C:\\MSG\\; path not found (3)"},
+      {"Invalid cmd line param: -Z\r\nTry 'vdcimprt --help' for the usage.\r\n",
+       "Invalid cmd line param: -Z; Try 'vdcimprt --help' for the usage."},
+      {"\x1b[2J \xFE Error saving message\n\a", "[2J \xFE Error saving message"},
+      {"\n\n", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PosterReason(c.output), c.reason) << c.output;
+  EXPECT_LE(PosterReason(std::string(1000, 'x')).size(), 240u);
 }
 
 // A shell given the line runs the poster with exactly these words and the drive
@@ -91,10 +108,12 @@ TEST_F(RunPosterTest, SucceedsOnlyWhenThePosterSavedAndErased) {
     ProgramRun run;
     bool erased;
     const char* logged;
-  } cases[] = {{{true, 0}, true, "VDCIMPRT.EXE A.TXT -TX: Successful"},
-               {{true, 0}, false, "VDCIMPRT.EXE A.TXT -TX: Failed"},
-               {{true, 2}, true, "VDCIMPRT.EXE A.TXT -TX: Failed"},
-               {{false, -1}, true, "VDCIMPRT.EXE A.TXT -TX: Failed"}};
+  } cases[] = {{{true, 0, 0, false, ""}, true, "vdcimprt A.TXT -TX: Successful"},
+               {{true, 0, 0, false, ""}, false, "vdcimprt A.TXT -TX: Failed"},
+               {{true, 2, 0, false, " \xFE Unable to open msg base: X1\n   no such base type\n"},
+                true,
+                "vdcimprt A.TXT -TX: Failed: Unable to open msg base: X1; no such base type"},
+               {{false, -1, 0, false, ""}, true, "vdcimprt A.TXT -TX: Failed"}};
   for (const Case& c : cases) {
     io.log.clear();
     io.runs.clear();

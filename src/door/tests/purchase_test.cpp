@@ -45,11 +45,10 @@ TEST_F(PurchaseTest, AFullOptionChangesEveryField) {
   EXPECT_EQ(ctx.account.record.balance, 15);
   EXPECT_EQ(AccountOnDisk().balance, 15);
   EXPECT_EQ(AccountOnDisk().total, 60);
-  EXPECT_EQ(io.log,
-            (std::vector<std::string>{
-                "Udating User's Security Level to 50", "Updating User's Sub date to 06-15-27",
-                "Updating User's to Group #3", "Updating User's NETMAIL credit to 105",
-                "Unable to located VDCIMPRT.EXE"}));
+  EXPECT_EQ(io.log, (std::vector<std::string>{
+                        "Udating User's Security Level to 50",
+                        "Updating User's Sub date to 06-15-27", "Updating User's to Group #3",
+                        "Updating User's NETMAIL credit to 105", "Unable to located vdcimprt"}));
   EXPECT_NE(
       io.screen.find("\n\r Updating User's Security Level\n\r Updating Current Security Level "
                      "expiratoin data\n\r Updating User's Group Code\n\r Updating User's "

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include "door_fixture.h"
@@ -101,16 +102,54 @@ TEST_F(RedeemTest, TheCreditIsHeldBeforeTheNextWordReachesTheCaller) {
   EXPECT_EQ(balanceWhenShown, (std::vector<int32_t>{15, 40}));
 }
 
-TEST_F(RedeemTest, WithoutUsedIdTheIdStaysAvailableAndTheReasonIsLogged) {
-  ctx.setup.DoorDir = File("GONE") + "\\";
-  io.Type({"1111111", "", "\r"});
-  RedeemIds(ctx);
-  EXPECT_NE(io.screen.find("1111111        ****           `bright red` NO"), std::string::npos);
-  ASSERT_EQ(io.log.size(), 2u);
-  EXPECT_NE(io.log[0].find("USED.ID"), std::string::npos) << io.log[0];
-  EXPECT_EQ(io.log[1], "[InValid ID] 1111111 $0");
-  EXPECT_EQ(ReadFile(File("ACTIVE10.DAT")), StockLines({"1111111", "2222222"}));
-  EXPECT_EQ(AccountOnDisk().balance, 5);
+// A file the redemption needs that cannot be found says nothing about the caller's
+// ID: it is never shown as NO, stays unspent, and the log names the file.
+TEST_F(RedeemTest, AMissingFileLeavesTheIdUncheckedAndUnspent) {
+  struct Case {
+    const char* what;
+    std::string id;
+    std::function<void()> damage;
+    const char* missing;  // in the log
+    const char* shown;
+    int balance;
+  } cases[] = {
+      {"USED.ID's directory gone", "1111111", [&] { ctx.setup.DoorDir = File("GONE") + "\\"; },
+       "USED.ID", "NOT CHECKED", 5},
+      {"$10 stock gone", "1111111", [&] { std::filesystem::remove(File("ACTIVE10.DAT")); },
+       "ACTIVE10.DAT", "NOT CHECKED", 5},
+      {"$25 stock gone, ID not in the $10 one", "4444444",
+       [&] { std::filesystem::remove(File("ACTIVE25.DAT")); }, "ACTIVE25.DAT", "NOT CHECKED", 5},
+      {"$10 stock gone, ID in the $25 one", "4444444",
+       [&] { std::filesystem::remove(File("ACTIVE10.DAT")); }, "ACTIVE10.DAT", "YES", 30},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    ctx.setup = shared::NewSetupRecord(dir.str());
+    std::filesystem::remove(File("USED.ID"));
+    io.screen.clear();
+    io.log.clear();
+    const std::string stock10 = ReadFile(File("ACTIVE10.DAT"));
+    c.damage();
+    io.Type({c.id, "", "\r"});
+    RedeemIds(ctx);
+    EXPECT_NE(io.screen.find(c.id + "        ****           " +
+                             (c.balance == 5 ? "`bright yellow` " : " ") + c.shown),
+              std::string::npos)
+        << c.what << io.screen;
+    EXPECT_EQ(io.screen.find(" NO`"), std::string::npos) << c.what;
+    const bool told = io.screen.find("cannot be checked now") != std::string::npos &&
+                      io.screen.find("tell the\n\r sysop") != std::string::npos;
+    EXPECT_EQ(told, c.balance == 5) << c.what << io.screen;
+    ASSERT_FALSE(io.log.empty()) << c.what;
+    EXPECT_NE(io.log[0].find(c.missing), std::string::npos) << c.what << io.log[0];
+    EXPECT_EQ(AccountOnDisk().balance, c.balance) << c.what;
+    if (c.balance == 5) {
+      EXPECT_NE(io.log.back().find("[Not checked] " + c.id), std::string::npos) << io.log.back();
+      if (std::filesystem::exists(File("ACTIVE10.DAT"))) {
+        EXPECT_EQ(ReadFile(File("ACTIVE10.DAT")), stock10) << c.what;
+      }
+    }
+  }
 }
 
 TEST_F(RedeemTest, AFailedSaveIsReportedAndTheCreditKept) {

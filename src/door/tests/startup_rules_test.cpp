@@ -13,6 +13,7 @@ struct CommandLineCase {
   bool local;
   std::optional<std::string> dropPath;
   std::optional<std::string> doorDir;
+  std::optional<std::string> unknown = {};
 };
 
 class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
@@ -23,6 +24,7 @@ TEST_P(CommandLineTest, ReadsTheSwitches) {
   EXPECT_EQ(parsed.local, c.local);
   EXPECT_EQ(parsed.dropPath, c.dropPath);
   EXPECT_EQ(parsed.doorDir, c.doorDir);
+  EXPECT_EQ(parsed.unknown, c.unknown);
 }
 
 const std::string k70(70, 'x');
@@ -36,8 +38,12 @@ INSTANTIATE_TEST_SUITE_P(
                       // A bare switch takes the directory that follows it.
                       CommandLineCase{{"-d", "c:\\bbs\\door"}, false, {}, "c:\\bbs\\door"},
                       CommandLineCase{{"-s", "/srv/node1", "-LOCAL"}, true, "/srv/node1", {}},
-                      // On the host "/" starts a path, not a switch; other words are ignored.
-                      CommandLineCase{{"/LOCAL", "/DC:\\X", "LOCAL", "-X", "-"}, false, {}, {}},
+                      // On the host "/" starts a path, not a switch; other words are ignored,
+                      // and a switch the door does not know is named, as typed.
+                      CommandLineCase{
+                          {"/LOCAL", "/DC:\\X", "LOCAL", "-x", "-"}, false, {}, {}, "-x"},
+                      CommandLineCase{{"--hlep"}, false, {}, {}, "--hlep"},
+                      CommandLineCase{{"-"}, false, {}, {}, "-"},
                       // Any switch whose second letter is S or D.
                       CommandLineCase{{"-Something"}, false, "omething", {}},
                       // Arguments are cut to 65 characters, the drop path to 59.

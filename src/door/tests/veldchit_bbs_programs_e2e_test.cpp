@@ -72,6 +72,8 @@ class BbsProgramsDoorTest : public VeldchitTest {
 
   ProcessOptions With(const std::string& poster, const std::string& upgrade) const {
     ProcessOptions options = Options();
+    // The recording programs run the system's tools; the poster is the sysop's own.
+    options.setEnv["PATH"] = "/usr/bin:/bin";
     options.setEnv["RECORD_DIR"] = dir.str();
     options.setEnv["VELDC_POSTER"] = dir / poster;
     options.setEnv["VELDC_ON_UPGRADE"] = dir / upgrade;

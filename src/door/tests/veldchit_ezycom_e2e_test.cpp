@@ -40,9 +40,7 @@ class EzycomDoorTest : public VeldchitTest {
 
   ProcessOptions WithPoster() const {
     ProcessOptions options = Options();
-    const char* path = std::getenv("PATH");
-    options.setEnv["PATH"] = std::filesystem::path(BinPath("vdcimprt")).parent_path().string() +
-                             ":" + (path ? path : "/usr/bin:/bin");
+    options.setEnv["PATH"] = std::filesystem::path(BinPath("vdcimprt")).parent_path().string();
     return options;
   }
 
@@ -84,11 +82,11 @@ TEST_F(EzycomDoorTest, APurchasePostsBothNoticesIntoTheArea) {
   EXPECT_EQ(testing::ReadFile(Door("ezy/msgfast.bbs")).size(), 16u);
   EXPECT_FALSE(Exists(Door("VELDCHIT.001")));
   const std::string log = Log();
-  EXPECT_NE(log.find("VDCIMPRT.EXE VELDCHIT.001 -TPieter_Smit -AE0112C:\\EZY\\ "
+  EXPECT_NE(log.find("vdcimprt VELDCHIT.001 -TPieter_Smit -AE0112C:\\EZY\\ "
                      "-SAccess_Upgraded: Successful"),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("VDCIMPRT.EXE VELDCHIT.001 -TJane_Sample -AE0112C:\\EZY\\ "
+  EXPECT_NE(log.find("vdcimprt VELDCHIT.001 -TJane_Sample -AE0112C:\\EZY\\ "
                      "-SYour_Access: Successful"),
             std::string::npos)
       << log;

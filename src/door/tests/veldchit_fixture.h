@@ -65,10 +65,15 @@ class VeldchitTest : public ::testing::Test {
     return {BinPath("veldchit"), "-DC:\\", "-SD:\\NODE" + std::to_string(node)};
   }
 
+  // PATH names an empty directory: a poster installed on the machine is never found
+  // by a test that runs without one (WithPoster-style options put the built one first).
   ProcessOptions Options() const {
+    std::filesystem::create_directories(dir / "no-programs");
     ProcessOptions options;
-    options.setEnv = {
-        {"VELDC_DRIVE_C", dir / "door"}, {"VELDC_DRIVE_D", dir.str()}, {"LC_ALL", "C"}};
+    options.setEnv = {{"VELDC_DRIVE_C", dir / "door"},
+                      {"VELDC_DRIVE_D", dir.str()},
+                      {"LC_ALL", "C"},
+                      {"PATH", dir / "no-programs"}};
     options.unsetEnv = {"VELDC"};
     options.workingDirectory = dir.str();
     return options;

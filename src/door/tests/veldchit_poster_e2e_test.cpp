@@ -37,11 +37,11 @@ using veldc::testing::ReadFile;
 using veldc::testing::WriteFile;
 
 constexpr const char* kSysopCommand =
-    "VDCIMPRT.EXE VELDCHIT.001 -TPieter_Smit -AH005C:\\MSG\\ -SAccess_Upgraded";
+    "vdcimprt VELDCHIT.001 -TPieter_Smit -AH005C:\\MSG\\ -SAccess_Upgraded";
 constexpr const char* kCallerCommand =
-    "VDCIMPRT.EXE VELDCHIT.001 -TJane_Sample -AH005C:\\MSG\\ -SYour_Access";
+    "vdcimprt VELDCHIT.001 -TJane_Sample -AH005C:\\MSG\\ -SYour_Access";
 constexpr const char* kRefundCommand =
-    "VDCIMPRT.EXE C:\\REFUND.TXT -TPieter_Smit -AH005C:\\MSG\\ -SRefund_Requested";
+    "vdcimprt C:\\REFUND.TXT -TPieter_Smit -AH005C:\\MSG\\ -SRefund_Requested";
 
 // The base is area 5 of C:\MSG\; the poster is found on PATH unless a test hides it.
 class PostingDoorTest : public VeldchitTest {
@@ -57,18 +57,14 @@ class PostingDoorTest : public VeldchitTest {
     WriteSetup();
   }
 
+  // The built poster alone on PATH, or nothing at all: what the machine has installed
+  // changes no result.
   ProcessOptions WithPoster() const {
     ProcessOptions options = Options();
-    const char* path = std::getenv("PATH");
-    options.setEnv["PATH"] = std::filesystem::path(BinPath("vdcimprt")).parent_path().string() +
-                             ":" + (path ? path : "/usr/bin:/bin");
+    options.setEnv["PATH"] = std::filesystem::path(BinPath("vdcimprt")).parent_path().string();
     return options;
   }
-  ProcessOptions WithoutPoster() const {
-    ProcessOptions options = Options();
-    options.setEnv["PATH"] = "/usr/bin:/bin";
-    return options;
-  }
+  ProcessOptions WithoutPoster() const { return Options(); }
 
   void AllowRefunds(int32_t surcharge) {
     setup.AllowRefund = 1;
@@ -233,7 +229,12 @@ TEST_F(PostingDoorTest, TheLoggedCommandPostsAKeptMessage) {
     commands.push_back(log.substr(start, log.find_first_of("\r\n", start) - start));
   }
   ASSERT_EQ(commands.size(), 2u) << log;
-  EXPECT_NE(log.find(std::string(kSysopCommand) + ": Failed\n> "), std::string::npos) << log;
+  // The poster's reason is on the line, the command that posts the message on the next.
+  EXPECT_NE(log.find(std::string(kSysopCommand) +
+                     ": Failed: Unable to open msg base: H005C:\\MSG\\; the message base files "
+                     "do not agree"),
+            std::string::npos)
+      << log;
   EXPECT_NE(commands[0].find(Door("UNPOSTED.001")), std::string::npos) << commands[0];
 
   std::filesystem::remove(Door("msg/MSGINFO.BBS"));
@@ -297,7 +298,7 @@ TEST_F(PostingDoorTest, RequestsWaitInTheFileWhileThePosterIsMissing) {
     EXPECT_EQ(c.Wait(kPatience), 0) << c.output() << c.errors();
   }
   // Both drop files are DORINFO1.DEF, so both doors call themselves node 1.
-  EXPECT_EQ(testing::Count(Log(), "Unable to located VDCIMPRT.EXE"), 2) << Log();
+  EXPECT_EQ(testing::Count(Log(), "Unable to located vdcimprt"), 2) << Log();
   const std::string both = Request("Jane Sample", "15") + "\r\n" + Request("Bob South", "25");
   EXPECT_EQ(ReadFile(Door("REFUND.TXT")), both);
   EXPECT_TRUE(Messages().empty());
@@ -367,7 +368,7 @@ TEST_F(PostingDoorTest, AShellCommandInANameIsOnlyAName) {
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0].to, "Pieter Smit");
   EXPECT_EQ(messages[1].to, "Bob; Touch Pwned");
-  EXPECT_NE(Log().find("VDCIMPRT.EXE VELDCHIT.001 -TBob;_touch_pwned -AH005C:\\MSG\\ "
+  EXPECT_NE(Log().find("vdcimprt VELDCHIT.001 -TBob;_touch_pwned -AH005C:\\MSG\\ "
                        "-SYour_Access: Successful"),
             std::string::npos)
       << Log();
@@ -386,9 +387,8 @@ TEST_F(PostingDoorTest, AnEzycomAreaIsNamedWithFourDigits) {
   Quit(c);
   EXPECT_EQ(c.Wait(kPatience), 0) << c.output() << c.errors();
   const std::string log = Log();
-  EXPECT_NE(
-      log.find("VDCIMPRT.EXE VELDCHIT.001 -TPieter_Smit -AE0012C:\\MSG\\ -SAccess_Upgraded: "),
-      std::string::npos)
+  EXPECT_NE(log.find("vdcimprt VELDCHIT.001 -TPieter_Smit -AE0012C:\\MSG\\ -SAccess_Upgraded: "),
+            std::string::npos)
       << log;
 }
 
@@ -427,11 +427,11 @@ TEST_F(PostingDoorTest, AJamAreaGetsTheSysopsAndTheCallersMessage) {
     EXPECT_EQ(m.attribute & 0x00800005u, 0x00800005u);  // local, private, local area
   EXPECT_FALSE(Exists(Door("VELDCHIT.001")));
   const std::string log = Log();
-  EXPECT_NE(log.find("VDCIMPRT.EXE VELDCHIT.001 -TPieter_Smit -AJC:\\MSG\\VELDC "
+  EXPECT_NE(log.find("vdcimprt VELDCHIT.001 -TPieter_Smit -AJC:\\MSG\\VELDC "
                      "-SAccess_Upgraded: Successful"),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("VDCIMPRT.EXE VELDCHIT.001 -TJane_Sample -AJC:\\MSG\\VELDC "
+  EXPECT_NE(log.find("vdcimprt VELDCHIT.001 -TJane_Sample -AJC:\\MSG\\VELDC "
                      "-SYour_Access: Successful"),
             std::string::npos)
       << log;
@@ -459,11 +459,11 @@ TEST_F(PostingDoorTest, APurchasePostsBothNoticesIntoASquishBase) {
   EXPECT_EQ(c.Wait(kPatience), 0) << c.output() << c.errors();
 
   const std::string log = Log();
-  EXPECT_NE(log.find("VDCIMPRT.EXE VELDCHIT.001 -TPieter_Smit -ASC:\\MSG\\GENERAL "
+  EXPECT_NE(log.find("vdcimprt VELDCHIT.001 -TPieter_Smit -ASC:\\MSG\\GENERAL "
                      "-SAccess_Upgraded: Successful"),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("VDCIMPRT.EXE VELDCHIT.001 -TJane_Sample -ASC:\\MSG\\GENERAL "
+  EXPECT_NE(log.find("vdcimprt VELDCHIT.001 -TJane_Sample -ASC:\\MSG\\GENERAL "
                      "-SYour_Access: Successful"),
             std::string::npos)
       << log;
@@ -502,7 +502,7 @@ TEST_F(PostingDoorTest, AFidoDirectoryGetsBothNoticesAsNumberedFiles) {
   Quit(c);
   EXPECT_EQ(c.Wait(kPatience), 0) << c.output() << c.errors();
   const std::string log = Log();
-  EXPECT_NE(log.find("VDCIMPRT.EXE VELDCHIT.001 -TPieter_Smit -AFC:\\MSG\\ -SAccess_Upgraded: "
+  EXPECT_NE(log.find("vdcimprt VELDCHIT.001 -TPieter_Smit -AFC:\\MSG\\ -SAccess_Upgraded: "
                      "Successful"),
             std::string::npos)
       << log;
@@ -593,6 +593,32 @@ TEST_F(PostingDoorTest, TwoRefundRequestsAtOnceAreBothPosted) {
   const auto refunded = ReadAccounts(Door("VELDCHIT.USR"));
   ASSERT_EQ(refunded.size(), 2u);
   for (const auto& account : refunded) EXPECT_EQ(account.balance, 0) << account.name;
+}
+
+}  // namespace
+}  // namespace veldc::door
+
+namespace veldc::door {
+namespace {
+
+// The sysop's console copy is written in one charset: the poster's lines come through
+// the door's console like the door's own, so ■ is never UTF-8 in one line and a CP437
+// byte in the next.
+TEST_F(PostingDoorTest, TheConsoleFileHoldsTheDoorsAndThePostersLinesInOneCharset) {
+  testing::WriteAccounts(Door("VELDCHIT.USR"), {AccountNamed("Jane Sample", 30, 30)});
+  WriteFile(Door("msg/MSGINFO.BBS"), std::string(406, '\0'));  // the poster fails, and says so
+  Call(1, Caller{});
+  const std::string console = dir / "console.txt";
+  ProcessOptions options = WithPoster();
+  options.setEnv["VELDC_CONSOLE"] = console;
+  Conversation c(Args(1), options);
+  Buy(c, 'A');
+  Quit(c);
+  EXPECT_EQ(c.Wait(kPatience), 0) << c.output() << c.errors();
+  const std::string text = ReadFile(console);
+  EXPECT_NE(text.find("\xE2\x96\xA0 Send Message to the sysop"), std::string::npos) << text;
+  EXPECT_NE(text.find("\xE2\x96\xA0 Unable to open msg base"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\xFE Unable"), std::string::npos) << text;
 }
 
 }  // namespace

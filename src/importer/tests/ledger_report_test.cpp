@@ -45,7 +45,8 @@ TEST(BooksCsvTest, EveryTextCellIsSafeInASpreadsheet) {
     report.stock.push_back({10, k.name, true, 3, 1, 2});
     report.callers.push_back(Caller(k.name, -15));
     const std::string csv = BooksCsv(report);
-    EXPECT_NE(csv.find("stock,10," + k.cell + ",3,1,2\r\n"), std::string::npos) << csv;
+    // In stock 2 (available), redeemed 1, 3 in the file.
+    EXPECT_NE(csv.find("stock,10," + k.cell + ",2,1,3\r\n"), std::string::npos) << csv;
     EXPECT_NE(csv.find("caller," + k.cell + ",yes,-15,0,"), std::string::npos) << csv;
   }
 }
@@ -63,7 +64,7 @@ TEST(BooksTableTest, NoControlCharacterReachesTheTerminal) {
     if (c == '\n') continue;
     EXPECT_FALSE(shared::IsControlCharacter(c)) << static_cast<int>(c);
   }
-  EXPECT_NE(table.find("  Eve?]0;owned?\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("  Eve?]0;owned?  (DISAGREE)\n"), std::string::npos) << table;
 }
 
 // The door finds an account stored with control characters in its name under the

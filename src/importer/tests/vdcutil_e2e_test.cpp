@@ -410,8 +410,8 @@ TEST(VdcutilReportTest, SwitchesInAnyOrderAndNothingImported) {
   };
   const Case cases[] = {
       {{"-report"}, 0, "The books agree: 0 callers, 0 ledger entries.", ""},
-      {{"-CSV", "-Report"}, 0, "section,denomination,file,in_stock,redeemed,available\r\n", ""},
-      {{"-report", "-x"}, 1, "", "vdcutil: -x is not understood (vdcutil -report [-csv])"},
+      {{"-CSV", "-Report"}, 0, "section,denomination,file,in_stock,redeemed,in_file\r\n", ""},
+      {{"-report", "-x"}, 1, "", "vdcutil: unknown switch -x\nTry 'vdcutil --help' for the usage."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);

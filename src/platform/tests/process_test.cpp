@@ -51,6 +51,27 @@ TEST(ProcessTest, TheEnvironmentGetsItsChangesAndNothingElseChanges) {
   EXPECT_NE(std::getenv("HOME"), nullptr);  // this program's own stays as it was
 }
 
+// What a child writes, on standard output and error alike, comes back to the program
+// (its last bytes when it writes much) and reaches no terminal or file of its own.
+TEST(ProcessTest, ACapturedChildsOutputComesBack) {
+  struct Case {
+    const char* script;
+    std::string output;
+  } cases[] = {
+      {"printf 'one\\n'; printf 'two' >&2; printf '\\nthree'", "one\ntwo\nthree"},
+      {"exit 3", ""},
+      {"head -c 200000 /dev/zero | tr '\\0' x; printf END",
+       std::string(kCapturedBytes - 3, 'x') + "END"},
+  };
+  for (const Case& c : cases) {
+    ChildIo io{ChildOutput::kInherit};
+    io.capture = true;
+    ChildResult r = RunProgram({"sh", "-c", c.script}, io);
+    ASSERT_EQ(r.error, 0) << c.script;
+    EXPECT_EQ(r.output, c.output) << c.script;
+  }
+}
+
 // A child past its limit is ended with what it started; one within it is not touched.
 TEST(ProcessTest, AChildPastItsTimeLimitIsEndedWithItsGroup) {
   TempDir dir;
@@ -67,22 +88,26 @@ TEST(ProcessTest, AChildPastItsTimeLimitIsEndedWithItsGroup) {
       // A grandchild in the group must not outlive the limit.
       {"(sleep 1; touch \"$MARK\") & sleep 30", true, true, -1},
   };
-  for (const Case& c : cases) {
-    ChildIo io{ChildOutput::kNull};
-    io.ownProcessGroup = c.ownGroup;
-    io.timeLimitMs = 300;
-    io.environment = {{"MARK", marker}};
-    const int64_t start = MonotonicMs();
-    ChildResult r = RunProgram({"sh", "-c", c.script}, io);
-    const int64_t took = MonotonicMs() - start;
-    ASSERT_EQ(r.error, 0) << c.script;
-    EXPECT_EQ(r.timedOut, c.timedOut) << c.script;
-    EXPECT_EQ(r.exitStatus, c.exitStatus) << c.script;
-    if (c.timedOut) {
-      EXPECT_NE(r.signal, 0) << c.script;
-      EXPECT_GE(took, 300) << c.script;
+  // Read through a pipe, a child's output must not outlast the limit either.
+  for (bool capture : {false, true}) {
+    for (const Case& c : cases) {
+      ChildIo io{ChildOutput::kNull};
+      io.ownProcessGroup = c.ownGroup;
+      io.timeLimitMs = 300;
+      io.capture = capture;
+      io.environment = {{"MARK", marker}};
+      const int64_t start = MonotonicMs();
+      ChildResult r = RunProgram({"sh", "-c", c.script}, io);
+      const int64_t took = MonotonicMs() - start;
+      ASSERT_EQ(r.error, 0) << c.script;
+      EXPECT_EQ(r.timedOut, c.timedOut) << c.script << " capture " << capture;
+      EXPECT_EQ(r.exitStatus, c.exitStatus) << c.script;
+      if (c.timedOut) {
+        EXPECT_NE(r.signal, 0) << c.script;
+        EXPECT_GE(took, 300) << c.script;
+      }
+      EXPECT_LT(took, 10000) << c.script;
     }
-    EXPECT_LT(took, 10000) << c.script;
   }
   usleep(1500 * 1000);
   EXPECT_FALSE(veldc::testing::Exists(marker));

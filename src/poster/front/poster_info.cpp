@@ -34,8 +34,8 @@ const shared::ProgramInfo kPosterInfo = {
     "  VELDC_DRIVE_<letter>  host directory of a DOS drive letter in a location\n"
     "  VELDC_CHARSET         UTF-8 or CP437 for the console lines\n"
     "\n"
-    "Exit status: 0 every file posted (or none matched), 1 empty command line,\n"
-    "2 a file could not be posted.\n",
+    "Exit status: 0 every file posted (or none matched), 1 empty command line or a\n"
+    "switch it does not know (nothing posted), 2 a file could not be posted.\n",
 };
 
 }  // namespace veldc::poster

@@ -10,6 +10,7 @@
 #include "poster/file_search.h"
 #include "poster/front/area_errors.h"
 #include "poster/front/area_factory.h"
+#include "poster/front/poster_info.h"
 #include "poster/text_file_reader.h"
 #include "poster/text_utils.h"
 
@@ -97,7 +98,15 @@ int RunPoster(const std::vector<std::string>& words, std::ostream& console) {
   if (!anyWord) return kExitEmptyCommandLine;
   console << "\n";
   PostingSettings settings;
-  for (const std::string& word : words) ApplyCommandWord(word, settings, console);
+  bool understood = true;
+  for (const std::string& word : words)
+    understood = ApplyCommandWord(word, settings, console) && understood;
+  // A mistyped switch would post with a setting the caller did not ask for.
+  if (!understood) {
+    console << shared::UsageHint(kPosterInfo);
+    console.flush();
+    return kExitNotUnderstood;
+  }
 
   int status = kExitPosted;
   KeptArea kept;

@@ -15,6 +15,7 @@ namespace veldc::poster {
 inline constexpr int kExitPosted = 0;            // every file posted, or none matched
 inline constexpr int kExitEmptyCommandLine = 1;  // nothing was asked
 inline constexpr int kExitNotPosted = 2;         // at least one file was not posted (and kept)
+inline constexpr int kExitNotUnderstood = 1;     // a switch it does not know: nothing posted
 
 // Runs the poster over its command-line words (the program name not included) and
 // returns the exit status.

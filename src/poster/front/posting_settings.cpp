@@ -54,14 +54,15 @@ bool ApplySetting(char letter, std::string_view value, PostingSettings& s, bool 
 
 }  // namespace
 
-void ApplyCommandWord(std::string_view word, PostingSettings& s, std::ostream& console) {
-  if (word.empty()) return;
+bool ApplyCommandWord(std::string_view word, PostingSettings& s, std::ostream& console) {
+  if (word.empty()) return true;
   if (word[0] != '-') {
     s.FilePattern = CutTo(word, PostingSettings::kPatternMax);
-    return;
+    return true;
   }
-  if (word.size() < 2 || !ApplySetting(word[1], word.substr(2), s, true))
-    console << "Invalid cmd line param: " << word << "\n";
+  if (word.size() >= 2 && ApplySetting(word[1], word.substr(2), s, true)) return true;
+  console << "Invalid cmd line param: " << word << "\n";
+  return false;
 }
 
 bool ApplySettingLine(std::string_view line, PostingSettings& s) {

@@ -32,8 +32,9 @@ struct PostingSettings {
 // Applies one command-line word: a switch ("-" and a letter) or the file pattern.
 // Control characters in a name or subject (F, T, S) are dropped, here and in setting
 // lines, before the value is cut to its maximum.
-// An unknown or incomplete switch is reported on the console and otherwise ignored.
-void ApplyCommandWord(std::string_view word, PostingSettings& settings, std::ostream& console);
+// An unknown or incomplete switch is reported on the console and otherwise ignored;
+// false then.
+bool ApplyCommandWord(std::string_view word, PostingSettings& settings, std::ostream& console);
 
 // Applies a text file line when it is a setting line ("%" and F, S, T, P, E, O or D);
 // false for any other line, which belongs to the message.

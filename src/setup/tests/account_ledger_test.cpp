@@ -240,7 +240,7 @@ TEST_F(AccountLedgerRun, TheLedgerKeyShowsTheCallersEntriesAndTheDamagedOnes) {
       "03-04-26 05:06   2 redeem          1000001                $10.00    $10.00",
       "Entry 2: damaged: its check sum does not match",
       "03-04-26 05:06   2 redeem          2500002                $25.00    $35.00",
-      "03-04-26 05:06   2 purchase        Level 50 for a year   $-20.00    $15.00",
+      "03-04-26 05:06   2 purchase        Level 50 for a year   -$20.00    $15.00",
   };
   for (int i = 0; i < 4; ++i) {
     const std::string want = lines[i];

@@ -65,7 +65,7 @@ TEST(SaveChild, ChangeTheNameAndSave) {
   backend.Type("New BBS");
   backend.Add({CharKey(console::kEnter), CharKey(console::kEscape), CharKey(console::kEscape),
                ExtendedKey(console::scan::kDown), ExtendedKey(console::scan::kDown),
-               CharKey(console::kEnter)});
+               CharKey(console::kEnter), CharKey('s')});  // saved anyway: a new setup's area is 0
   console::Screen screen(&backend);
   const SetupOutcome outcome = RunSetup(screen, SetupOptions{[](int) {}});
   if (dir != nullptr) {

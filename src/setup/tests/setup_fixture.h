@@ -46,8 +46,9 @@ class Keys {
     for (char c : text) keys_.push_back(CharKey(static_cast<uint8_t>(c)));
     return *this;
   }
-  // From a freshly opened menu: Esc opens the Exit menu, then its third item.
-  Keys& SaveAndExit() { return (*this)(kEsc)(kDown, 2)(kEnter); }
+  // From a freshly opened menu: Esc opens the Exit menu, then its third item; what
+  // will not work (a new setup's area 0, say) is saved anyway.
+  Keys& SaveAndExit() { return (*this)(kEsc)(kDown, 2)(kEnter)(CharKey('s')); }
   Keys& ExitWithoutSave() { return (*this)(kEsc)(kDown)(kEnter); }
   const std::vector<KeyEvent>& keys() const { return keys_; }
 

@@ -204,6 +204,22 @@ TEST_F(SetupManagers, EditsAndAdditionsAreOnDiskAtOnce) {
   EXPECT_EQ(a[2].balance, 0);
 }
 
+// The record editor's own help line covers all of row 24; the list's comes back whole.
+TEST_F(SetupManagers, TheListsHelpLineComesBackWholeAfterTheRecordEditor) {
+  WriteAccounts(2);
+  Keys keys = AccountList();
+  const size_t listed = keys.keys().size();
+  keys(kEnter)(kEnter)(kEsc)(kEsc);  // into a name and out, out of the editor
+  const size_t back = keys.keys().size();
+  keys(kEsc).ExitWithoutSave();
+  Run(keys);
+  const std::string line = "[ESC] Exit   [Enter] Edit    [DEL] Delete   [INS] Add New   [L] Ledger";
+  EXPECT_EQ(backend->frames().at(listed).Text(1, 24, 80),
+            backend->frames().at(back).Text(1, 24, 80));
+  EXPECT_NE(backend->frames().at(back).Text(1, 24, 80).find(line), std::string::npos)
+      << backend->frames().at(back).Text(1, 24, 80);
+}
+
 TEST_F(SetupManagers, DelTwiceStillRewritesAndKeepsEveryRecord) {
   WriteAccounts(3);
   const std::string before = ReadFile(dir / "VELDCHIT.USR");
@@ -238,15 +254,18 @@ namespace {
 
 TEST_F(SetupManagers, ADoorDirectoryThatLeadsNowhereIsToldAndNothingIsMade) {
   shared::SetupRecord r = shared::NewSetupRecord(dir.str());
-  r.DoorDir = dir.str() + "/missing/";
   r.Image = r.Encode();
   WriteRecord(r);
+  // Typed into the Paths form: a saved one that leads nowhere is a moved door
+  // directory, taken where the setup runs.
+  const Keys typed = Keys()(kRight)(kEnter)(kDown, 2)(kEnter)(kCtrlEnd).Type(
+      dir.str() + "/missing/")(kEnter)(kEsc)(kRight, 2);
   struct Case {
     Keys open;
     const char* told;
   } cases[] = {
-      {OptionList(), "ACCESS.DAT cannot be opened"},
-      {AccountList(), "VELDCHIT.USR could not be opened"},
+      {Keys(typed)(kEnter), "ACCESS.DAT cannot be opened"},
+      {Keys(typed)(kDown)(kEnter), "VELDCHIT.USR could not be opened"},
   };
   for (const Case& c : cases) {
     Keys keys = c.open;
@@ -257,7 +276,8 @@ TEST_F(SetupManagers, ADoorDirectoryThatLeadsNowhereIsToldAndNothingIsMade) {
     Run(keys);
     const auto& f = backend->frames().at(told);
     EXPECT_NE(f.Text(1, 10, 80).find(c.told), std::string::npos) << f.Text(1, 10, 80);
-    EXPECT_NE(f.Text(1, 11, 80).find(dir.str() + "/missing/"), std::string::npos);
+    EXPECT_NE(f.Text(1, 11, 80).find(SetupDir() + "/MISSING/"), std::string::npos)
+        << f.Text(1, 11, 80);
     // Back in the Manager menu.
     EXPECT_EQ(backend->frames().at(back).Text(52, 1, 7), "Manager");
     EXPECT_EQ(backend->frames().at(back).Text(1, 10, 80).find(c.told), std::string::npos);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "setup/ui/colours.h"
+#include "shared/caller_text.h"
 
 namespace veldc::ui {
 namespace {
@@ -131,7 +132,7 @@ class LineEditor {
   // shortened long text leaves no stale character), the cursor at p.
   void Draw() {
     screen_.GotoXY(x0_, y0_);
-    screen_.Write(text_);
+    screen_.Write(shared::ControlCharactersShownAs(text_, '?'));
     for (size_t i = text_.size(); i < shownWidth_; ++i) screen_.WriteChar(' ');
     screen_.GotoXY(x0_ + static_cast<int>(p_), y0_);
   }

@@ -2,6 +2,7 @@
 
 #include "setup/ui/colours.h"
 #include "setup/ui/field_editors.h"
+#include "shared/caller_text.h"
 
 namespace veldc::ui {
 namespace {
@@ -44,7 +45,7 @@ void EditTime(console::Screen& screen, std::string* text) {
     screen.SetTextColour(colours.fg);
     screen.SetBackground(colours.bg);
     screen.GotoXY(x0, y0);
-    screen.Write(t);
+    screen.Write(shared::ControlCharactersShownAs(t, '?'));
   };
   screen.SetCursorVisible(true);
   draw(kEditingColours);

@@ -1,6 +1,7 @@
 #include "setup/ui/window.h"
 
 #include "setup/ui/colours.h"
+#include "shared/caller_text.h"
 
 namespace veldc::ui {
 namespace {
@@ -100,7 +101,9 @@ void PutTextAt(Screen& screen, int x, int y, int fg, int bg, std::string_view te
   screen.GotoXY(x, y);
   screen.SetTextColour(fg);
   screen.SetBackground(bg);
-  screen.Write(text);
+  // A record's text may hold control characters (a damaged file, a caller's name); on
+  // the screen they would move the cursor or steer the terminal.
+  screen.Write(shared::ControlCharactersShownAs(text, '?'));
 }
 
 void SetCursor(Screen& screen, bool visible) {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "shared/access_option.h"
 #include "shared/account_record.h"
+#include "shared/money_text.h"
 #include "shared/setup_record.h"
 #include "shared/stock_record.h"
 #include "test_support.h"
@@ -244,6 +247,24 @@ TEST(StockRecordTest, LinesAndIds) {
   EXPECT_EQ(WithoutLineEnd("1234567\r\n"), "1234567");
   EXPECT_EQ(WithoutLineEnd("1234567\n"), "1234567");
   EXPECT_EQ(WithoutLineEnd("1234567"), "1234567");
+}
+
+}  // namespace
+}  // namespace veldc::shared
+
+namespace veldc::shared {
+namespace {
+
+TEST(DollarsTextTest, TheMinusGoesBeforeTheDollarSign) {
+  struct Case {
+    int64_t dollars;
+    const char* text;
+  } cases[] = {{0, "$0.00"},
+               {15, "$15.00"},
+               {-15, "-$15.00"},
+               {INT32_MIN, "-$2147483648.00"},
+               {INT64_MIN, "-$9223372036854775808.00"}};
+  for (const Case& c : cases) EXPECT_EQ(DollarsText(c.dollars), c.text) << c.dollars;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <chrono>
@@ -35,6 +36,9 @@ namespace veldc::console {
 namespace {
 
 constexpr int kCtrlC = 3;
+// Rows the terminal needs: the setup draws nothing on row 25, the most common
+// terminals and ssh sessions have 24.
+constexpr int kRowsNeeded = 24;
 
 volatile std::sig_atomic_t windowChanged = 0;
 
@@ -168,7 +172,7 @@ attr_t TerminalBackend::State::Attributes(uint8_t attribute, short* pair) {
 }
 
 void TerminalBackend::State::DrawCells(const Screen& screen) {
-  for (int y = 1; y <= Screen::kRows; ++y) {
+  for (int y = 1; y <= std::min(Screen::kRows, LINES); ++y) {
     for (int x = 1; x <= Screen::kColumns; ++x) {
       const Cell cell = screen.At(x, y);
       short pair = 0;
@@ -196,7 +200,7 @@ void TerminalBackend::State::DrawTooSmall() {
   werase(stdscr);
   const std::string size = std::to_string(COLS) + " x " + std::to_string(LINES);
   const std::vector<std::string> lines = {
-      "This screen is too small.", "It needs 80 x 25 characters;", "this one has " + size + ".",
+      "This screen is too small.", "It needs 80 x 24 characters;", "this one has " + size + ".",
       "Make it larger to go on,",  "or press Ctrl+C to leave.",
   };
   for (size_t i = 0; i < lines.size() && static_cast<int>(i) < LINES; ++i) {
@@ -213,7 +217,7 @@ void TerminalBackend::State::CheckSize() {
     if (platform::TerminalSize(STDOUT_FILENO, &rows, &cols)) resizeterm(rows, cols);
     clearPending = true;
   }
-  tooSmall = LINES < Screen::kRows || COLS < Screen::kColumns;
+  tooSmall = LINES < kRowsNeeded || COLS < Screen::kColumns;
 }
 
 TerminalBackend::TerminalBackend(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -340,7 +344,7 @@ void TerminalBackend::Show(const Screen& screen) {
   } else {
     curs_set(0);
   }
-  wmove(stdscr, screen.CursorY() - 1, screen.CursorX() - 1);
+  wmove(stdscr, std::min(screen.CursorY(), LINES) - 1, screen.CursorX() - 1);
   wrefresh(stdscr);
 }
 

@@ -6,10 +6,11 @@
 #include "platform/console/console_backend.h"
 
 // The screen on the terminal the program runs in, through ncursesw: the 80 x 25 cells
-// at the top left of the terminal, CP437 shown as Unicode (as line graphics outside a
+// at the top left of the terminal (row 25, which the setup leaves empty, only where
+// the terminal has it: 80 x 24 is enough), CP437 shown as Unicode (as line graphics outside a
 // UTF-8 locale), the text-mode colours in the terminal's own, keys decoded by
 // KeyDecoder from the terminal's sequences and terminfo's. A terminal smaller than
-// 80 x 25 shows a message saying so instead of the screen until it is made larger;
+// 80 x 24 shows a message saying so instead of the screen until it is made larger;
 // Ctrl+C then ends the input. A hang-up, termination or interrupt signal ends the input
 // too, so the program leaves through its own way out; the terminal gets back the modes
 // it had whenever the backend closes, at the latest when the program exits.

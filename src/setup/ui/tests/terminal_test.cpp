@@ -383,7 +383,7 @@ TEST_F(TerminalTest, ATooSmallScreenGetsAMessageAndCtrlCLeaves) {
   Start(70, 20, "tmux-256color");
   const std::string shown = Capture(false);
   EXPECT_NE(shown.find("too small"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("80 x 25"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("80 x 24"), std::string::npos) << shown;
   EXPECT_NE(shown.find("70 x 20"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("\u2554"), std::string::npos) << "a broken picture";
   Send({"F10"});  // keys do nothing while the screen cannot be seen
