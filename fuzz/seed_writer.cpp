@@ -12,6 +12,7 @@
 
 #include "base_seeds.h"
 #include "door/kit/tests/drop_fixtures.h"
+#include "door/redeem_journal.h"
 #include "poster/bases/hudson_area.h"
 #include "poster/bases/hudson_format.h"
 #include "shared/access_option.h"
@@ -153,6 +154,21 @@ int main(int argc, char** argv) {
             "A,\r\nyour level is now \x06O.\r\n" +
                 kSeparator + "Jane Sample");
 
+  {
+    veldc::shared::LedgerEntry purchase;
+    purchase.kind = veldc::shared::LedgerKind::kPurchase;
+    purchase.callerName = "Jane Sample";
+    purchase.amount = -20;
+    purchase.optionNumber = 1;
+    purchase.reference = "Level 50 for a year";
+    const std::string hex = veldc::door::EntryHex(purchase);
+    seeds.Add("journal", veldc::door::JournalLine("N3") +
+                             veldc::door::JournalLine("+1000017 10 1 5 Jane Sample") +
+                             veldc::door::JournalLine("*1000017") +
+                             veldc::door::JournalLine("$" + hex) + "!0000");
+    seeds.Add("journal", veldc::door::JournalLine("&" + hex + " 0 55736572") +
+                             veldc::door::JournalLine("~00000000"));
+  }
   seeds.Add("stock_files", "1111111\r\n *USED*\r\n2222222\r\n" + kSeparator + "4444444\r\n" +
                                kSeparator + "3333333\r\n" + kSeparator + "2222222");
   seeds.Add("stock_files",

@@ -116,6 +116,26 @@ AccountStatus FindOrCreateAccount(const FileOpener& opener, std::string_view pat
   return status;
 }
 
+AccountStatus FindAccount(const FileOpener& opener, std::string_view path,
+                          std::string_view callerName, Account* account, bool* missing,
+                          int* dosError) {
+  int ignored = 0;
+  if (dosError == nullptr) dosError = &ignored;
+  *missing = false;
+  File file;
+  if (!OpenHeld(opener, path, &file, dosError)) return AccountStatus::kCannotOpen;
+  Search s = FindByName(file, shared::CallerName(callerName));
+  *dosError = s.error;
+  if (s.error != 0) return AccountStatus::kCannotOpen;
+  if (s.match < 0) {
+    *missing = true;
+    return AccountStatus::kCannotOpen;
+  }
+  account->record = std::move(s.record);
+  account->number = s.match;
+  return AccountStatus::kFound;
+}
+
 AccountStatus RewriteAccount(const FileOpener& opener, std::string_view path, Account* account,
                              int* dosError) {
   int ignored = 0;

@@ -35,6 +35,12 @@ AccountStatus FindOrCreateAccount(const FileOpener& opener, std::string_view pat
                                   std::string_view callerName, Account* account,
                                   int* dosError = nullptr);
 
+// Finds the first record named exactly `callerName` and never adds one: kFound, or
+// kCannotOpen (*dosError 0 and *missing true when the file holds no such record).
+AccountStatus FindAccount(const FileOpener& opener, std::string_view path,
+                          std::string_view callerName, Account* account, bool* missing,
+                          int* dosError = nullptr);
+
 // Writes the record back at its number. When the record found there is no longer the
 // caller's (the file was compacted meanwhile) the caller's record is looked up again
 // by name, or added, so that another caller's record is never overwritten.

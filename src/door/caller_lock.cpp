@@ -1,5 +1,7 @@
 #include "door/caller_lock.h"
 
+#include <algorithm>
+
 #include "platform/clock.h"
 #include "shared/ascii.h"
 
@@ -9,51 +11,64 @@ namespace {
 constexpr platform::OpenMode kLockFileMode{platform::Access::kReadWrite, platform::Share::kDenyNone,
                                            platform::Create::kIfMissing, false};
 
-std::string Upper(std::string_view name) {
-  std::string upper;
-  for (char c : name) upper += shared::AsciiUpper(c);
-  return upper;
+// FNV-1a over the upper-cased name, from two different starting values.
+uint32_t Hash(std::string_view name, uint32_t seed) {
+  uint32_t hash = seed;
+  for (char c : name) {
+    hash ^= static_cast<uint8_t>(shared::AsciiUpper(c));
+    hash *= 16777619u;
+  }
+  return hash & 0x7FFFFFFFu;
 }
 
 }  // namespace
 
-uint32_t CallerLocks::OffsetOf(std::string_view name) {
-  uint32_t hash = 2166136261u;  // FNV-1a
-  for (char c : Upper(name)) {
-    hash ^= static_cast<uint8_t>(c);
-    hash *= 16777619u;
-  }
-  return hash & 0x7FFFFFFFu;
+std::array<uint32_t, 2> CallerLocks::OffsetsOf(std::string_view name) {
+  return {Hash(name, 2166136261u), Hash(name, 0x9E3779B9u)};
 }
 
 int CallerLocks::Open(const FileOpener& opener, const std::string& path) {
   return opener.Open(path, kLockFileMode, &file_);
 }
 
+bool CallerLocks::IsOwn(uint32_t offset) const {
+  return std::find(own_.begin(), own_.end(), offset) != own_.end();
+}
+
 bool CallerLocks::TakeOwn(std::string_view name, int attempts, int pauseMs) {
   if (!file_.IsOpen()) return false;
   for (int i = 0; i < attempts; ++i) {
     if (i > 0) platform::SleepMs(pauseMs);
-    if (file_.LockRegion(OffsetOf(name), 1) == 0) {
-      ownHeld_ = true;
-      ownOffset_ = OffsetOf(name);
-      return true;
-    }
+    for (uint32_t offset : OffsetsOf(name))
+      if (!IsOwn(offset) && file_.LockRegion(offset, 1) == 0) own_.push_back(offset);
+    if (!own_.empty()) return true;
   }
   return false;
 }
 
 bool CallerLocks::TakeOther(std::string_view name) {
   if (!file_.IsOpen()) return false;
-  // The same offset as our own caller's is ours already; locking it again through the
-  // same open file would not conflict, but releasing it afterwards would drop ours.
-  if (ownHeld_ && OffsetOf(name) == ownOffset_) return true;
-  return file_.LockRegion(OffsetOf(name), 1) == 0;
+  // An offset of our own caller's is ours already; locking it again through the same
+  // open file would not conflict, but releasing it afterwards would drop ours.
+  std::vector<uint32_t> taken;
+  for (uint32_t offset : OffsetsOf(name)) {
+    if (IsOwn(offset) || std::find(taken.begin(), taken.end(), offset) != taken.end()) continue;
+    if (file_.LockRegion(offset, 1) != 0) {
+      for (uint32_t t : taken) file_.UnlockRegion(t, 1);
+      return false;
+    }
+    taken.push_back(offset);
+  }
+  return true;
 }
 
 void CallerLocks::ReleaseOther(std::string_view name) {
-  if (!file_.IsOpen() || (ownHeld_ && OffsetOf(name) == ownOffset_)) return;
-  file_.UnlockRegion(OffsetOf(name), 1);
+  if (!file_.IsOpen()) return;
+  const std::array<uint32_t, 2> offsets = OffsetsOf(name);
+  for (size_t i = 0; i < offsets.size(); ++i) {
+    if (IsOwn(offsets[i]) || (i == 1 && offsets[1] == offsets[0])) continue;
+    file_.UnlockRegion(offsets[i], 1);
+  }
 }
 
 }  // namespace veldc::door

@@ -1,25 +1,29 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/open_retry.h"
 #include "platform/file.h"
 
 // Which callers are in a door right now, shared by all nodes: CALLERS.LCK in the door
-// directory, an empty file on which a door holds a one-byte region lock for its caller
-// (at an offset taken from the name) from start-up until it ends; the lock goes with
-// the process, so a killed door holds nothing.
+// directory, an empty file on which a door holds one-byte region locks for its caller
+// (at two offsets taken from the name) from start-up until it ends. The locks are
+// open-file-description locks: the kernel drops them when the door's process is gone
+// (also after a kill -9, on any node of this machine), so a lock that is held always
+// belongs to a door that runs; no process id is kept or guessed at. The file is opened
+// close-on-exec, so the poster a door runs never holds its caller's lock.
 //
-// The redemption recovery needs it: a door killed between marking an ID and crediting
-// it left a journal whose credit is judged by the caller's total on disk. Only while no
-// door of that caller runs can the total not move under the recovery, nor can a door
-// that loaded the account before write it back over a credit the recovery added. So
-// the caller's own door settles that caller's journals under its lock, and another
-// door settles them only when it can take the caller's lock itself.
+// A caller has one door at a time: a second door of the same caller finds both of the
+// caller's locks held and is refused. Two names may share one offset; they share both
+// only by a chance of about one in 2^62, so a different caller is never refused.
 //
-// Two names can share an offset; the price is only that one waits for the other.
+// The redemption recovery needs it too: under the caller's lock nothing else moves the
+// caller's account, so the caller's own door settles that caller's journals under its
+// lock, and another door settles them only when it can take the caller's locks itself.
 
 namespace veldc::door {
 
@@ -30,22 +34,24 @@ class CallerLocks {
   // Opens (creating when missing) the lock file; 0 or the DOS code.
   int Open(const FileOpener& opener, const std::string& path);
   bool IsOpen() const { return file_.IsOpen(); }
-  // Takes the lock of this door's own caller, trying `attempts` times `pauseMs` apart,
-  // and keeps it until the door ends; true when held.
+  // Takes the locks of this door's own caller, trying `attempts` times `pauseMs` apart
+  // (another door's recovery holds them for a moment), and keeps them until the door
+  // ends; true when the caller has no other door. A lock another caller shares is
+  // left to that caller: the other one is enough.
   bool TakeOwn(std::string_view name, int attempts, int pauseMs);
-  // Takes the lock of another caller without waiting; true when held (also when it is
-  // the offset of this door's own caller).
+  // Takes both locks of another caller without waiting; true when held (a lock that is
+  // one of this door's own counts as held).
   bool TakeOther(std::string_view name);
-  // Lets go of a lock taken through TakeOther.
+  // Lets go of the locks taken through TakeOther.
   void ReleaseOther(std::string_view name);
 
-  // The offset of the lock of `name` (its letters without regard to case).
-  static uint32_t OffsetOf(std::string_view name);
+  // The two offsets of the locks of `name` (its letters without regard to case).
+  static std::array<uint32_t, 2> OffsetsOf(std::string_view name);
 
  private:
+  bool IsOwn(uint32_t offset) const;
   platform::File file_;
-  bool ownHeld_ = false;
-  uint32_t ownOffset_ = 0;
+  std::vector<uint32_t> own_;
 };
 
 }  // namespace veldc::door

@@ -23,6 +23,10 @@ namespace veldc::door {
 namespace {
 
 constexpr int kLocalNameLength = 30;
+// Another door's recovery holds a caller's lock only for a moment; a door of the
+// caller holds it for the whole call.
+constexpr int kOwnLockAttempts = 20;
+constexpr int kOwnLockPauseMs = 100;
 
 const char* AccountProblem(AccountStatus status, int dosError) {
   return status == AccountStatus::kFull ? "file full" : platform::DosErrorText(dosError);
@@ -86,6 +90,12 @@ ExitRequest Door::Run(const std::vector<std::string>& args) {
   control.UseLog = true;
   io.OpenLog();  // the kit tells the sysop when it cannot
   if (!refusedLog.empty()) io.Log(refusedLog);
+  if (ctx_.setup.AllowRefund == 1 && ctx_.setup.RefundSurcharge < 0) {
+    // The cheque would be larger than the balance.
+    io.Log(Format("The refund surcharge in VDCSETUP.CFG is negative ($%ld); no refund is offered",
+                  static_cast<long>(ctx_.setup.RefundSurcharge)));
+    ctx_.setup.AllowRefund = 0;
+  }
   if (rebase.moved)
     io.Log(Format("VDCSETUP.CFG was saved in %s; its paths there are taken in %s",
                   rebase.from.c_str(), rebase.to.c_str()));
@@ -100,8 +110,8 @@ ExitRequest Door::Run(const std::vector<std::string>& args) {
   if (lockError != 0)
     io.Log(Format("%s: %s", std::string(kCallerLockFileName).c_str(),
                   platform::DosErrorText(lockError)));
-  else if (!ctx_.callerLocks.TakeOwn(control.CallerName, 100, 100))
-    io.Log(Format("%s is in the door on another node", control.CallerName.c_str()));
+  else if (!ctx_.callerLocks.TakeOwn(control.CallerName, kOwnLockAttempts, kOwnLockPauseMs))
+    return AlreadyInTheDoor();
   RecoverInterruptedRedemptions(ctx_);
 
   if (HasIntroScreen(ctx_.filesDir)) {
@@ -158,6 +168,17 @@ ExitRequest Door::Run(const std::vector<std::string>& args) {
 
 void Door::Leave() {
   LeaveDoor(ctx_);
+}
+
+ExitRequest Door::AlreadyInTheDoor() {
+  // The other door holds the account in memory and writes it back: this one must
+  // change nothing, not even the caller's account at its end.
+  ctx_.control.BeforeExitHook = nullptr;
+  ctx_.io.Log(Format("%s is already in the door on another node; returning to the BBS",
+                     ctx_.control.CallerName.c_str()));
+  ctx_.io.Print("\n\r `bright red`You are already in this door on another node`bright white`\n\r");
+  PressEnter(ctx_.io);
+  return {0, false};
 }
 
 ExitRequest Door::WithoutSetup(const std::string& reason) {

@@ -33,6 +33,8 @@ class Door {
 
  private:
   ExitRequest WithoutSetup(const std::string& reason);
+  // The caller has a door on another node: told so, and back to the BBS.
+  ExitRequest AlreadyInTheDoor();
   // A message base type the door does not know: logged, and the door ends.
   ExitRequest WithUnknownMessageBase(uint16_t type);
   void AskLocalName();

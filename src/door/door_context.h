@@ -29,7 +29,7 @@ struct DoorContext {
   std::vector<shared::AccessOption> options;
   Account account;
   bool accountLoaded = false;
-  RedeemJournal journal;  // credits in memory that the account on disk may lack
+  RedeemJournal journal;  // money changes the account, the ledger or the drop file may lack
   std::vector<shared::LedgerEntry> ledgerNotes;  // changes waiting for the account on disk
   CallerLocks callerLocks;                       // the caller's lock, held for the whole call
   std::string filesDir;                 // the door directory as the files are opened ("": current)
@@ -41,8 +41,9 @@ std::string DoorFile(const DoorContext& ctx, std::string_view name);
 
 // Rewrites the caller's record through `opener`; a failure is logged with its reason.
 // The record in memory keeps its values either way; once it is on disk the ledger
-// gets the changes noted for it, and then the redemption journal has nothing left to
-// tell and is removed (it stays while the ledger lacks an entry, for the next door).
+// gets the changes noted for it, and then the journal has nothing left to tell and is
+// removed (it stays while the ledger lacks an entry, or a purchase's upgrade is not yet
+// in the drop file, for the next door).
 AccountStatus StoreAccount(DoorContext& ctx, const FileOpener& opener);
 bool Stored(AccountStatus status);
 // Tells the caller that the record could not be saved and waits for ENTER.

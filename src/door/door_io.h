@@ -59,6 +59,9 @@ class DoorIo {
   // Sends what the door has written so far, before it pauses on something other than
   // the caller (the kit's own waits send it themselves).
   virtual void Flush() = 0;
+  // Writes the caller's changed BBS data back into the drop file now; true when it is
+  // there (or there is no drop file to write into), else *problem says why.
+  virtual bool WriteBack(std::string* problem) = 0;
   // Runs a program with this argument vector, never through a shell; its output goes
   // to the local console, never to the caller.
   virtual ProgramRun RunProgram(const std::vector<std::string>& argv,

@@ -1,6 +1,7 @@
 #include "door/expiry_date.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "door/text_format.h"
 
@@ -34,15 +35,22 @@ int DaysInMonth(int month, int64_t year) {
 
 std::string NewExpiryDate(std::string_view current, const CalendarDate& today, int32_t months) {
   int month = 0, day = 0, shortYear = 0;
-  ReadPart(current, 0, &month);
-  ReadPart(current, 3, &day);
-  // A missing year is lower than any date; "00" is the year 2000.
-  int64_t year = 0;
-  if (ReadPart(current, 6, &shortYear)) year = shortYear < 80 ? 2000 + shortYear : 1900 + shortYear;
-
-  month = std::max(month, today.month);
-  day = std::max(day, today.day);
-  year = std::max<int64_t>(year, today.year);
+  const bool hasMonth = ReadPart(current, 0, &month);
+  const bool hasDay = ReadPart(current, 3, &day);
+  const bool hasYear = ReadPart(current, 6, &shortYear);
+  int64_t year = shortYear < 80 ? 2000 + shortYear : 1900 + shortYear;
+  // BBSes write "never expires" as the Unix day 0 (01-01-70) or as zeros; a date
+  // without all three parts is no expiry either. Such a date, and one already past,
+  // runs from today.
+  const bool never = !hasMonth || !hasDay || !hasYear || month == 0 || day == 0 ||
+                     (month == 1 && day == 1 && shortYear == 70);
+  const bool past = std::tie(year, month, day) <
+                    std::tuple<int64_t, int, int>(today.year, today.month, today.day);
+  if (never || past) {
+    month = today.month;
+    day = today.day;
+    year = today.year;
+  }
 
   int64_t k = int64_t{month} - 1 + months;
   int64_t carry = k >= 0 ? k / 12 : -((11 - k) / 12);

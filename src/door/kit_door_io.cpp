@@ -58,6 +58,9 @@ void KitDoorIo::Yield() {
 void KitDoorIo::Flush() {
   kit::KitFlush();
 }
+bool KitDoorIo::WriteBack(std::string* problem) {
+  return kit::KitWriteBack(problem);
+}
 ProgramRun KitDoorIo::RunProgram(const std::vector<std::string>& argv,
                                  const ProgramOptions& options) {
   kit::CommandResult result = kit::KitRunProgram(argv, {options.environment, options.timeLimitMs});

@@ -24,6 +24,7 @@ class KitDoorIo final : public DoorIo {
   void Yield() override;
   void Flush() override;
   void DebugLog(std::string_view text) override;
+  bool WriteBack(std::string* problem) override;
   ProgramRun RunProgram(const std::vector<std::string>& argv,
                         const ProgramOptions& options = {}) override;
   void ApplyByHand(std::string_view reason) override;

@@ -1,5 +1,6 @@
 #include "door/leaving.h"
 
+#include "door/purchase.h"
 #include "door/text_format.h"
 
 namespace veldc::door {
@@ -72,6 +73,7 @@ void LeaveDoor(DoorContext& ctx) {
   if (ctx.accountLoaded) {
     AccountStatus saved = StoreAccount(ctx, ctx.opener);
     if (!Stored(saved)) ShowSaveFailure(ctx, saved);
+    DeliverPurchases(ctx);  // an upgrade the drop file could not take before
   }
   io.Log(Format("%s Exited the door with $%ld.00 in account", ctx.control.CallerName.c_str(),
                 static_cast<long>(ctx.account.record.balance)));

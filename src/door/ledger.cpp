@@ -19,11 +19,18 @@ shared::LedgerEntry NewLedgerEntry(const DoorContext& ctx, shared::LedgerKind ki
   return shared::StampedLedgerEntry(kind, ctx.account.record.name, ctx.control.NodeNumber);
 }
 
-void NoteLedgerEntry(DoorContext& ctx, shared::LedgerEntry entry) {
+const shared::LedgerEntry& NoteLedgerEntry(DoorContext& ctx, shared::LedgerEntry entry) {
   entry.callerName = ctx.account.record.name;
   entry.balanceAfter = ctx.account.record.balance;
   entry.totalAfter = ctx.account.record.total;
   ctx.ledgerNotes.push_back(std::move(entry));
+  return ctx.ledgerNotes.back();
+}
+
+void WithdrawLedgerNote(DoorContext& ctx, const shared::LedgerEntry& note) {
+  const auto image = note.Encode();
+  std::erase_if(ctx.ledgerNotes,
+                [&image](const shared::LedgerEntry& e) { return e.Encode() == image; });
 }
 
 bool AppendNotedLedgerEntries(DoorContext& ctx) {

@@ -98,6 +98,12 @@ std::string FindPoster(std::string_view doorDir) {
   return {};
 }
 
+std::string PosterOrLog(DoorContext& ctx) {
+  std::string poster = FindPoster(ctx.filesDir);
+  if (poster.empty()) ctx.io.Log("Unable to located vdcimprt");
+  return poster;
+}
+
 std::string MessageTextFileName(uint16_t node) {
   return Format("VELDCHIT.%03u", static_cast<unsigned>(node));
 }

@@ -13,6 +13,8 @@ namespace veldc::door {
 // The program VELDC_POSTER names, else the poster's host path (vdcimprt, VDCIMPRT or
 // VDCIMPRT.EXE in the door directory or on PATH); empty when there is none.
 std::string FindPoster(std::string_view doorDir);
+// FindPoster in the door directory; when there is none the log says so.
+std::string PosterOrLog(DoorContext& ctx);
 
 // The message text file of a node, in the door directory: VELDCHIT.007 on node 7.
 // Each node has its own, so that two nodes posting at once never share one.

@@ -1,5 +1,6 @@
 #include "door/purchase.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "door/screens.h"
 #include "door/text_format.h"
 #include "door/upgrade_hook.h"
+#include "platform/dos_error.h"
 
 namespace veldc::door {
 namespace {
@@ -74,7 +76,8 @@ std::vector<ChangeNote> ApplyOption(DoorContext& ctx, const shared::AccessOption
 
 // The entry carries what the BBS is to hold now, for a sysop whose BBS does not read
 // the drop file back.
-void NotePurchase(DoorContext& ctx, int n, const shared::AccessOption& option) {
+shared::LedgerEntry PurchaseEntry(const DoorContext& ctx, int n,
+                                  const shared::AccessOption& option) {
   const kit::KitControl& c = ctx.control;
   shared::LedgerEntry entry = NewLedgerEntry(ctx, shared::LedgerKind::kPurchase);
   entry.amount = -option.Cost;
@@ -85,10 +88,59 @@ void NotePurchase(DoorContext& ctx, int n, const shared::AccessOption& option) {
   entry.group = c.CallerGroup;
   entry.flags = c.CallerFlags;
   entry.netmailCredit = c.NetmailCredit;
-  NoteLedgerEntry(ctx, std::move(entry));
+  return entry;
+}
+
+// The caller's BBS data and balance as they were before a purchase.
+struct BeforePurchase {
+  uint16_t securityLevel;
+  std::string subscriptionDate;
+  uint16_t callerGroup;
+  std::array<uint8_t, 4> callerFlags;
+  int32_t netmailCredit;
+  int32_t balance;
+};
+
+BeforePurchase Remember(const DoorContext& ctx) {
+  const kit::KitControl& c = ctx.control;
+  return {c.SecurityLevel, c.SubscriptionDate, c.CallerGroup,
+          c.CallerFlags,   c.NetmailCredit,    ctx.account.record.balance};
+}
+
+void Restore(DoorContext& ctx, const BeforePurchase& b) {
+  kit::KitControl& c = ctx.control;
+  c.SecurityLevel = b.securityLevel;
+  c.SubscriptionDate = b.subscriptionDate;
+  c.CallerGroup = b.callerGroup;
+  c.CallerFlags = b.callerFlags;
+  c.NetmailCredit = b.netmailCredit;
+  ctx.account.record.balance = b.balance;
+}
+
+void NotBought(DoorContext& ctx, const shared::AccessOption& option, const std::string& why) {
+  ctx.io.Log(Format("The purchase of \"%s\" by %s was undone: %s", option.Description.c_str(),
+                    ctx.control.CallerName.c_str(), why.c_str()));
+  ctx.io.Print(
+      "\n\r `bright red`Sorry, your purchase could not be saved; nothing was charged and "
+      "your access is as it was.`bright white`\n\r");
+  PressEnter(ctx.io);
 }
 
 }  // namespace
+
+void DeliverPurchases(DoorContext& ctx) {
+  if (!ctx.journal.AwaitsDelivery()) return;
+  std::string problem;
+  if (!ctx.io.WriteBack(&problem)) {
+    // The door's end writes the drop file again; should the door be killed first, the
+    // next door gives the money back.
+    ctx.io.Log(Format("Unable to write the upgrade of %s into the drop file now (%s)",
+                      ctx.control.CallerName.c_str(), problem.c_str()));
+    return;
+  }
+  const std::vector<uint32_t> waiting = ctx.journal.Undelivered();
+  for (uint32_t crc : waiting) ctx.journal.Delivered(crc);
+}
 
 void PurchaseMenu(DoorContext& ctx) {
   DoorIo& io = ctx.io;
@@ -127,15 +179,38 @@ void BuyOption(DoorContext& ctx, int n) {
     NotEnoughCredit(io, account.balance);
     return;
   }
+  // The money leaves the account on disk before the upgrade reaches the drop file,
+  // and the journal holds the purchase from before the one until after the other: a
+  // door killed in between leaves it to the next door, which gives the money back.
+  const BeforePurchase before = Remember(ctx);
   const uint16_t oldLevel = ctx.control.SecurityLevel;
   std::vector<ChangeNote> notes = ApplyOption(ctx, option);
   account.balance -= option.Cost;
-  NotePurchase(ctx, n, option);
+  const shared::LedgerEntry& noted = NoteLedgerEntry(ctx, PurchaseEntry(ctx, n, option));
+  const shared::LedgerEntry entry = noted;
+  uint32_t crc = 0;
+  if (int rc =
+          ctx.journal.NotePurchase(ctx.opener, ctx.filesDir, ctx.control.NodeNumber, entry, &crc);
+      rc != 0) {
+    WithdrawLedgerNote(ctx, entry);
+    Restore(ctx, before);
+    NotBought(ctx, option,
+              Format("its journal cannot be written (%s)", platform::DosErrorText(rc)));
+    return;
+  }
+  if (!Stored(StoreAccount(ctx, ctx.opener))) {
+    WithdrawLedgerNote(ctx, entry);
+    Restore(ctx, before);
+    ctx.journal.Withdraw(crc, true);
+    NotBought(ctx, option, "the account could not be saved");
+    return;
+  }
+  // Before any word to the caller: the kit may end the call at any output.
+  DeliverPurchases(ctx);
   for (const ChangeNote& note : notes) {
     io.Print(note.shown);
     io.Log(note.logged);
   }
-  SaveAccount(ctx);
   RunUpgradeProgram(ctx, oldLevel, n, option);
 
   if (HasLevelScreen(ctx.filesDir, n)) {
@@ -148,11 +223,7 @@ void BuyOption(DoorContext& ctx, int n) {
     io.Print("\n\r Your Netmail credit has been updated");
   }
 
-  std::string poster = FindPoster(ctx.filesDir);
-  if (poster.empty())
-    io.Log("Unable to located vdcimprt");
-  else
-    NotifyAfterPurchase(ctx, poster);
+  if (std::string poster = PosterOrLog(ctx); !poster.empty()) NotifyAfterPurchase(ctx, poster);
   PressEnter(io);
 }
 

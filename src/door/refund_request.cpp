@@ -22,27 +22,24 @@ int OpenRefundFile(const FileOpener& opener, std::string_view path, platform::Fi
                         file);
 }
 
-// Appends the request and commits it to disk; 0 or the DOS code, with the file as it
-// was. A request left unposted before has no line end after its amount, so the next
-// one starts on a line of its own.
-int AppendRequest(platform::File& file, const std::string& request) {
-  int64_t size = 0;
-  int rc = file.Size(&size);
+// What a request adds at the end of the file: a request left unposted before has no
+// line end after its amount, so the next one starts on a line of its own. 0 or the DOS
+// code; *size is where the bytes go.
+int BytesToAdd(platform::File& file, const std::string& request, int64_t* size,
+               std::string* bytes) {
+  int rc = file.Size(size);
   if (rc != 0) return rc;
-  std::string bytes;
-  if (size > 0) {
+  bytes->clear();
+  if (*size > 0) {
     char last = 0;
     size_t got = 0;
-    rc = file.Seek(size - 1);
+    rc = file.Seek(*size - 1);
     if (rc == 0) rc = file.Read(&last, 1, &got);
     if (rc != 0) return rc;
-    if (last != '\n') bytes = "\r\n";
+    if (last != '\n') *bytes = "\r\n";
   }
-  bytes += request;
-  rc = file.Write(bytes.data(), bytes.size());
-  if (rc == 0) rc = file.Commit();
-  if (rc != 0) file.Truncate(size);
-  return rc;
+  *bytes += request;
+  return file.Seek(*size);
 }
 
 void NotRecorded(DoorContext& ctx, const std::string& reason) {
@@ -105,37 +102,66 @@ bool RecordRefundRequest(DoorContext& ctx, const ChequeDetails& cheque, int64_t 
     NotRecorded(ctx, FileProblem(path, "opened", rc));
     return false;
   }
-  // The balance leaves the account on disk before the request exists: a request
-  // beside a balance that stayed would be paid twice.
+  int64_t size = 0;
+  std::string bytes;
+  if (int rc = BytesToAdd(file, RefundRequestBytes(ctx.control.CallerName, cheque, amount), &size,
+                          &bytes);
+      rc != 0) {
+    NotRecorded(ctx, FileProblem(path, "read", rc));
+    return false;
+  }
+  // The request is on disk before the balance leaves the account, and the journal holds
+  // both from before the one until after the other: a door killed in between leaves the
+  // next door to take the balance for a request that is there whole, or to cut off a
+  // half-written one and leave the balance.
   balance = 0;
   shared::LedgerEntry entry = NewLedgerEntry(ctx, shared::LedgerKind::kRefundRequest);
   entry.amount = -kept;
   entry.reference = Format("check for $%lld.00", static_cast<long long>(amount));
-  NoteLedgerEntry(ctx, std::move(entry));
-  if (!Stored(StoreAccount(ctx, ctx.opener))) {
-    balance = kept;
-    ctx.ledgerNotes.pop_back();  // the account on disk never lost the balance
-    NotRecorded(ctx, "the account could not be saved");
-    return false;
-  }
-  if (int rc = AppendRequest(file, RefundRequestBytes(ctx.control.CallerName, cheque, amount));
+  entry.callerName = ctx.account.record.name;
+  entry.balanceAfter = balance;
+  entry.totalAfter = ctx.account.record.total;
+  balance = kept;
+  uint32_t crc = 0;
+  if (int rc = ctx.journal.NoteRefund(ctx.opener, ctx.filesDir, ctx.control.NodeNumber, entry, size,
+                                      bytes, &crc);
       rc != 0) {
-    balance = kept;
-    // The balance came back: an entry of its own undoes the request's.
-    shared::LedgerEntry back = NewLedgerEntry(ctx, shared::LedgerKind::kRefundRequest);
-    back.amount = kept;
-    back.reference = "request not recorded";
-    NoteLedgerEntry(ctx, std::move(back));
-    StoreAccount(ctx, ctx.opener);  // logs when it fails; the leaving routine saves again
-    NotRecorded(ctx, FileProblem(path, "written", rc));
+    NotRecorded(ctx, FileProblem(DoorFile(ctx, "journal"), "written", rc));
     return false;
   }
-
-  std::string poster = FindPoster(ctx.filesDir);
-  if (poster.empty())
-    ctx.io.Log("Unable to located vdcimprt");
-  else
-    PostRefundRequests(ctx, poster, file);
+  int rc = file.Write(bytes.data(), bytes.size());
+  if (rc == 0) rc = file.Commit();
+  if (rc == 0) {
+    // Should this fail, the next door finds the request whole in the file.
+    ctx.journal.Recorded(crc);
+    balance = 0;
+    ctx.ledgerNotes.push_back(entry);
+    if (Stored(StoreAccount(ctx, ctx.opener))) {
+      if (std::string poster = PosterOrLog(ctx); !poster.empty())
+        PostRefundRequests(ctx, poster, file);
+      return true;
+    }
+    balance = kept;
+    WithdrawLedgerNote(ctx, entry);
+  }
+  // Not written, or the account did not lose the balance: the request goes again.
+  const int cut = file.Truncate(size);
+  if (cut == 0) {
+    ctx.journal.Withdraw(crc, false);
+    NotRecorded(ctx, rc != 0 ? FileProblem(path, "written", rc) : "the account could not be saved");
+    return false;
+  }
+  // What stands in the file may be paid, so the balance goes with it; the journal
+  // keeps both until the account holds it.
+  ctx.io.Log(
+      Format("The refund request of %s in %s cannot be cut back (%s); it stands, and the "
+             "balance goes with it",
+             ctx.control.CallerName.c_str(), path.c_str(), platform::DosErrorText(cut)));
+  ctx.journal.Recorded(crc);
+  balance = 0;
+  ctx.ledgerNotes.push_back(entry);
+  StoreAccount(ctx, ctx.opener);
+  if (std::string poster = PosterOrLog(ctx); !poster.empty()) PostRefundRequests(ctx, poster, file);
   return true;
 }
 

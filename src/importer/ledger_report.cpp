@@ -179,6 +179,13 @@ void Judge(CallerBooks* c, int64_t ledgerTotal) {
       why += "ledger total " + Money(ledgerTotal) + ", account " + Money(c->total);
     }
   }
+  if (c->records.size() > 1) {
+    if (!why.empty()) why += "; ";
+    why += std::to_string(c->records.size()) + " account records (";
+    for (size_t i = 0; i < c->records.size(); ++i)
+      why += (i == 0 ? "" : ", ") + std::to_string(c->records[i]);
+    why += ")";
+  }
   c->agrees = why.empty();
   c->why = why;
 }
@@ -214,8 +221,13 @@ BooksReport BuildBooksReport(const std::string& directory) {
             std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()) + at, size));
         // The door finds a caller's record by the name's one form; so do the books.
         const std::string name = shared::CallerName(r.name);
-        if (byName.count(name) != 0) continue;
+        const int64_t number = static_cast<int64_t>(at / size) + 1;
+        if (auto known = byName.find(name); known != byName.end()) {
+          callers[known->second].records.push_back(number);
+          continue;
+        }
         CallerBooks c;
+        c.records.push_back(number);
         c.name = name;
         c.hasAccount = true;
         c.balance = r.balance;

@@ -34,6 +34,9 @@ struct CallerBooks {
   int64_t entries = 0;
   bool agrees = true;
   std::string why;  // what disagrees, when it does
+  // The numbers (from 1) of every record of VELDCHIT.USR with this name: more than
+  // one is a fault, as the door and the editor only ever see the first.
+  std::vector<int64_t> records;
 };
 
 struct BooksReport {
@@ -43,7 +46,8 @@ struct BooksReport {
   std::vector<std::string> errors;   // files that could not be read
   bool accountsExist = false;
 
-  // Every caller agrees, the ledger has no damage, every file could be read.
+  // Every caller agrees and has one record at most, the ledger has no damage, every
+  // file could be read.
   bool Clean() const;
 };
 

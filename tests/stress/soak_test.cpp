@@ -46,6 +46,7 @@ constexpr int kPoolSize = 1000;         // IDs of each value
 constexpr int kFirstStocked = 400;      // of each value in the stock files at the start
 constexpr int kChunk = 50;              // new IDs of each value per imported list
 constexpr int kOptionCost = 15;         // the one option there is to buy
+constexpr int kSurcharge = 2;           // kept from each refund
 constexpr int kKillOneIn = 6;           // about one process in this many is killed
 constexpr int kMessagesAtMost = 15000;  // in one Hudson base (two text blocks each), in any soak
 
@@ -64,13 +65,13 @@ int SoakSeconds() {
 
 // What one worker did, written to a file of its own and added up at the end.
 struct Figures {
-  int runs = 0, kills = 0, failures = 0, purchases = 0;
+  int runs = 0, kills = 0, failures = 0, purchases = 0, refunds = 0;
   // Messages by their tag; a killed poster's text file was kept or erased.
   std::vector<std::string> saved, killed, kept, refused;
 
   void Write(const std::string& path) const {
     std::ofstream out(path);
-    out << runs << " " << kills << " " << failures << " " << purchases << "\n";
+    out << runs << " " << kills << " " << failures << " " << purchases << " " << refunds << "\n";
     for (const auto& [mark, list] :
          {std::pair{'S', &saved}, {'K', &killed}, {'T', &kept}, {'R', &refused}})
       for (const std::string& tag : *list) out << mark << " " << tag << "\n";
@@ -78,11 +79,12 @@ struct Figures {
   void Add(const std::string& path) {
     std::ifstream in(path);
     Figures f;
-    in >> f.runs >> f.kills >> f.failures >> f.purchases;
+    in >> f.runs >> f.kills >> f.failures >> f.purchases >> f.refunds;
     runs += f.runs;
     kills += f.kills;
     failures += f.failures;
     purchases += f.purchases;
+    refunds += f.refunds;
     for (std::string mark, tag; in >> mark >> tag;)
       (mark == "S" ? saved : mark == "K" ? killed : mark == "T" ? kept : refused).push_back(tag);
   }
@@ -112,6 +114,12 @@ class SoakTest : public testing::VeldchitTest {
     for (const char* program : {"vdcimprt", "vdcutil"})
       ASSERT_TRUE(veldc::testing::Exists(BinPath(program))) << program << " is not built";
     testing::WriteOptions(Door("ACCESS.DAT"), {testing::Option("A better level", kOptionCost)});
+    // Callers leaving with money may ask for it by cheque; with no poster on PATH the
+    // requests collect in the refund request file.
+    setup.AllowRefund = 1;
+    setup.RefundSurcharge = kSurcharge;
+    setup.RefundFilePath = "C:\\REFUND.TXT";
+    WriteSetup();
     std::vector<std::string> ten, twentyFive;
     for (int i = 0; i < kFirstStocked; ++i) {
       ten.push_back(std::to_string(Pool10(i)));
@@ -218,6 +226,22 @@ class SoakTest : public testing::VeldchitTest {
         continue;
       }
       c.Send("Q");
+      // Some callers leaving with money ask for a cheque, and some of those are killed
+      // on the way; the door ends at once when there is no offer.
+      if (c.WaitFor("Your choice? > ", kPatience)) {
+        if (rng() % 2 == 0) {
+          c.Send("A");
+        } else {
+          c.Send("B");
+          ++f.refunds;
+          for (const char* answer : {"Caller\r", "1 Dock Road\r", "\r", "Harbourtown\r"})
+            c.Send(answer);
+          if (KillNow(rng, c, 2000)) {
+            ++f.kills;
+            continue;
+          }
+        }
+      }
       if (c.Wait(kPatience) != 0) failed(c, "exit status");
     }
     return f;
@@ -331,6 +355,7 @@ TEST_F(SoakTest, SixteenNodesWithRandomKillsLoseNothing) {
     Conversation c(Args(1), Options());
     ASSERT_TRUE(c.WaitFor("Please Select", kPatience)) << c.output();
     c.Send("Q");
+    if (c.WaitFor("Your choice? > ", kPatience)) c.Send("A");  // the money stays
     ASSERT_EQ(c.Wait(kPatience), 0) << c.output();
   }
   // What killed posters left: a later save erases each such file once it is old
@@ -396,18 +421,54 @@ TEST_F(SoakTest, SixteenNodesWithRandomKillsLoseNothing) {
     for (const shared::LedgerProblem& p : ledger.problems)
       ADD_FAILURE() << "ledger entry " << p.entryNumber << ": " << p.what;
   }
+  // Every refund the ledger took has its request in the refund request file, and every
+  // request there was taken.
+  std::map<std::string, int64_t> refunded;
+  int64_t refundEntries = 0, refundedTotal = 0;
+  {
+    shared::LedgerContents ledger;
+    std::string error;
+    ASSERT_TRUE(
+        shared::ReadLedger(shared::PlainLedgerOpener(), Door("VELDCHIT.LED"), &ledger, &error))
+        << error;
+    for (const shared::NumberedLedgerEntry& n : ledger.entries) {
+      if (n.entry.kind != shared::LedgerKind::kRefundRequest) continue;
+      refunded[n.entry.callerName] -= n.entry.amount;
+      refundedTotal -= n.entry.amount;
+      if (n.entry.amount < 0) ++refundEntries;
+    }
+    const std::string requests = Exists(Door("REFUND.TXT")) ? ReadFile(Door("REFUND.TXT")) : "";
+    auto count = [&requests](const std::string& piece) {
+      int64_t n = 0;
+      for (size_t at = requests.find(piece); at != std::string::npos;
+           at = requests.find(piece, at + piece.size()))
+        ++n;
+      return n;
+    };
+    EXPECT_EQ(count("request to have his/her remind amount refund"), refundEntries);
+    EXPECT_EQ(count("  Amount: $"), refundEntries);
+  }
   // Each spent ID credited exactly once: the accounts' totals are the spent value, and
-  // what is not in a balance went on purchases.
+  // what is not in a balance went on purchases and refunds.
   int64_t totals = 0, balances = 0;
   for (const shared::AccountRecord& a : testing::ReadAccounts(Door("VELDCHIT.USR"))) {
     totals += a.total;
     balances += a.balance;
     EXPECT_GE(a.balance, 0) << a.name;
-    EXPECT_EQ((a.total - a.balance) % kOptionCost, 0) << a.name;
+    EXPECT_EQ((a.total - a.balance - refunded[a.name]) % kOptionCost, 0) << a.name;
   }
   EXPECT_EQ(totals, spentValue);
-  const int64_t bought = (totals - balances) / kOptionCost;
+  const int64_t bought = (totals - balances - refundedTotal) / kOptionCost;
   EXPECT_LE(bought, doors.purchases);
+  EXPECT_LE(refundEntries, doors.refunds);
+  // And the report agrees.
+  {
+    ProcessOptions options;
+    options.setEnv = {{"VELDC", Door("")}, {"LC_ALL", "C"}};
+    auto books = veldc::testing::RunProcess({BinPath("vdcutil"), "-report"}, "", options);
+    EXPECT_EQ(books.exitStatus, 0)
+        << books.output.substr(books.output.size() > 3000 ? books.output.size() - 3000 : 0);
+  }
 
   // Every base is whole: every saved message there once, a killed one at most once
   // (and its text file still there if it is not), a refused one never, each with its
@@ -449,9 +510,9 @@ TEST_F(SoakTest, SixteenNodesWithRandomKillsLoseNothing) {
   EXPECT_LE(leftovers, posters.killed.size());
 
   // Nothing stray: no journal, no temporary or unposted file, no list left.
-  std::set<std::string> doorFiles = {"VDCSETUP.CFG", "ACCESS.DAT",  "ACTIVE10.DAT",
-                                     "ACTIVE25.DAT", "USED.ID",     "VELDCHIT.USR",
-                                     "CALLERS.LCK",  "VELDCHIT.LED"};
+  std::set<std::string> doorFiles = {"VDCSETUP.CFG", "ACCESS.DAT",   "ACTIVE10.DAT",
+                                     "ACTIVE25.DAT", "USED.ID",      "VELDCHIT.USR",
+                                     "CALLERS.LCK",  "VELDCHIT.LED", "REFUND.TXT"};
   for (const auto& entry : fs::directory_iterator(Door(""))) {
     const std::string name = entry.path().filename().string();
     if (platform::MatchesWildcard("VDC0??.LOG", name)) continue;
@@ -467,13 +528,14 @@ TEST_F(SoakTest, SixteenNodesWithRandomKillsLoseNothing) {
   std::printf(
       "soak: %d processes at once for %.1f minutes; %d door calls (%d killed, %d failed), "
       "%d IDs spent for $%lld, %lld purchases; %d messages posted (%zu saved, %zu killed, "
-      "%zu refused, %zu killed ones kept),%s in the bases, %zu composer files of killed "
+      "%zu refused, %zu killed ones kept),%s in the bases, %lld refunds for $%lld, %zu composer "
+      "files of killed "
       "posters too new to erase at the end; %d import runs (%d killed); losses: %lld\n",
       workers, minutes, doors.runs, doors.kills, doors.failures, spent,
       static_cast<long long>(spentValue), static_cast<long long>(bought), posters.runs,
       posters.saved.size(), posters.killed.size(), posters.refused.size(), posters.kept.size(),
-      inBases.c_str(), leftovers, importer.runs, importer.kills,
-      static_cast<long long>(totals - spentValue));
+      inBases.c_str(), static_cast<long long>(refundEntries), static_cast<long long>(refundedTotal),
+      leftovers, importer.runs, importer.kills, static_cast<long long>(totals - spentValue));
 }
 
 }  // namespace

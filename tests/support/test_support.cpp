@@ -318,15 +318,33 @@ std::string UntracedLeakCheck() {
 }
 
 std::vector<std::string> WithFault(const Fault& fault, const std::vector<std::string>& argv) {
-  std::string action = fault.error.empty() ? "signal=" + fault.signal : "error=" + fault.error;
-  std::vector<std::string> wrapped = {"strace", "-qq",
-                                      "-o",     fault.log.empty() ? "/dev/null" : fault.log,
-                                      "-E",     UntracedLeakCheck()};
-  if (fault.followChildren) wrapped.push_back("-f");
-  for (const std::string& path : fault.paths) wrapped.insert(wrapped.end(), {"-P", path});
-  wrapped.insert(wrapped.end(),
-                 {"-e", "trace=" + fault.syscall, "-e",
-                  "inject=" + fault.syscall + ":" + action + ":when=" + std::to_string(fault.nth)});
+  return WithFaults({fault}, argv);
+}
+
+std::vector<std::string> WithFaults(const std::vector<Fault>& faults,
+                                    const std::vector<std::string>& argv) {
+  std::string log;
+  for (const Fault& fault : faults)
+    if (!fault.log.empty()) log = fault.log;
+  std::vector<std::string> wrapped = {
+      "strace", "-qq", "-o", log.empty() ? "/dev/null" : log, "-E", UntracedLeakCheck()};
+  bool follow = false;
+  std::vector<std::string> paths;
+  for (const Fault& fault : faults) {
+    follow = follow || fault.followChildren;
+    for (const std::string& path : fault.paths)
+      if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+  }
+  if (follow) wrapped.push_back("-f");
+  for (const std::string& path : paths) wrapped.insert(wrapped.end(), {"-P", path});
+  std::string traced;
+  for (const Fault& fault : faults) traced += (traced.empty() ? "" : ",") + fault.syscall;
+  wrapped.insert(wrapped.end(), {"-e", "trace=" + traced});
+  for (const Fault& fault : faults) {
+    std::string action = fault.error.empty() ? "signal=" + fault.signal : "error=" + fault.error;
+    wrapped.insert(wrapped.end(), {"-e", "inject=" + fault.syscall + ":" + action +
+                                             ":when=" + std::to_string(fault.nth)});
+  }
   wrapped.insert(wrapped.end(), argv.begin(), argv.end());
   return wrapped;
 }

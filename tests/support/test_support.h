@@ -163,5 +163,9 @@ const std::vector<std::string>& LookupSystemCalls();
 // The argument vector that runs argv under the fault. A run that hit it ends with
 // ProcessResult::signal == SIGKILL (or sees the error).
 std::vector<std::string> WithFault(const Fault& fault, const std::vector<std::string>& argv);
+// The same with several faults at once (each counted on its own system call; the
+// paths of all of them count for each).
+std::vector<std::string> WithFaults(const std::vector<Fault>& faults,
+                                    const std::vector<std::string>& argv);
 
 }  // namespace veldc::testing

@@ -229,36 +229,31 @@ WriteBackResult WriteBackDropFile(const DropSource& s, const KitControl& c,
 
   if (before != nullptr) result.carried = FieldsThatChangeTheFile(s.kind, bytes, c, *before);
   const std::string patched = Patched(s.kind, bytes, c);
-  if (!binary && patched == bytes) return result;
 
-  if (binary) {
-    // Only the runs of changed bytes, each where it stands; the length stays.
-    size_t at = 0;
-    while (at < bytes.size()) {
-      if (bytes[at] == patched[at]) {
-        ++at;
-        continue;
-      }
-      size_t end = at;
-      while (end < bytes.size() && bytes[end] != patched[end]) ++end;
-      if ((rc = file.Seek(static_cast<int64_t>(at))) != 0) return fail("write", rc);
-      if ((rc = file.Write(patched.data() + at, end - at)) != 0) return fail("write", rc);
-      result.changed = true;
-      at = end;
-    }
-  } else {
-    // A line that changed length moves everything after it: rewrite from the first
-    // changed byte to the end.
-    size_t at = 0;
-    while (at < bytes.size() && at < patched.size() && bytes[at] == patched[at]) ++at;
-    if (at < bytes.size() || at < patched.size()) {
-      if ((rc = file.Seek(static_cast<int64_t>(at))) != 0) return fail("write", rc);
-      if ((rc = file.Write(patched.data() + at, patched.size() - at)) != 0)
-        return fail("write", rc);
-      if ((rc = file.Truncate(static_cast<int64_t>(patched.size()))) != 0) return fail("write", rc);
-      result.changed = true;
-    }
+  if (patched == bytes) return result;
+  // The new bytes go into a file of their own, synced, and then take the drop file's
+  // name in one step: a door killed at any moment leaves the old file or the new one,
+  // never a mix (the BBS reads it back however the door ended).
+  const std::string temporary = platform::DirectoryPart(s.path) + std::string(kWriteBackTemporary);
+  platform::File out;
+  rc = out.Open(temporary,
+                {platform::Access::kWrite, platform::Share::kDenyAll, platform::Create::kTruncate});
+  if (rc != 0) return fail("create", rc);
+  rc = out.Write(patched.data(), patched.size());
+  if (rc == 0) rc = out.Commit();
+  if (rc == 0) rc = out.Close();
+  // Once the new file has the name the BBS reads it, even when the directory could
+  // not be synced after.
+  if (rc == 0) {
+    const platform::Replacement replaced = platform::ReplaceFile(temporary, s.path);
+    if (!replaced.replaced) rc = replaced.error != 0 ? replaced.error : platform::kDosWriteFault;
   }
+  if (rc != 0) {
+    out.Close();
+    platform::RemoveFile(temporary);
+    return fail("write", rc);
+  }
+  result.changed = true;
   if ((rc = file.Close()) != 0) return fail("close", rc);
   return result;
 }

@@ -40,9 +40,15 @@ struct WriteBackResult {
   unsigned carried = 0;
 };
 
-// Writes the write-back fields of the kind into the file that was read, in place:
-// only the bytes of changed fields are written and the length of a binary file never
-// changes. `before` are the fields as the file gave them.
+// The file the new bytes are written to, beside the drop file, before they take its
+// name.
+inline constexpr std::string_view kWriteBackTemporary = "VELDCDRP.TMP";
+
+// Writes the write-back fields of the kind into the file that was read: only the
+// bytes of changed fields differ and the length of a binary file never changes. The
+// new bytes replace the file in one step (a file of their own, synced, renamed over
+// it); nothing is written when nothing changed. `before` are the fields as the
+// file gave them.
 WriteBackResult WriteBackDropFile(const DropSource& source, const KitControl& control,
                                   const RetryNote& onRetry,
                                   const WriteBackFields* before = nullptr);

@@ -140,6 +140,13 @@ void KitYield();
 // calls it before it waits on something else (a pause of its own).
 void KitFlush();
 
+// Writes the caller's changed data back into the drop file now, as the end of the
+// door does (which writes again only what changed after this); true when the file
+// holds it (or there is nothing to write back into), else *problem says why. A door
+// calls it as soon as a change is paid for, so that a door killed afterwards still
+// leaves it to the BBS.
+bool KitWriteBack(std::string* problem);
+
 struct CommandResult {
   bool started = false;   // the program could be started
   int exitStatus = -1;    // its exit status when it ran to its end

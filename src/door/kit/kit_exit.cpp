@@ -80,6 +80,18 @@ void Wrap() {
 
 }  // namespace
 
+bool KitWriteBack(std::string* problem) {
+  KitState& s = State();
+  if (!s.started) return true;
+  WriteBackResult r = WriteBackDropFile(s.drop, Control(), DebugRetries());
+  if (!r.ok) {
+    *problem = r.message;
+    return false;
+  }
+  if (r.changed) DebugLog("Caller's data written back to " + s.drop.path);
+  return true;
+}
+
 void EndDoor(ExitReason reason) {
   KitState& s = State();
   ReasonInfo info = InfoFor(reason);

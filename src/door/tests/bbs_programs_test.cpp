@@ -89,7 +89,7 @@ TEST_F(BbsProgramsTest, TheUpgradeProgramGetsThePurchaseAsArgumentsAndTheCallerI
   ASSERT_EQ(io.runs.size(), 1u);  // no poster is found
   EXPECT_EQ(io.runs[0],
             (std::vector<std::string>{"/opt/bridges/wwiv-upgrade", "37", "Jane 'Jinx' $HOME `id`",
-                                      "10", "50", "06-15-27", "X------X", "--------", "--------",
+                                      "10", "50", "03-10-27", "X------X", "--------", "--------",
                                       "-------X", "105", "3", "1", "Level 50; a \"year\""}));
   EXPECT_EQ(io.runOptions[0].environment, Expected(false));
   EXPECT_EQ(io.runOptions[0].timeLimitMs, 30000);
@@ -132,7 +132,7 @@ TEST_F(BbsProgramsTest, AFailedUpgradeProgramLeavesThePurchaseToBeAppliedByHand)
                          std::string("Upgrade program wwiv-upgrade for option 1 ") + c.logged,
                          "Apply it with: VELDC_USER_NUMBER=37 VELDC_USER_NAME='Jane '\\''Jinx'\\'' "
                          "$HOME `id`' VELDC_NODE=4 VELDC_DROP_FILE=/srv/bbs/node4/DOOR.SYS "
-                         "wwiv-upgrade 37 'Jane '\\''Jinx'\\'' $HOME `id`' 10 50 06-15-27 "
+                         "wwiv-upgrade 37 'Jane '\\''Jinx'\\'' $HOME `id`' 10 50 03-10-27 "
                          "X------X -------- -------- -------X 105 3 1 'Level 50; a \"year\"'"}));
   }
 }

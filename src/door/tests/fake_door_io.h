@@ -115,6 +115,18 @@ class FakeDoorIo : public DoorIo {
     ++yields;
   }
   void Flush() override {}
+  int writeBacks = 0;                 // WriteBack calls
+  std::string writeBackProblem;       // WriteBack fails with it when not empty
+  std::function<void()> onWriteBack;  // runs at each WriteBack that succeeds
+  bool WriteBack(std::string* problem) override {
+    ++writeBacks;
+    if (!writeBackProblem.empty()) {
+      *problem = writeBackProblem;
+      return false;
+    }
+    if (onWriteBack) onWriteBack();
+    return true;
+  }
   void ApplyByHand(std::string_view reason) override { byHand.emplace_back(reason); }
   ProgramRun RunProgram(const std::vector<std::string>& argv,
                         const ProgramOptions& options = {}) override {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <limits>
 
+#include "door/leaving.h"
 #include "door/option_file.h"
 #include "door_fixture.h"
 
@@ -38,7 +41,7 @@ TEST_F(PurchaseTest, AFullOptionChangesEveryField) {
   BuyOption(ctx, 1);
 
   EXPECT_EQ(control.SecurityLevel, 50);
-  EXPECT_EQ(control.SubscriptionDate, "06-15-27");
+  EXPECT_EQ(control.SubscriptionDate, "03-10-27");
   EXPECT_EQ(control.CallerGroup, 3);
   EXPECT_EQ(control.CallerFlags, (std::array<uint8_t, 4>{0x81, 0x00, 0x00, 0x80}));
   EXPECT_EQ(control.NetmailCredit, 105);
@@ -47,7 +50,7 @@ TEST_F(PurchaseTest, AFullOptionChangesEveryField) {
   EXPECT_EQ(AccountOnDisk().total, 60);
   EXPECT_EQ(io.log, (std::vector<std::string>{
                         "Udating User's Security Level to 50",
-                        "Updating User's Sub date to 06-15-27", "Updating User's to Group #3",
+                        "Updating User's Sub date to 03-10-27", "Updating User's to Group #3",
                         "Updating User's NETMAIL credit to 105", "Unable to located vdcimprt"}));
   EXPECT_NE(
       io.screen.find("\n\r Updating User's Security Level\n\r Updating Current Security Level "
@@ -55,6 +58,58 @@ TEST_F(PurchaseTest, AFullOptionChangesEveryField) {
                      "Netmail Credit\n\r Thanks for supporting Harbour Light BBS, your access "
                      "level has been raised"),
       std::string::npos);
+}
+
+std::vector<std::string> Journals(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.path().extension() == ".JNL") names.push_back(entry.path().filename().string());
+  return names;
+}
+
+// The money leaves the account on disk first, then the upgrade goes into the drop file
+// at once, while the journal still holds the purchase; then the journal goes.
+TEST_F(PurchaseTest, TheUpgradeReachesTheDropFileAsSoonAsItIsPaidFor) {
+  shared::AccessOption o = Option("Level 50", 20);
+  o.NewSecurity = 50;
+  ctx.options = {o};
+  int32_t balanceOnDisk = -1;
+  uint16_t level = 0;
+  size_t journals = 0;
+  io.onWriteBack = [&] {
+    balanceOnDisk = AccountOnDisk().balance;
+    level = control.SecurityLevel;
+    journals = Journals(dir.str()).size();
+  };
+  io.Type({"\r"});
+  BuyOption(ctx, 1);
+  EXPECT_EQ(io.writeBacks, 1);
+  EXPECT_EQ(balanceOnDisk, 15);
+  EXPECT_EQ(level, 50);
+  EXPECT_EQ(journals, 1u);
+  EXPECT_TRUE(Journals(dir.str()).empty());
+}
+
+// A drop file that cannot be written now: the journal keeps the purchase (a kill now
+// gives the money back) until the door's end gets the upgrade there.
+TEST_F(PurchaseTest, AnUpgradeTheDropFileCannotTakeNowWaitsInTheJournal) {
+  shared::AccessOption o = Option("Level 50", 20);
+  o.NewSecurity = 50;
+  ctx.options = {o};
+  io.writeBackProblem = "cannot open DOOR.SYS (disk full)";
+  io.Type({"\r"});
+  BuyOption(ctx, 1);
+  EXPECT_EQ(AccountOnDisk().balance, 15);
+  EXPECT_EQ(Journals(dir.str()).size(), 1u);
+  EXPECT_NE(std::find(io.log.begin(), io.log.end(),
+                      "Unable to write the upgrade of Jane Sample into the drop file now (cannot "
+                      "open DOOR.SYS (disk full))"),
+            io.log.end())
+      << ::testing::PrintToString(io.log);
+  io.writeBackProblem.clear();
+  LeaveDoor(ctx);
+  EXPECT_EQ(io.writeBacks, 2);
+  EXPECT_TRUE(Journals(dir.str()).empty());
 }
 
 struct PartialCase {
@@ -93,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Options, PartialOptionTest,
                              // Expiry, group and flags go with a new level only.
                              PartialCase{"NoLevel", 0, 3, 5, 0, 10, "06-15-96", 1, 0x7E, 5},
                              PartialCase{"LevelOnly", 20, 0, 5, 0, 20, "06-15-96", 1, 0x7E, 5},
-                             PartialCase{"LevelAndMonths", 20, 3, 0, 0, 20, "09-15-26", 1, 0x0F, 5},
+                             PartialCase{"LevelAndMonths", 20, 3, 0, 0, 20, "06-10-26", 1, 0x0F, 5},
                              PartialCase{"NetmailOnly", 0, 0, 0, 50, 10, "06-15-96", 1, 0x7E, 55}),
                          [](const auto& param) { return std::string(param.param.name); });
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
 #include <regex>
 #include <thread>
@@ -307,6 +308,61 @@ TEST_F(VeldchitTest, TwoNewCallersAtOnceGetARecordEach) {
   std::map<std::string, int32_t> balances;
   for (const auto& a : accounts) balances[a.name] = a.balance;
   EXPECT_EQ(balances, (std::map<std::string, int32_t>{{"Ann North", 10}, {"Bob South", 25}}));
+}
+
+}  // namespace
+}  // namespace veldc::door
+
+namespace veldc::door {
+namespace {
+
+// Every file of the door directory and both drop directories but the logs, by name.
+std::map<std::string, std::string> FilesBut(const std::vector<std::string>& dirs,
+                                            const std::string& except) {
+  std::map<std::string, std::string> files;
+  for (const std::string& d : dirs)
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(d))
+      if (entry.is_regular_file() && entry.path().extension() != except)
+        files[entry.path().string()] = ReadFile(entry.path().string());
+  return files;
+}
+
+// One caller, two nodes, one directory: the second door is refused while the first
+// runs and changes nothing; once the first is killed, the next door runs at once.
+using SameCallerTest = testing::VeldchitTest;
+TEST_F(SameCallerTest, ASecondDoorOfTheSameCallerIsRefusedAndChangesNothing) {
+  testing::WriteAccounts(Door("VELDCHIT.USR"), {testing::AccountNamed("Jane Sample", 35, 35)});
+  Call(1, {});
+  Call(2, {});
+  Conversation first(Args(1), Options());
+  ASSERT_TRUE(first.WaitFor("Please Select", kPatience)) << first.output();
+
+  const std::vector<std::string> dirs = {Door(""), Node(1), Node(2)};
+  const auto before = FilesBut(dirs, ".LOG");
+  {
+    Conversation second(Args(2), Options());
+    ASSERT_TRUE(second.WaitFor("You are already in this door on another node", kPatience))
+        << second.output();
+    second.Send("\r");
+    EXPECT_EQ(second.Wait(kPatience), 0) << second.output();
+    EXPECT_EQ(second.output().find("Please Select"), std::string::npos) << second.output();
+  }
+  EXPECT_EQ(FilesBut(dirs, ".LOG"), before);
+  const std::string logs = ReadFile(Door("VDC001.LOG")) +
+                           (Exists(Door("VDC002.LOG")) ? ReadFile(Door("VDC002.LOG")) : "");
+  EXPECT_NE(logs.find("Jane Sample is already in the door on another node; returning to the BBS"),
+            std::string::npos)
+      << logs;
+  EXPECT_EQ(logs.find("Exited the door"), std::string::npos) << logs;
+
+  // The first door killed: its lock went with its process.
+  kill(first.pid(), SIGKILL);
+  first.Wait(kPatience);
+  Conversation next(Args(2), Options());
+  ASSERT_TRUE(next.WaitFor("Please Select", kPatience)) << next.output();
+  EXPECT_EQ(next.output().find("already in this door"), std::string::npos) << next.output();
+  next.Send("Q");
+  EXPECT_EQ(next.Wait(kPatience), 0) << next.output();
 }
 
 }  // namespace

@@ -330,6 +330,24 @@ TEST_F(PostingDoorTest, NoOfferWhenTheBalanceOnlyCoversTheSurcharge) {
   EXPECT_FALSE(Exists(Door("REFUND.TXT")));
 }
 
+// A negative surcharge would ask for a cheque larger than the balance ($110 for $10):
+// the door offers no refund and the log says why.
+TEST_F(PostingDoorTest, ANegativeSurchargeOffersNoRefund) {
+  testing::WriteAccounts(Door("VELDCHIT.USR"), {AccountNamed("Jane Sample", 10, 10)});
+  AllowRefunds(-100);
+  Call(1, {});
+  Conversation c(Args(1), WithPoster());
+  Quit(c);
+  EXPECT_EQ(c.Wait(kPatience), 0) << c.output() << c.errors();
+  EXPECT_EQ(c.output().find("You still have"), std::string::npos) << c.output();
+  EXPECT_EQ(ReadAccounts(Door("VELDCHIT.USR"))[0].balance, 10);
+  EXPECT_FALSE(Exists(Door("REFUND.TXT")));
+  EXPECT_NE(
+      Log().find("The refund surcharge in VDCSETUP.CFG is negative ($-100); no refund is offered"),
+      std::string::npos)
+      << Log();
+}
+
 TEST_F(PostingDoorTest, ACarrierLostAtTheMenuSavesTheAccountWithoutARefund) {
   testing::WriteAccounts(Door("VELDCHIT.USR"), {AccountNamed("Jane Sample", 20, 20)});
   AllowRefunds(5);

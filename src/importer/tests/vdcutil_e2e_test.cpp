@@ -11,6 +11,8 @@
 
 #include "platform/dos_error.h"
 #include "platform/file.h"
+#include "shared/account_record.h"
+#include "shared/ledger_file.h"
 #include "test_support.h"
 
 namespace veldc::importer {
@@ -428,6 +430,50 @@ TEST(VdcutilReportTest, SwitchesInAnyOrderAndNothingImported) {
     EXPECT_TRUE(Exists(dir / "CHIT10.TXT"));
     EXPECT_FALSE(Exists(dir / "ACTIVE10.DAT"));
   }
+}
+
+// The door and the account editor only ever see a caller's first record: a second one
+// (a balance nobody can spend, or one that takes over when the first goes) is named.
+TEST(VdcutilReportTest, NamesEveryCallerWithMoreThanOneAccountRecord) {
+  TempDir dir;
+  std::string accounts;
+  for (const auto& [name, balance] : std::vector<std::pair<std::string, int32_t>>{
+           {"Jane Sample", 30}, {"Bob Caller", 10}, {"Jane Sample", 500}, {"Ann Other", 0}}) {
+    shared::AccountRecord r;
+    r.name = name;
+    r.balance = balance;
+    r.total = balance;
+    auto image = r.Encode();
+    accounts.append(reinterpret_cast<const char*>(image.data()), image.size());
+  }
+  WriteFile(dir / "VELDCHIT.USR", accounts);
+  std::string error;
+  ASSERT_TRUE(shared::AppendLedgerEntries(
+      shared::PlainLedgerOpener(), dir / "VELDCHIT.LED",
+      {shared::SysopLedgerEntry(shared::LedgerKind::kAccountAdded, "Jane Sample", 0, 30, 30),
+       shared::SysopLedgerEntry(shared::LedgerKind::kAccountAdded, "Bob Caller", 0, 10, 10)},
+      &error))
+      << error;
+  ProcessOptions options;
+  options.setEnv = {{"VELDC", dir.str()}, {"LC_ALL", "C"}};
+  ProcessResult table = RunProcess({BinPath("vdcutil"), "-report"}, "", options);
+  EXPECT_EQ(table.exitStatus, 3) << table.output;
+  EXPECT_NE(table.output.find("Disagreement: Jane Sample: 2 account records (1, 3)\n"),
+            std::string::npos)
+      << table.output;
+  EXPECT_EQ(table.output.find("Disagreement: Bob Caller"), std::string::npos) << table.output;
+  EXPECT_EQ(table.output.find("Disagreement: Ann Other"), std::string::npos) << table.output;
+  ProcessResult csv = RunProcess({BinPath("vdcutil"), "-report", "-csv"}, "", options);
+  EXPECT_EQ(csv.exitStatus, 3) << csv.output;
+  EXPECT_NE(csv.output.find("caller,Jane Sample,yes,30,30,0,0,0,0,30,30,1,no,\"2 account records "
+                            "(1, 3)\"\r\n"),
+            std::string::npos)
+      << csv.output;
+
+  // Once the second record is gone the books agree.
+  WriteFile(dir / "VELDCHIT.USR", accounts.substr(0, 2 * shared::AccountRecord::kSize));
+  ProcessResult after = RunProcess({BinPath("vdcutil"), "-report"}, "", options);
+  EXPECT_EQ(after.exitStatus, 0) << after.output;
 }
 
 }  // namespace
