@@ -8,7 +8,8 @@ FUZZ_RUNS ?= 20000
 FUZZ_SMOKE_SECONDS ?= 12
 FUZZ_SECONDS ?= 600
 
-.PHONY: all deps build-deps build programs test asan-test soak bench fuzz-build fuzz-smoke fuzz demo install package cross-test clean
+.PHONY: all deps build-deps build programs test asan-test soak bench fuzz-build fuzz-smoke fuzz demo install package cross-test clean \
+	windows windows-test package-windows
 
 all: build
 
@@ -80,6 +81,20 @@ endif
 # The Raspberry Pi builds' tests in the emulator (ARCH=arm64 or ARCH=armhf).
 cross-test:
 	scripts/cross-build.sh $(ARCH) test
+
+# The Windows programs, cross-built with MinGW-w64 into build/windows/bin/, and their
+# tests run under wine64.
+windows:
+	@scripts/ensure-windows-deps.sh
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+
+windows-test: windows
+	ctest --preset windows
+
+# The zip for Windows sysops, in build/windows/package/.
+package-windows: windows
+	scripts/package-windows.sh build/windows $$(sed -n 's/^project(veldchit VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
 clean:
 	rm -rf build

@@ -23,11 +23,7 @@ bool IdSet::Contains(std::string_view id) const {
 }
 
 bool IdSet::Insert(std::string_view id) {
-  uint32_t n = Number(id);
-  uint64_t mask = uint64_t{1} << (n % 64);
-  if ((bits_[n / 64] & mask) != 0) return false;
-  bits_[n / 64] |= mask;
-  return true;
+  return InsertNumber(Number(id));
 }
 
 void IdSet::InsertPiecesOf(std::string_view line) {

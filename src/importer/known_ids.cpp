@@ -23,11 +23,9 @@ int LoadKnownIds(platform::File& file, IdSet* known) {
   return shared::ScanRecords<true>(
       file,
       [known](const char* record, int64_t) {
-        if (!known->AddIfId(record)) {
-          // Not an ID: the used mark, or a record that needs a closer look.
-          const size_t length = record[shared::kChitIdLength] == '\n' ? 8 : 9;
-          AddIdsOfLine(std::string_view(record, length), known);
-        }
+        // Seven characters that are no ID (the used mark) hold no shorter piece a door
+        // could match either.
+        known->AddIfId(record);
         return true;
       },
       [known](std::string_view line, int64_t) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <map>
+#include <unordered_map>
 
 #include "platform/clock.h"
 #include "platform/dos_error.h"
@@ -13,6 +14,7 @@
 #include "shared/caller_name.h"
 #include "shared/caller_text.h"
 #include "shared/money_text.h"
+#include "shared/record_scan.h"
 #include "shared/stock_record.h"
 
 namespace veldc::importer {
@@ -66,18 +68,7 @@ StockCount CountStock(const std::string& directory, int value, std::vector<std::
   File file;
   int rc = OpenWaiting(path, kReadShared, &file);
   if (rc == 2) return count;
-  std::string bytes;
-  if (rc == 0) rc = ReadAll(file, &bytes);
-  if (rc != 0) {
-    errors->push_back(Problem(path, "read", rc));
-    return count;
-  }
-  count.exists = true;
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    size_t end = rest.find('\n');
-    std::string_view line = shared::WithoutLineEnd(rest.substr(0, end));
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+  const auto countLine = [&count](std::string_view line) {
     std::string_view first = line.substr(0, shared::kChitIdLength);
     if (first == shared::kUsedMark) {
       ++count.redeemed;
@@ -86,7 +77,24 @@ StockCount CountStock(const std::string& directory, int value, std::vector<std::
       ++count.available;
       ++count.inStock;
     }
+  };
+  // A record is judged by its 7 characters: a CR among them makes it no ID and no mark.
+  if (rc == 0)
+    rc = shared::ScanRecords<true>(
+        file,
+        [&](const char* seven, int64_t) {
+          countLine(std::string_view(seven, shared::kChitIdLength));
+          return true;
+        },
+        [&](std::string_view line, int64_t) {
+          countLine(shared::WithoutLineEnd(line));
+          return true;
+        });
+  if (rc != 0) {
+    errors->push_back(Problem(path, "read", rc));
+    return StockCount{value, count.file};
   }
+  count.exists = true;
   return count;
 }
 
@@ -159,14 +167,13 @@ std::string Shown(std::string_view text) {
   return shared::ControlCharactersShownAs(text, '?');
 }
 
-void Judge(CallerBooks* c, const shared::LedgerEntry* last) {
+void Judge(CallerBooks* c, int64_t ledgerTotal) {
   std::string why;
   if (!c->hasAccount) {
     if (c->ledgerBalance != 0) why = "no account, but the ledger leaves " + Money(c->ledgerBalance);
   } else {
     if (c->ledgerBalance != c->balance)
       why = "ledger balance " + Money(c->ledgerBalance) + ", account " + Money(c->balance);
-    const int64_t ledgerTotal = last != nullptr ? last->totalAfter : 0;
     if (ledgerTotal != c->total) {
       if (!why.empty()) why += "; ";
       why += "ledger total " + Money(ledgerTotal) + ", account " + Money(c->total);
@@ -199,7 +206,7 @@ BooksReport BuildBooksReport(const std::string& directory) {
 
   const std::string dir = platform::WithTrailingSeparator(directory);
   std::vector<CallerBooks> callers;
-  std::map<std::string, size_t> byName;  // the first record of a name is the caller's
+  std::unordered_map<std::string, size_t> byName;  // the first record of a name is the caller's
   {
     const std::string path = dir + "VELDCHIT.USR";
     File file;
@@ -234,15 +241,14 @@ BooksReport BuildBooksReport(const std::string& directory) {
     }
   }
 
-  std::string error;
-  if (!shared::ReadLedger(OpenWaiting, dir + std::string(shared::kLedgerFileName), &report.ledger,
-                          &error))
-    report.errors.push_back(error);
-  std::vector<const shared::LedgerEntry*> last(callers.size(), nullptr);
+  // The entries are summed as they are read, so that a long ledger is never held in
+  // memory; a read that fails part way leaves the sums of the accounts alone.
+  const std::vector<CallerBooks> accountsOnly = callers;
+  std::vector<int64_t> lastTotal(callers.size(), 0);  // total credited after a caller's last entry
   // Per caller, the cheque and surcharge of the last request, which an entry saying
   // it was not recorded takes back.
   std::map<size_t, std::pair<int64_t, int64_t>> lastRequest;
-  for (const shared::NumberedLedgerEntry& n : report.ledger.entries) {
+  const auto book = [&](const shared::NumberedLedgerEntry& n) {
     const shared::LedgerEntry& e = n.entry;
     const std::string name = shared::CallerName(e.callerName);
     auto it = byName.find(name);
@@ -251,7 +257,7 @@ BooksReport BuildBooksReport(const std::string& directory) {
       c.name = name;
       it = byName.emplace(c.name, callers.size()).first;
       callers.push_back(std::move(c));
-      last.push_back(nullptr);
+      lastTotal.push_back(0);
     }
     CallerBooks& c = callers[it->second];
     ++c.entries;
@@ -289,9 +295,17 @@ BooksReport BuildBooksReport(const std::string& directory) {
         c.bySysop += e.amount;
         break;
     }
-    last[it->second] = &e;
+    lastTotal[it->second] = e.totalAfter;
+  };
+  std::string error;
+  if (!shared::ScanLedger(OpenWaiting, dir + std::string(shared::kLedgerFileName), book,
+                          &report.ledger, &error)) {
+    report.errors.push_back(error);
+    callers = accountsOnly;
+    lastTotal.assign(callers.size(), 0);
+    lastRequest.clear();
   }
-  for (size_t i = 0; i < callers.size(); ++i) Judge(&callers[i], last[i]);
+  for (size_t i = 0; i < callers.size(); ++i) Judge(&callers[i], lastTotal[i]);
   report.callers = std::move(callers);
   return report;
 }
@@ -341,7 +355,8 @@ std::string BooksTable(const BooksReport& r) {
   for (const std::string& e : r.errors) out += "Error: " + Shown(e) + "\n";
   if (r.Clean())
     out += "The books agree: " + Plural(r.callers.size(), "caller", "callers") + ", " +
-           Plural(r.ledger.entries.size(), "ledger entry", "ledger entries") + ".\n";
+           Plural(static_cast<size_t>(r.ledger.entryCount), "ledger entry", "ledger entries") +
+           ".\n";
   else
     out += "The books do not agree: " +
            Plural(static_cast<size_t>(disagreeing), "caller disagrees", "callers disagree") + ", " +

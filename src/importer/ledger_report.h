@@ -42,8 +42,8 @@ struct CallerBooks {
 struct BooksReport {
   std::vector<StockCount> stock;
   std::vector<CallerBooks> callers;  // account file order, then callers the ledger alone names
-  shared::LedgerContents ledger;
-  std::vector<std::string> errors;  // files that could not be read
+  shared::LedgerContents ledger;     // all but the entries, which are summed as they are read
+  std::vector<std::string> errors;   // files that could not be read
   bool accountsExist = false;
 
   // Every caller agrees and has one record at most, the ledger has no damage, every

@@ -14,7 +14,7 @@ struct ListCounts {
   int skipped = 0;  // lines that are neither blank nor a 7-digit ID
 };
 
-// Reads the list from its current position to its end (or to a Ctrl-Z, where a DOS
+// Reads the list from its start to its end (or to a Ctrl-Z, where a DOS
 // text file ends) and appends to *records the 9-byte stock record of every ID that
 // *known does not hold yet, adding the ID to *known so that a second copy in the list
 // is not added again. Lines end at CR LF, LF or CR alone; blanks and tabs after an ID

@@ -15,68 +15,86 @@ constexpr size_t kFlagsWidth = 5;
 constexpr size_t kSubjectWidth =
     kListLineWidth - kNumberWidth - kDateWidth - kTimeWidth - 2 * kNameWidth - kFlagsWidth - 6;
 
-// Appends the text cut or padded to exactly `width` columns. A control character
-// shows as '?', which keeps the columns (and the terminal) as they should be.
-void AppendColumn(std::string_view text, size_t width, std::string* out) {
-  const size_t taken = text.size() < width ? text.size() : width;
-  for (size_t i = 0; i < taken; ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    out->push_back(b < 0x20 || b == 0x7F ? '?' : text[i]);
+// A line built on the stack and handed over once. What would pass the last column is
+// dropped as it is written.
+class LineWriter {
+ public:
+  // The text cut or padded to exactly `width` columns. A control character shows as
+  // '?', which keeps the columns (and the terminal) as they should be.
+  void Column(std::string_view text, size_t width) {
+    const size_t room = width < kListLineWidth - size_ ? width : kListLineWidth - size_;
+    const size_t taken = text.size() < room ? text.size() : room;
+    for (size_t i = 0; i < taken; ++i) {
+      const auto b = static_cast<unsigned char>(text[i]);
+      bytes_[size_ + i] = b < 0x20 || b == 0x7F ? '?' : text[i];
+    }
+    for (size_t i = taken; i < room; ++i) bytes_[size_ + i] = ' ';
+    size_ += room;
   }
-  out->append(width - taken, ' ');
-}
+  void Text(std::string_view text) {
+    const size_t room = kListLineWidth - size_;
+    const size_t n = text.size() < room ? text.size() : room;
+    for (size_t i = 0; i < n; ++i) bytes_[size_ + i] = text[i];
+    size_ += n;
+  }
+  void Blanks(size_t n) { Column({}, n); }
+  // Without the blanks at its end.
+  std::string_view Trimmed() const {
+    size_t end = size_;
+    while (end > 0 && bytes_[end - 1] == ' ') --end;
+    return {bytes_, end};
+  }
+  std::string_view Whole() const { return {bytes_, size_}; }
 
-// Drops the blanks at the end of what was appended from `from` on.
-void TrimEnd(std::string* out, size_t from) {
-  size_t end = out->size();
-  while (end > from && (*out)[end - 1] == ' ') --end;
-  out->resize(end);
-}
+ private:
+  char bytes_[kListLineWidth];
+  size_t size_ = 0;
+};
 
 }  // namespace
 
 std::string ListHeading() {
-  std::string line = "  Msg ";
-  AppendColumn("Date", kDateWidth, &line);
-  line += ' ';
-  AppendColumn("Time", kTimeWidth, &line);
-  line += ' ';
-  AppendColumn("From", kNameWidth, &line);
-  line += ' ';
-  AppendColumn("To", kNameWidth, &line);
-  line += ' ';
-  AppendColumn("Subject", kSubjectWidth, &line);
-  line += " Flags";
-  return line;
+  LineWriter line;
+  line.Text("  Msg ");
+  line.Column("Date", kDateWidth);
+  line.Text(" ");
+  line.Column("Time", kTimeWidth);
+  line.Text(" ");
+  line.Column("From", kNameWidth);
+  line.Text(" ");
+  line.Column("To", kNameWidth);
+  line.Text(" ");
+  line.Column("Subject", kSubjectWidth);
+  line.Text(" Flags");
+  return std::string(line.Whole());
 }
 
 void AppendListLine(const ListFields& fields, std::string* out) {
-  const size_t start = out->size();
+  LineWriter line;
   char number[16];
   const auto [end, ec] = std::to_chars(number, number + sizeof number, fields.number);
   const size_t digits = ec == std::errc() ? static_cast<size_t>(end - number) : 0;
-  if (digits < kNumberWidth) out->append(kNumberWidth - digits, ' ');
-  out->append(number, digits);
+  if (digits < kNumberWidth) line.Blanks(kNumberWidth - digits);
+  line.Text(std::string_view(number, digits));
   const size_t numberWidth = digits > kNumberWidth ? digits : kNumberWidth;
   // At most 11 columns of number and 13 flags: the subject keeps some room.
   const size_t flags = fields.flags.size();
   const size_t overflow =
       (numberWidth - kNumberWidth) + (flags > kFlagsWidth ? flags - kFlagsWidth : 0);
   const size_t subjectWidth = overflow < kSubjectWidth ? kSubjectWidth - overflow : 0;
-  out->push_back(' ');
-  AppendColumn(fields.date, kDateWidth, out);
-  out->push_back(' ');
-  AppendColumn(fields.time, kTimeWidth, out);
-  out->push_back(' ');
-  AppendColumn(fields.from, kNameWidth, out);
-  out->push_back(' ');
-  AppendColumn(fields.to, kNameWidth, out);
-  out->push_back(' ');
-  AppendColumn(fields.subject, subjectWidth, out);
-  out->push_back(' ');
-  AppendColumn(fields.flags, flags, out);
-  if (out->size() - start > kListLineWidth) out->resize(start + kListLineWidth);
-  TrimEnd(out, start);
+  line.Text(" ");
+  line.Column(fields.date, kDateWidth);
+  line.Text(" ");
+  line.Column(fields.time, kTimeWidth);
+  line.Text(" ");
+  line.Column(fields.from, kNameWidth);
+  line.Text(" ");
+  line.Column(fields.to, kNameWidth);
+  line.Text(" ");
+  line.Column(fields.subject, subjectWidth);
+  line.Text(" ");
+  line.Column(fields.flags, flags);
+  out->append(line.Trimmed());
 }
 
 std::string ListLine(const ListFields& fields) {

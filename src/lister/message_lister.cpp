@@ -1,5 +1,6 @@
 #include "lister/message_lister.h"
 
+#include <iterator>
 #include <ostream>
 
 #include "lister/list_line.h"
@@ -112,10 +113,11 @@ std::string FlagWords(poster::MessageArea& area) {
 }
 
 std::string FlagLetters(poster::MessageArea& area) {
-  std::string letters;
+  char letters[std::size(kFlags)];
+  size_t count = 0;
   for (const Flag& f : kFlags)
-    if ((area.*f.isSet)()) letters += f.letter;
-  return letters;
+    if ((area.*f.isSet)()) letters[count++] = f.letter;
+  return std::string(letters, count);
 }
 
 int ListMessages(poster::MessageArea& area, std::ostream& out) {

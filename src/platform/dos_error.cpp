@@ -32,7 +32,9 @@ int DosErrorFromErrno(int err) {
     case EDEADLK:
       return kDosLockViolation;
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
     case EFBIG:
       return kDosDiskFull;
     case EEXIST:

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <cstdint>
+#include "shared/crc32.h"
 
 namespace veldc::poster {
 
-// One byte of the reflected CRC-32 (polynomial 0xEDB88320). The caller chooses the
-// start value and whether to invert the result.
-uint32_t Crc32Update(uint8_t byte, uint32_t crc);
+// The message bases use the one CRC-32 of the suite.
+using shared::Crc32Update;
 
 }  // namespace veldc::poster

@@ -1,7 +1,8 @@
 #include "poster/date_time.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "platform/clock.h"
@@ -10,10 +11,11 @@
 namespace veldc::poster {
 namespace {
 
+// The fields are never negative: digits are written directly, which a list of many
+// thousand headers notices.
 std::string TwoDigits(int n) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d", n % 100);
-  return buf;
+  n %= 100;
+  return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
 }
 
 // Floor division, so that times before 1970 land on the right day.
@@ -82,26 +84,98 @@ DateTime ParseDateAndTime(std::string_view date, std::string_view time) {
 }
 
 std::string FormatDateTime(const DateTime& t, std::string_view pattern) {
-  std::string result(pattern.substr(0, 15));
-  const std::string upper = UpperCase(result);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%2d", t.Hour % 100);
-  std::string hour = buf;
-  std::snprintf(buf, sizeof buf, "%04d", t.Year % 10000);
-  std::string year = upper.find("YYYY") != std::string::npos ? std::string(buf) : TwoDigits(t.Year);
-  const std::pair<const char*, std::string> tokens[] = {
-      {"DD", TwoDigits(t.Day)},    {"YY", year},
-      {"MM", TwoDigits(t.Month)},  {"HH", hour},
-      {"SS", TwoDigits(t.Second)}, {"II", TwoDigits(t.Minute)},
-      {"NNN", MonthName(t.Month)},
-  };
-  for (const auto& [token, value] : tokens) {
-    size_t at = upper.find(token);
-    if (at == std::string::npos) continue;
-    size_t n = std::min(value.size(), result.size() - at);
-    result.replace(at, n, value, 0, n);
+  // On the stack: a list formats two stamps for every one of many thousand headers.
+  char result[15];
+  const size_t size = std::min(pattern.size(), sizeof result);
+  std::memcpy(result, pattern.data(), size);
+  // The first place of every token, found in one pass over the pattern (any case).
+  enum Token { kDay, kYear, kMonth, kHour, kSecond, kMinute, kMonthName, kTokens };
+  size_t first[kTokens];
+  std::fill(std::begin(first), std::end(first), std::string_view::npos);
+  bool fullYear = false;
+  char upperBytes[sizeof result + 3] = {};  // NULs behind the pattern end every token
+  for (size_t i = 0; i < size; ++i) {
+    const char c = result[i];
+    upperBytes[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   }
-  return result;
+  const auto upper = [&upperBytes](size_t i) { return upperBytes[i]; };
+  const auto note = [&](Token token, size_t at) {
+    if (first[token] == std::string_view::npos) first[token] = at;
+  };
+  for (size_t i = 0; i + 1 < size; ++i) {
+    const char c = upper(i);
+    if (c != upper(i + 1)) continue;
+    switch (c) {
+      case 'D':
+        note(kDay, i);
+        break;
+      case 'Y':
+        note(kYear, i);
+        if (upper(i + 2) == 'Y' && upper(i + 3) == 'Y') fullYear = true;
+        break;
+      case 'M':
+        note(kMonth, i);
+        break;
+      case 'H':
+        note(kHour, i);
+        break;
+      case 'S':
+        note(kSecond, i);
+        break;
+      case 'I':
+        note(kMinute, i);
+        break;
+      case 'N':
+        if (upper(i + 2) == 'N') note(kMonthName, i);
+        break;
+      default:
+        break;
+    }
+  }
+  // Each token's first place in the pattern takes its value, cut at the pattern's end.
+  for (int k = kDay; k < kTokens; ++k) {
+    const size_t at = first[k];
+    if (at == std::string_view::npos) continue;
+    char value[4];
+    size_t length = 2;
+    const auto two = [&value](size_t to, int n) {
+      value[to] = static_cast<char>('0' + n % 100 / 10);
+      value[to + 1] = static_cast<char>('0' + n % 10);
+    };
+    switch (k) {
+      case kDay:
+        two(0, t.Day);
+        break;
+      case kYear:
+        if (fullYear) {
+          two(0, t.Year / 100);
+          two(2, t.Year);
+          length = 4;
+        } else {
+          two(0, t.Year);
+        }
+        break;
+      case kMonth:
+        two(0, t.Month);
+        break;
+      case kHour:
+        two(0, t.Hour);
+        if (value[0] == '0') value[0] = ' ';
+        break;
+      case kSecond:
+        two(0, t.Second);
+        break;
+      case kMinute:
+        two(0, t.Minute);
+        break;
+      default:
+        std::memcpy(value, MonthName(t.Month).data(), 3);
+        length = 3;
+        break;
+    }
+    std::memcpy(result + at, value, std::min(length, size - at));
+  }
+  return std::string(result, size);
 }
 
 int32_t DateToDays(const DateTime& t) {

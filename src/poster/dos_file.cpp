@@ -1,5 +1,9 @@
 #include "poster/dos_file.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+
 #include "platform/dos_error.h"
 #include "platform/signals.h"
 #include "poster/settings.h"
@@ -43,28 +47,62 @@ uint16_t LastError() {
   return gLastError;
 }
 
+bool DosFile::SetReadAhead(size_t bytes) {
+  DropReadAhead();
+  if (bytes > aheadCapacity_) {
+    ahead_.reset(new (std::nothrow) uint8_t[bytes]);
+    aheadCapacity_ = ahead_ ? bytes : 0;
+    if (!ahead_) return false;
+  }
+  aheadSize_ = bytes;
+  return true;
+}
+
+int DosFile::ReadAhead(void* buffer, size_t bytes, size_t* got) {
+  const int64_t at = file_.Position();
+  const int64_t end = aheadStart_ + static_cast<int64_t>(aheadValid_);
+  if (aheadValid_ == 0 || at < aheadStart_ || at + static_cast<int64_t>(bytes) > end) {
+    aheadValid_ = 0;
+    size_t read = 0;
+    int rc = Retrying(platform::kDosAccessDenied,
+                      [&] { return file_.Read(ahead_.get(), aheadSize_, &read); });
+    if (rc != 0) return rc;
+    aheadStart_ = at;
+    aheadValid_ = read;
+  }
+  const size_t offset = static_cast<size_t>(at - aheadStart_);
+  *got = offset < aheadValid_ ? std::min(bytes, aheadValid_ - offset) : 0;
+  std::memcpy(buffer, ahead_.get() + offset, *got);
+  return file_.Seek(at + static_cast<int64_t>(*got));
+}
+
 bool AssignFile(DosFile& file, std::string_view name) {
+  file.DropReadAhead();
   file.file_.Close();
   file.name_ = std::string(name);
   return Note(name.empty() ? platform::kDosFileNotFound : 0);
 }
 
 bool ResetWithRetry(DosFile& file, size_t recordSize) {
+  file.DropReadAhead();
   file.recordSize_ = recordSize == 0 ? 1 : recordSize;
   return OpenRetrying(file.file_, file.name_, file.openMode_, platform::Create::kNo);
 }
 
 bool TryReset(DosFile& file, size_t recordSize) {
+  file.DropReadAhead();
   file.recordSize_ = recordSize == 0 ? 1 : recordSize;
   return OpenRetrying(file.file_, file.name_, file.openMode_, platform::Create::kNo, false);
 }
 
 bool RewriteWithRetry(DosFile& file, size_t recordSize) {
+  file.DropReadAhead();
   file.recordSize_ = recordSize == 0 ? 1 : recordSize;
   return OpenRetrying(file.file_, file.name_, file.openMode_, platform::Create::kTruncate);
 }
 
 bool OpenOrCreateWithRetry(DosFile& file, size_t recordSize) {
+  file.DropReadAhead();
   file.recordSize_ = recordSize == 0 ? 1 : recordSize;
   return OpenRetrying(file.file_, file.name_, file.openMode_, platform::Create::kIfMissing);
 }
@@ -74,8 +112,10 @@ bool ReadWithRetry(DosFile& file, void* buffer, size_t count, size_t* read) {
   if (!file.IsOpen()) return Note(kFileNotOpen);
   size_t bytes = count * file.RecordSize();
   size_t got = 0;
-  int rc =
-      Retrying(platform::kDosAccessDenied, [&] { return file.Handle().Read(buffer, bytes, &got); });
+  int rc = bytes < file.aheadSize_ ? file.ReadAhead(buffer, bytes, &got)
+                                   : Retrying(platform::kDosAccessDenied, [&] {
+                                       return file.Handle().Read(buffer, bytes, &got);
+                                     });
   if (rc != 0) return Note(rc);
   size_t records = got / file.RecordSize();
   if (read != nullptr) {
@@ -87,6 +127,7 @@ bool ReadWithRetry(DosFile& file, void* buffer, size_t count, size_t* read) {
 
 bool WriteWithRetry(DosFile& file, const void* buffer, size_t count) {
   if (!file.IsOpen()) return Note(kFileNotOpen);
+  file.DropReadAhead();
   size_t bytes = count * file.RecordSize();
   size_t written = 0;
   int rc = Retrying(platform::kDosAccessDenied,
@@ -132,10 +173,12 @@ bool RecordCount(DosFile& file, uint32_t* records) {
 
 bool TruncateRecords(DosFile& file, uint32_t records) {
   if (!file.IsOpen()) return Note(kFileNotOpen);
+  file.DropReadAhead();
   return Note(file.Handle().Truncate(int64_t{records} * static_cast<int64_t>(file.RecordSize())));
 }
 
 bool CloseFile(DosFile& file) {
+  file.DropReadAhead();
   return Note(file.Handle().Close());
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,8 @@ namespace veldc::poster {
 inline constexpr uint16_t kShortRead = 100;
 inline constexpr uint16_t kShortWrite = 101;
 inline constexpr uint16_t kFileNotOpen = 103;
+// The read-ahead block of a file walked record by record (see SetReadAhead).
+inline constexpr size_t kReadAheadBlock = 64 * 1024;
 
 class DosFile {
  public:
@@ -28,17 +31,40 @@ class DosFile {
   size_t RecordSize() const { return recordSize_; }
   platform::File& Handle() { return file_; }
 
+  // For a file opened for reading only: ReadWithRetry serves reads smaller than `bytes`
+  // from one block of that size read at once, so that a walk over many small records
+  // costs one host read per block. What another program writes into a block already
+  // read is seen once a read leaves it. Holds until the file is opened again or closed;
+  // 0 turns it off. False when the block cannot be allocated.
+  bool SetReadAhead(size_t bytes);
+
  private:
   friend bool AssignFile(DosFile& file, std::string_view name);
   friend bool ResetWithRetry(DosFile& file, size_t recordSize);
   friend bool RewriteWithRetry(DosFile& file, size_t recordSize);
   friend bool OpenOrCreateWithRetry(DosFile& file, size_t recordSize);
   friend bool TryReset(DosFile& file, size_t recordSize);
+  friend bool ReadWithRetry(DosFile& file, void* buffer, size_t count, size_t* read);
+  friend bool WriteWithRetry(DosFile& file, const void* buffer, size_t count);
+  friend bool TruncateRecords(DosFile& file, uint32_t records);
+  friend bool CloseFile(DosFile& file);
+
+  // The bytes of the read-ahead block, read from the current position.
+  int ReadAhead(void* buffer, size_t bytes, size_t* got);
+  void DropReadAhead() {
+    aheadSize_ = 0;
+    aheadValid_ = 0;
+  }
 
   platform::File file_;
   std::string name_;
   uint8_t openMode_ = 0x42;
   size_t recordSize_ = 1;
+  std::unique_ptr<uint8_t[]> ahead_;  // the read-ahead block, aheadSize_ bytes when on
+  size_t aheadCapacity_ = 0;
+  size_t aheadSize_ = 0;
+  int64_t aheadStart_ = 0;  // file position of its first byte
+  size_t aheadValid_ = 0;   // bytes it holds
 };
 
 // The code of the last failure seen by the file helpers; 0 when the last one worked.

@@ -1,5 +1,7 @@
 #include "shared/caller_text.h"
 
+#include <algorithm>
+
 namespace veldc::shared {
 
 bool IsControlCharacter(char c) {
@@ -8,11 +10,10 @@ bool IsControlCharacter(char c) {
 }
 
 std::string WithoutControlCharacters(std::string_view text) {
-  std::string result;
-  result.reserve(text.size());
-  for (const char c : text) {
-    if (!IsControlCharacter(c)) result += c;
-  }
+  std::string result(text);
+  result.erase(
+      std::remove_if(result.begin(), result.end(), [](char c) { return IsControlCharacter(c); }),
+      result.end());
   return result;
 }
 

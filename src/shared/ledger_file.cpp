@@ -21,17 +21,18 @@ std::string Problem(std::string_view path, const char* what, int code) {
   return std::string(path) + " cannot be " + what + " (" + platform::DosErrorText(code) + ")";
 }
 
-int ReadAll(File& file, std::vector<uint8_t>* bytes) {
-  bytes->clear();
-  int rc = file.Seek(0);
-  uint8_t buffer[16384];
-  while (rc == 0) {
-    size_t got = 0;
-    rc = file.Read(buffer, sizeof buffer, &got);
-    if (rc != 0 || got == 0) break;
-    bytes->insert(bytes->end(), buffer, buffer + got);
+constexpr size_t kLedgerBlock = 64 * 1024;
+
+// Reads until `count` bytes are in or the file ends: 0, or the DOS code of a failed read.
+int ReadFull(File& file, uint8_t* buffer, size_t count, size_t* got) {
+  *got = 0;
+  while (*got < count) {
+    size_t part = 0;
+    if (int rc = file.Read(buffer + *got, count - *got, &part); rc != 0) return rc;
+    if (part == 0) break;
+    *got += part;
   }
-  return rc;
+  return 0;
 }
 
 // The header bytes we write are a prefix of any header we would accept.
@@ -112,8 +113,9 @@ bool AppendLedgerEntries(const LedgerOpener& open, std::string_view path,
   return true;
 }
 
-bool ReadLedger(const LedgerOpener& open, std::string_view path, LedgerContents* contents,
-                std::string* error) {
+bool ScanLedger(const LedgerOpener& open, std::string_view path,
+                const std::function<void(const NumberedLedgerEntry&)>& onEntry,
+                LedgerContents* contents, std::string* error) {
   *contents = LedgerContents{};
   File file;
   int rc = open(path, kReadMode, &file);
@@ -123,16 +125,22 @@ bool ReadLedger(const LedgerOpener& open, std::string_view path, LedgerContents*
     return false;
   }
   contents->exists = true;
-  std::vector<uint8_t> bytes;
-  if ((rc = ReadAll(file, &bytes)) != 0) {
-    *error = Problem(path, "read", rc);
+  const auto failed = [&](int code) {
+    *contents = LedgerContents{};
+    contents->exists = true;
+    *error = Problem(path, "read", code);
     return false;
-  }
-  if (bytes.empty()) return true;
+  };
+  std::vector<uint8_t> head(LedgerHeader::kSize);
+  size_t got = 0;
+  if ((rc = file.Seek(0)) != 0 || (rc = ReadFull(file, head.data(), head.size(), &got)) != 0)
+    return failed(rc);
+  head.resize(got);
+  if (head.empty()) return true;
   LedgerHeader header;
-  if (!LedgerHeader::Decode(bytes, &header)) {
+  if (!LedgerHeader::Decode(head, &header)) {
     contents->problems.push_back(
-        {0, IsHeaderPrefix(bytes) ? "the header is cut short" : "the file is not a ledger"});
+        {0, IsHeaderPrefix(head) ? "the header is cut short" : "the file is not a ledger"});
     return true;
   }
   contents->version = header.version;
@@ -141,32 +149,50 @@ bool ReadLedger(const LedgerOpener& open, std::string_view path, LedgerContents*
     contents->problems.push_back({0, "the header gives sizes that no ledger has"});
     return true;
   }
-  size_t at = header.headerSize;
+  // Whole entries a block at a time: memory stays the same however long the ledger.
+  std::vector<uint8_t> block(entrySize * std::max<size_t>(1, kLedgerBlock / entrySize));
+  if ((rc = file.Seek(header.headerSize)) != 0) return failed(rc);
   int64_t number = 0;
-  while (at < bytes.size()) {
-    ++number;
-    size_t left = bytes.size() - at;
-    if (left < entrySize) {
+  NumberedLedgerEntry n;
+  for (bool more = true; more;) {
+    if ((rc = ReadFull(file, block.data(), block.size(), &got)) != 0) return failed(rc);
+    more = got == block.size();
+    size_t at = 0;
+    for (; at + entrySize <= got; at += entrySize) {
+      ++number;
+      switch (
+          LedgerEntry::Decode(std::span<const uint8_t>(block.data() + at, entrySize), &n.entry)) {
+        case LedgerEntry::DecodeResult::kOk:
+          n.entryNumber = number;
+          onEntry(n);
+          break;
+        case LedgerEntry::DecodeResult::kBadCheck:
+          contents->problems.push_back({number, "damaged: its check sum does not match"});
+          break;
+        case LedgerEntry::DecodeResult::kBadKind:
+          contents->problems.push_back({number, "damaged: unknown kind of entry"});
+          break;
+      }
+    }
+    if (at < got) {
+      ++number;
       char what[96];
-      std::snprintf(what, sizeof what, "cut short: %zu of %zu bytes", left, entrySize);
+      std::snprintf(what, sizeof what, "cut short: %zu of %zu bytes", got - at, entrySize);
       contents->problems.push_back({number, what});
-      break;
     }
-    LedgerEntry e;
-    switch (LedgerEntry::Decode(std::span<const uint8_t>(bytes.data() + at, entrySize), &e)) {
-      case LedgerEntry::DecodeResult::kOk:
-        contents->entries.push_back({number, std::move(e)});
-        break;
-      case LedgerEntry::DecodeResult::kBadCheck:
-        contents->problems.push_back({number, "damaged: its check sum does not match"});
-        break;
-      case LedgerEntry::DecodeResult::kBadKind:
-        contents->problems.push_back({number, "damaged: unknown kind of entry"});
-        break;
-    }
-    at += entrySize;
   }
   contents->entryCount = number;
+  return true;
+}
+
+bool ReadLedger(const LedgerOpener& open, std::string_view path, LedgerContents* contents,
+                std::string* error) {
+  std::vector<NumberedLedgerEntry> entries;
+  if (!ScanLedger(
+          open, path, [&entries](const NumberedLedgerEntry& n) { entries.push_back(n); }, contents,
+          error))
+    return false;
+  contents->entries = std::move(entries);
   return true;
 }
 

@@ -53,6 +53,15 @@ struct LedgerContents {
   std::vector<LedgerProblem> problems;       // damaged or cut-short entries, a bad header
 };
 
+// Reads the ledger from its start in blocks of whole entries, handing every sound
+// entry to onEntry in file order (the entry lives for the call only), and fills
+// *contents as ReadLedger does except for its entries. When a read fails part way,
+// onEntry has seen the entries before it, *contents is an empty ledger that exists,
+// and the result is false with *error saying why.
+bool ScanLedger(const LedgerOpener& open, std::string_view path,
+                const std::function<void(const NumberedLedgerEntry&)>& onEntry,
+                LedgerContents* contents, std::string* error);
+
 // Reads the whole ledger. A missing file is an empty ledger (exists false). Damaged
 // entries are listed in problems and skipped; the rest are still read. False only when
 // the file cannot be opened or read, with *error saying why.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "shared/caller_text.h"
+#include "shared/crc32.h"
 #include "shared/record_bytes.h"
 
 namespace veldc::shared {
@@ -32,12 +33,7 @@ const char* LedgerKindName(LedgerKind kind) {
 }
 
 uint32_t LedgerCrc(std::span<const uint8_t> bytes) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (uint8_t b : bytes) {
-    crc ^= b;
-    for (int i = 0; i < 8; ++i) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
+  return ~Crc32Update(bytes, 0xFFFFFFFFu);
 }
 
 std::array<uint8_t, LedgerHeader::kSize> LedgerHeader::Encode() const {

@@ -5,8 +5,9 @@
 namespace veldc::shared {
 
 std::string GetText(const uint8_t* p, size_t slot) {
-  size_t n = 0;
-  while (n < slot && p[n] != 0) ++n;
+  const void* nul = std::memchr(p, 0, slot);
+  const size_t n =
+      nul == nullptr ? slot : static_cast<size_t>(static_cast<const uint8_t*>(nul) - p);
   return std::string(reinterpret_cast<const char*>(p), n);
 }
 

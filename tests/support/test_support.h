@@ -11,6 +11,19 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <cstdlib>
+// setenv and unsetenv as the tests' fixtures use them; the C runtime keeps the process's
+// environment (what the platform layer and children see) alike.
+inline int setenv(const char* name, const char* value, int overwrite) {
+  if (overwrite == 0 && std::getenv(name) != nullptr) return 0;
+  return _putenv_s(name, value);
+}
+inline int unsetenv(const char* name) {
+  return _putenv_s(name, "");
+}
+#endif
+
 namespace veldc::testing {
 
 // A fresh directory under the system's temporary directory, removed with its contents.
@@ -22,9 +35,10 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  std::string str() const { return path_.string(); }
+  // With forward slashes on Windows too, as the platform layer writes host paths.
+  std::string str() const { return path_.generic_string(); }
   // path() / name as a string.
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  std::string operator/(const std::string& name) const { return (path_ / name).generic_string(); }
 
  private:
   std::filesystem::path path_;

@@ -54,10 +54,7 @@ void ReadConfig(KitState& s) {
 std::string DropDirectory() {
   const std::string& dir = Control().DropPath;
   if (dir.empty()) return platform::CurrentDirectory();
-  platform::ResolvedPath r = platform::ResolvePath(dir);
-  if (r.error != 0) return dir;
-  if (!r.path.empty() && r.path[0] == '/') return r.path;
-  return platform::WithTrailingSeparator(platform::CurrentDirectory()) + r.path;
+  return platform::AbsoluteHostPath(dir);
 }
 
 // Opens the caller's line; returns the reason when the connection the drop file names

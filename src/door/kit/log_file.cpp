@@ -33,11 +33,8 @@ std::string LogLine(const platform::LocalTime& t, std::string_view text) {
 }
 
 void LogFile::Name(std::string_view dosPath) {
-  platform::ResolvedPath r = platform::ResolvePath(dosPath);
-  std::string path = r.error == 0 ? r.path : std::string(dosPath);
   // The door may change directory later; the log stays where it was named.
-  if (!path.empty() && path[0] != '/')
-    path = platform::WithTrailingSeparator(platform::CurrentDirectory()) + path;
+  const std::string path = platform::AbsoluteHostPath(dosPath);
   if (path != path_) file_.Close();
   path_ = path;
 }

@@ -58,6 +58,26 @@ TEST(IdSetTest, PiecesOfALineAreTheSevenCharacterRunsADoorCouldMatch) {
   }
 }
 
+// The word-at-a-time reading of a record's ID against every 7-digit number, and
+// against every byte that is no digit at every position.
+TEST(IdSetTest, RecordNumberReadsEverySevenDigitsAndNothingElse) {
+  char record[8] = {'0', '0', '0', '0', '0', '0', '0', '\r'};
+  int32_t mismatches = 0;
+  for (int32_t n = 0; n < 10'000'000; ++n) {
+    if (IdSet::RecordNumber(record) != n) ++mismatches;
+    for (int i = 6; i >= 0 && ++record[i] > '9'; --i) record[i] = '0';
+  }
+  EXPECT_EQ(mismatches, 0);
+  for (int at = 0; at < 7; ++at) {
+    for (int byte = 0; byte < 256; ++byte) {
+      if (byte >= '0' && byte <= '9') continue;
+      char id[8] = {'9', '9', '9', '9', '9', '9', '9', '\n'};
+      id[at] = static_cast<char>(byte);
+      EXPECT_EQ(IdSet::RecordNumber(id), -1) << "byte " << byte << " at " << at;
+    }
+  }
+}
+
 std::vector<std::string> ReadLines(const std::string& path, size_t chunk) {
   File f;
   EXPECT_EQ(f.Open(path, {Access::kRead, Share::kDenyNone, Create::kNo}), 0);

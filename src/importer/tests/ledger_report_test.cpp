@@ -93,5 +93,22 @@ TEST(BooksReportTest, ARecordStoredWithControlCharactersIsBookedUnderTheNamesOne
   EXPECT_EQ(report.callers[0].credited, 10);
 }
 
+// Each line of a stock file counts by what it holds, whatever its line end: an ID, the
+// used mark (also with more behind it), or nothing a door would take.
+TEST(BooksReportTest, StockLinesCountByWhatTheyHold) {
+  TempDir dir;
+  WriteFile(dir / "ACTIVE10.DAT",
+            "1000001\r\n *USED*\r\n1000002\n *USED* and more\r\n123\r456\r\n12345678\r\n\r\n"
+            "1000003\r\n *USED*\n1000004\r");
+  BooksReport report = BuildBooksReport(dir.str());
+  ASSERT_EQ(report.stock.size(), 2u);
+  const StockCount& s = report.stock[0];
+  EXPECT_TRUE(s.exists);
+  EXPECT_EQ(s.available, 4);
+  EXPECT_EQ(s.redeemed, 3);
+  EXPECT_EQ(s.inStock, 7);
+  EXPECT_FALSE(report.stock[1].exists);
+}
+
 }  // namespace
 }  // namespace veldc::importer

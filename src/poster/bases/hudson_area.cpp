@@ -236,6 +236,10 @@ uint16_t HudsonArea::OpenReadOnly() {
       return rc;
     }
   }
+  // Nothing is written through a read-only open: its headers and index can be read in
+  // blocks.
+  header_.SetReadAhead(kReadAheadBlock);
+  index_.SetReadAhead(kReadAheadBlock);
   damage_.clear();
   derivedIndex_.clear();
   int64_t infoBytes = -1;

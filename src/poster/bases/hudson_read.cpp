@@ -242,12 +242,11 @@ bool HudsonArea::ReadIndexRecords(uint32_t start, size_t count, uint8_t* buffer,
 // Walks MSGIDX.BBS from a record, a buffer of records at a time, for a stored message
 // of this board (at least `minimum` when given).
 bool HudsonArea::ScanIndex(uint32_t from, bool forward, uint16_t minimum, uint32_t* found) {
-  uint32_t records = 0;
-  if (!IndexRecords(&records) || records == 0) return false;
   uint8_t* buffer = indexBuffer_.get();
   const bool anyNumber = minimum == 0;
   if (forward) {
-    for (uint32_t start = from; start < records; start += kIndexBuffer) {
+    // Read until the index ends: no need to ask the host for its size at every step.
+    for (uint32_t start = from;; start += kIndexBuffer) {
       size_t got = 0;
       if (!ReadIndexRecords(start, kIndexBuffer, buffer, &got)) return false;
       for (size_t i = 0; i < got; ++i) {
@@ -260,6 +259,8 @@ bool HudsonArea::ScanIndex(uint32_t from, bool forward, uint16_t minimum, uint32
     }
     return false;
   }
+  uint32_t records = 0;
+  if (!IndexRecords(&records) || records == 0) return false;
   if (from >= records) from = records - 1;
   for (int64_t last = from; last >= 0; last -= static_cast<int64_t>(kIndexBuffer)) {
     int64_t start = last + 1 >= static_cast<int64_t>(kIndexBuffer)

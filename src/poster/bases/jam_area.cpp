@@ -139,6 +139,8 @@ uint16_t JamArea::OpenReadOnly() {
     NoteDamage(jdx_.Name() + " cannot be read (" + std::to_string(LastError()) + ")");
   }
   opened_ = true;
+  // Nothing is written through a read-only open: its headers can be read in blocks.
+  jhr_.SetReadAhead(kReadAheadBlock);
   CheckBase();
   return 0;
 }

@@ -265,7 +265,8 @@ class JamArea : public MessageArea {
   uint32_t textPosition_ = 0;
   uint32_t blockStart_ = 0;
   uint32_t blockBytes_ = 0;
-  uint32_t storedLength_ = 0;  // text bytes the .JDT file really holds for the message
+  uint32_t storedLength_ = 0;       // text bytes the .JDT file really holds for the message
+  std::vector<uint8_t> subfields_;  // the current header's subfields, kept for the next one
   // Read-only: index records of whole headers past the index's end, as a writer would
   // rebuild them, so that a reader reaches those messages too.
   std::vector<uint8_t> unindexed_;

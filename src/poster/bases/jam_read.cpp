@@ -156,8 +156,12 @@ bool JamArea::IndexRecord(int32_t number, bool backward, uint32_t* crc, uint32_t
 
 bool JamArea::Walk(int32_t from, int step) {
   const int64_t base = BaseNumber();
-  const int64_t high = GetHighNumber();
-  for (int64_t n = from; n >= base && n <= high; n += step) {
+  int64_t high = -1;  // asked of the index file only for numbers the cache does not hold
+  for (int64_t n = from; n >= base; n += step) {
+    const bool cached =
+        cacheFirst_ != -10 && n >= cacheFirst_ && n < int64_t{cacheFirst_} + cacheCount_;
+    if (!cached && high < 0) high = GetHighNumber();
+    if (!cached && n > high) return false;
     uint32_t crc = 0, offset = 0;
     if (!IndexRecord(static_cast<int32_t>(n), step < 0, &crc, &offset)) return false;
     if (Unreachable(crc, offset)) continue;
@@ -264,11 +268,11 @@ bool JamArea::LoadHeader(uint32_t offset) {
   std::memcpy(header_.get(), fixed, kFixedSize);
   uint32_t length = shared::GetU32(fixed + kHdrSubfieldLen);
   if (length > kSubfieldReadMax) length = kSubfieldReadMax;
-  std::vector<uint8_t> subfields(length);
+  if (subfields_.size() < length) subfields_.resize(length);
   size_t got = 0;
-  if (length > 0 && !ReadWithRetry(jhr_, subfields.data(), length, &got)) got = 0;
+  if (length > 0 && !ReadWithRetry(jhr_, subfields_.data(), length, &got)) got = 0;
   if (got < length) readError_ = kShortRead;
-  ParseSubfields(subfields.data(), got);
+  ParseSubfields(subfields_.data(), got);
   const DateTime written = UnixToDateTime(shared::GetU32(fixed + kHdrDateWritten));
   date_ = FormatDateTime(written, "MM-DD-YY");
   time_ = FormatDateTime(written, "HH:II");

@@ -193,6 +193,51 @@ TEST_F(LedgerFileTest, ALaterVersionWithLongerEntriesIsStillRead) {
   EXPECT_EQ(c.entries[1].entry.balanceAfter, 20);
 }
 
+// A ledger many blocks long, of a later version whose header and entries are longer:
+// every entry is seen once, in order and by its number, also those that straddle
+// where one block of the reader ends, and damage is found wherever it lies.
+TEST_F(LedgerFileTest, ALongLedgerIsReadWholeAcrossItsBlocks) {
+  LedgerHeader later;
+  later.version = 2;
+  later.headerSize = 40;
+  later.entrySize = 160;
+  auto header = later.Encode();
+  std::string bytes(header.begin(), header.end());
+  bytes += std::string(8, 'h');
+  const int64_t count = 3000;
+  for (int64_t i = 1; i <= count; ++i) {
+    auto image = Entry("A", LedgerKind::kRedeem, 1, static_cast<int32_t>(i)).Encode();
+    bytes += std::string(image.begin(), image.end()) + std::string(32, 'x');
+  }
+  const std::vector<int64_t> damaged = {1, 409, 410, 818, 2999};
+  for (int64_t n : damaged) bytes[static_cast<size_t>(40 + (n - 1) * 160 + 20)] ^= 0x01;
+  bytes += std::string(100, 'y');  // an entry cut short
+  WriteFile(path, bytes);
+
+  LedgerContents c;
+  std::string error;
+  std::vector<int64_t> seen;
+  bool inOrder = true;
+  ASSERT_TRUE(ScanLedger(
+      PlainLedgerOpener(), path,
+      [&](const NumberedLedgerEntry& n) {
+        if (n.entry.balanceAfter != n.entryNumber) inOrder = false;
+        seen.push_back(n.entryNumber);
+      },
+      &c, &error))
+      << error;
+  EXPECT_TRUE(inOrder);
+  EXPECT_TRUE(c.entries.empty());
+  EXPECT_EQ(c.entryCount, count + 1);
+  ASSERT_EQ(seen.size(), static_cast<size_t>(count) - damaged.size());
+  for (size_t i = 1; i < seen.size(); ++i) ASSERT_LT(seen[i - 1], seen[i]);
+  ASSERT_EQ(c.problems.size(), damaged.size() + 1);
+  for (size_t i = 0; i < damaged.size(); ++i) EXPECT_EQ(c.problems[i].entryNumber, damaged[i]);
+  EXPECT_EQ(c.problems.back().entryNumber, count + 1);
+  EXPECT_EQ(c.problems.back().what, "cut short: 100 of 160 bytes");
+  EXPECT_EQ(Read().entries.size(), seen.size());
+}
+
 TEST_F(LedgerFileTest, WritersAtOnceAppendWholeEntriesOnly) {
   constexpr int kWriters = 8;
   constexpr int kEach = 40;

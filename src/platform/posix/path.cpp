@@ -57,33 +57,6 @@ Lookup FindComponent(const std::string& dir, const std::string& name, bool known
   return {Lookup::kMissing, {}, {}};
 }
 
-bool MatchField(std::string_view pattern, std::string_view name) {
-  size_t j = 0;
-  for (char c : pattern) {
-    if (c == '*') return true;
-    if (c == '?') {
-      if (j < name.size()) ++j;
-      continue;
-    }
-    if (j >= name.size() || std::toupper(static_cast<unsigned char>(name[j])) !=
-                                std::toupper(static_cast<unsigned char>(c)))
-      return false;
-    ++j;
-  }
-  return j == name.size();
-}
-
-void SplitExtension(std::string_view s, std::string_view* stem, std::string_view* ext) {
-  size_t dot = s.rfind('.');
-  if (dot == std::string_view::npos) {
-    *stem = s;
-    *ext = {};
-  } else {
-    *stem = s.substr(0, dot);
-    *ext = s.substr(dot + 1);
-  }
-}
-
 // A path on a DOS drive names a place on that drive: "." and ".." are taken as DOS
 // takes them, by name, before the host sees the path, and a ".." at the drive's root
 // goes nowhere. Otherwise a location such as C:\..\x\ would name a directory
@@ -153,13 +126,6 @@ std::string AbsoluteHostPath(std::string_view dosPath) {
   if (resolved.error != 0) return std::string(dosPath);
   if (!resolved.path.empty() && resolved.path[0] == '/') return resolved.path;
   return WithTrailingSeparator(CurrentDirectory()) + resolved.path;
-}
-
-std::string NormalizeSeparators(std::string_view path) {
-  std::string out(path);
-  for (char& c : out)
-    if (c == '\\') c = '/';
-  return out;
 }
 
 ResolvedPath PathAsWritten(std::string_view dosPath) {
@@ -357,38 +323,6 @@ ResolvedPath InResolvedDirectory(std::string_view dosPath) {
   result.path = WithTrailingSeparator(result.path) + name;
   result.exists = false;
   return result;
-}
-
-bool MatchesWildcard(std::string_view pattern, std::string_view name) {
-  if (name == "." || name == "..") return false;
-  std::string_view ps, pe, ns, ne;
-  SplitExtension(pattern, &ps, &pe);
-  SplitExtension(name, &ns, &ne);
-  return MatchField(ps, ns) && MatchField(pe, ne);
-}
-
-std::string DirectoryPart(std::string_view path) {
-  size_t sep = path.find_last_of("/\\");
-  if (sep == std::string_view::npos) {
-    if (path.size() >= 2 && path[1] == ':') return std::string(path.substr(0, 2));
-    return {};
-  }
-  return std::string(path.substr(0, sep + 1));
-}
-
-std::string NamePart(std::string_view path) {
-  size_t sep = path.find_last_of("/\\");
-  if (sep == std::string_view::npos) {
-    if (path.size() >= 2 && path[1] == ':') return std::string(path.substr(2));
-    return std::string(path);
-  }
-  return std::string(path.substr(sep + 1));
-}
-
-std::string WithTrailingSeparator(std::string_view dir) {
-  std::string out(dir);
-  if (!out.empty() && out.back() != '/' && out.back() != '\\') out += '/';
-  return out;
 }
 
 std::string CurrentDirectory() {

@@ -52,8 +52,8 @@ int FindFiles(std::string_view pattern, uint8_t allowed, std::vector<DirEntry>* 
     if ((st.st_mode & S_IWUSR) == 0) attributes |= kAttrReadOnly;
     if (name[0] == '.') attributes |= kAttrHidden;
     if ((attributes & kAttrHidden) && !(allowed & kAttrHidden)) continue;
-    found->push_back({std::move(name), attributes, st.st_size,
-                      DosDateTime(LocalTimeFromUnix(st.st_mtime))});
+    found->push_back(
+        {std::move(name), attributes, st.st_size, DosDateTime(LocalTimeFromUnix(st.st_mtime))});
   }
   std::sort(found->begin(), found->end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });

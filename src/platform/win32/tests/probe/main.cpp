@@ -1,0 +1,60 @@
+// A second process for the Windows platform tests: opens, locks and reports what the
+// platform layer returned as its exit status, or writes back what it was started with.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/descriptor_info.h"
+#include "platform/environment.h"
+#include "platform/file.h"
+
+using namespace veldc::platform;
+
+int main(int argc, char** argv) {
+  const std::string command = argc > 1 ? argv[1] : "";
+  // open PATH ACCESS SHARE [create]: ACCESS r/w/rw, SHARE c/all/write/read/none.
+  if (command == "open" || command == "lock") {
+    if (argc < 5) return 100;
+    const std::string a = argv[3], s = argv[4];
+    OpenMode mode;
+    mode.access = a == "r" ? Access::kRead : (a == "w" ? Access::kWrite : Access::kReadWrite);
+    mode.share = s == "all"     ? Share::kDenyAll
+                 : s == "write" ? Share::kDenyWrite
+                 : s == "read"  ? Share::kDenyRead
+                 : s == "none"  ? Share::kDenyNone
+                                : Share::kCompatibility;
+    if (command == "open" && argc > 5 && std::string(argv[5]) == "truncate")
+      mode.create = Create::kTruncate;
+    File f;
+    const int rc = f.Open(argv[2], mode);
+    if (command == "open" || rc != 0) return rc == 0 ? 0 : (command == "lock" ? 100 + rc : rc);
+    // lock PATH ACCESS SHARE OFFSET LENGTH
+    if (argc < 7) return 100;
+    return f.LockRegion(static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 0)),
+                        static_cast<uint32_t>(std::strtoul(argv[6], nullptr, 0)));
+  }
+  // args OUT...: the arguments after OUT, one a line, into OUT.
+  if (command == "args" && argc > 2) {
+    FILE* out = std::fopen(argv[2], "wb");
+    if (out == nullptr) return 101;
+    for (int i = 3; i < argc; ++i) std::fprintf(out, "%s\n", argv[i]);
+    std::fclose(out);
+    return 0;
+  }
+  // env NAME: the variable's value on standard output, "unset" when it is not set.
+  if (command == "env" && argc > 2) {
+    const auto v = GetEnv(argv[2]);
+    std::printf("%s", v ? v->c_str() : "unset");
+    return 0;
+  }
+  // kind N: what the descriptor or inherited socket N is, as DescriptorKind's number.
+  if (command == "kind" && argc > 2)
+    return static_cast<int>(DescribeDescriptor(std::atoi(argv[2])).kind);
+  if (command == "exit" && argc > 2) return std::atoi(argv[2]);
+  if (command == "sleep" && argc > 2) {
+    SleepMs(std::atoi(argv[2]));
+    return 0;
+  }
+  return 100;
+}
