@@ -8,7 +8,7 @@ FUZZ_RUNS ?= 20000
 FUZZ_SMOKE_SECONDS ?= 12
 FUZZ_SECONDS ?= 600
 
-.PHONY: all deps build-deps build programs test asan-test soak bench fuzz-build fuzz-smoke fuzz demo install package clean \
+.PHONY: all deps build-deps build programs test asan-test soak bench fuzz-build fuzz-smoke fuzz demo install package cross-test clean \
 	windows windows-test package-windows
 
 all: build
@@ -66,9 +66,21 @@ demo: programs
 install: programs
 	DESTDIR="$(DESTDIR)" cmake --install build/release --prefix $(PREFIX) --strip
 
-# The Debian package, in build/release/package/.
+# The Debian package, in build/release/package/. ARCH=arm64 or ARCH=armhf: the one for
+# a Raspberry Pi, cross-built in build/ARCH and written beside it.
+NATIVE_ARCH := $(shell dpkg --print-architecture 2>/dev/null)
+ARCH ?= $(NATIVE_ARCH)
+ifneq ($(ARCH),$(NATIVE_ARCH))
+package:
+	scripts/cross-build.sh $(ARCH) package
+else
 package: programs
 	cd build/release && cpack -G DEB
+endif
+
+# The Raspberry Pi builds' tests in the emulator (ARCH=arm64 or ARCH=armhf).
+cross-test:
+	scripts/cross-build.sh $(ARCH) test
 
 # The Windows programs, cross-built with MinGW-w64 into build/windows/bin/, and their
 # tests run under wine64.

@@ -1,3 +1,20 @@
+# VELDC_LEAN_TESTS (the cross builds): a test program's own sources are compiled
+# without optimisation and on a precompiled GoogleTest, which halves the build; the
+# libraries under test keep the build type's optimisation.
+function(veldc_lean_test target)
+  if(VELDC_LEAN_TESTS)
+    target_compile_options(${target} PRIVATE -O0)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+endfunction()
+
+# The tests of a cross build run in the emulator and know it (VELDC_NATIVE_ONLY).
+set(veldc_emulated_tests)
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 veldc_emulator)
+  set(veldc_emulated_tests ENVIRONMENT VELDC_EMULATOR=${veldc_emulator})
+endif()
+
 # veldc_library(<name> DEPS <libs...>)
 # One static library per subsystem folder: every .cpp in the folder except main.cpp,
 # and one test program from the .cpp files in its tests/ folder.
@@ -23,13 +40,15 @@ function(veldc_library name)
     file(GLOB windows_only CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/win32/*.cpp)
     list(APPEND tests ${windows_only})
   endif()
-  if(tests AND BUILD_TESTING)
+  if(tests AND BUILD_TESTING AND (NOT VELDC_TEST_ONLY OR name IN_LIST VELDC_TEST_ONLY))
     add_executable(${name}_tests ${tests})
     set_target_properties(${name}_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} veldc_test_support GTest::gtest_main GTest::gmock)
     target_compile_definitions(${name}_tests PRIVATE VELDC_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
                                VELDC_TEST_DIR="${CMAKE_BINARY_DIR}/tests")
-    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 600)
+    veldc_lean_test(${name}_tests)
+    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+                         PROPERTIES TIMEOUT 600 ${veldc_emulated_tests})
   endif()
 endfunction()
 

@@ -62,6 +62,11 @@ std::string FindTool(const std::string& name) {
   }
 }
 
+std::string Emulator() {
+  const char* emulator = std::getenv("VELDC_EMULATOR");
+  return emulator == nullptr ? "" : emulator;
+}
+
 bool InCi() {
   const char* ci = std::getenv("CI");
   return ci != nullptr && strcasecmp(ci, "true") == 0;

@@ -30,6 +30,10 @@ struct ToolCheck {
 // Looks the tool up and decides what a test without it does.
 ToolCheck CheckTool(const std::string& name);
 
+// The user-mode emulator the test runs in (VELDC_EMULATOR, which ctest sets for the
+// tests of a cross build); "" when it runs natively.
+std::string Emulator();
+
 }  // namespace veldc::testing
 
 // Skips (or, in CI, fails) the test that runs this when the tool is missing. Use it in
@@ -41,4 +45,15 @@ ToolCheck CheckTool(const std::string& name);
       if (veldc_tool_check_.fatal) GTEST_FAIL() << veldc_tool_check_.message;                \
       GTEST_SKIP() << veldc_tool_check_.message;                                             \
     }                                                                                        \
+  } while (false)
+
+// Skips the test that runs this under a user-mode emulator, saying why, in CI too: for
+// strace's fault injection, whose faults name host calls, while an emulated program's
+// calls reach the host as the emulator translates them (an aarch64 program renames
+// with renameat, never with rename). The native run keeps the test.
+#define VELDC_NATIVE_ONLY(why)                                                              \
+  do {                                                                                      \
+    const std::string veldc_emulator_ = ::veldc::testing::Emulator();                       \
+    if (!veldc_emulator_.empty())                                                           \
+      GTEST_SKIP() << "runs natively only, not under " << veldc_emulator_ << ": " << (why); \
   } while (false)

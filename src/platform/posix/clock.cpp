@@ -6,6 +6,9 @@
 
 namespace veldc::platform {
 
+// Dates after January 2038 on a 32-bit host too (_TIME_BITS=64, which the build sets).
+static_assert(sizeof(time_t) == 8, "time_t must be 64 bits: build with _TIME_BITS=64");
+
 LocalTime LocalTimeFromUnix(int64_t seconds) {
   time_t t = static_cast<time_t>(seconds);
   struct tm tm {};

@@ -17,6 +17,10 @@
 namespace veldc::platform {
 namespace {
 
+// Files past 2 GiB and the share bytes at 2^40 need 64-bit offsets on every host; a
+// 32-bit one gets them from _FILE_OFFSET_BITS=64, which the build sets.
+static_assert(sizeof(off_t) == 8, "off_t must be 64 bits: build with _FILE_OFFSET_BITS=64");
+
 // DOS sharing modes between processes, emulated with open-file-description locks.
 //
 // Four bytes far beyond any offset a DOS program can lock stand for "open with read

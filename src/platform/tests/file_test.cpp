@@ -56,6 +56,36 @@ TEST(FileTest, ReadWriteSeekSizeAppend) {
   EXPECT_EQ(ReadFile(dir / "X.DAT"), "hello world!");
 }
 
+// Positions past 2 GiB and past 4 GiB, where a 32-bit host offset would turn negative
+// or wrap: the bytes land there and read back, and the size says so (a sparse file).
+TEST(FileTest, PositionsBeyondTwoAndFourGiB) {
+  TempDir dir;
+  File f;
+  ASSERT_EQ(f.Open(dir / "BIG.DAT", {Access::kReadWrite, Share::kDenyNone, Create::kIfMissing}), 0);
+  for (int64_t at : {int64_t{0x80000001}, int64_t{0x100000002}}) {
+    ASSERT_EQ(f.Seek(at), 0) << at;
+    ASSERT_EQ(f.Write("far", 3), 0) << at;
+    EXPECT_EQ(f.Position(), at + 3);
+    int64_t size = 0;
+    ASSERT_EQ(f.Size(&size), 0);
+    EXPECT_EQ(size, at + 3);
+    ASSERT_EQ(f.Seek(at - 1), 0);
+    char buf[8] = {};
+    size_t got = 0;
+    ASSERT_EQ(f.Read(buf, sizeof buf, &got), 0);
+    EXPECT_EQ(std::string(buf, got), std::string("\0far", 4)) << at;
+  }
+  int64_t end = 0;
+  ASSERT_EQ(f.SeekToEnd(&end), 0);
+  EXPECT_EQ(end, int64_t{0x100000005});
+  ASSERT_EQ(f.Truncate(int64_t{0x80000000}), 0);
+  int64_t size = 0;
+  ASSERT_EQ(f.Size(&size), 0);
+  EXPECT_EQ(size, int64_t{0x80000000});
+  f.Close();
+  EXPECT_EQ(std::filesystem::file_size(dir / "BIG.DAT"), 0x80000000u);
+}
+
 TEST(FileTest, ReadsAndWritesMeetAtTheSamePositionWhateverTheirOrder) {
   TempDir dir;
   File f;

@@ -25,6 +25,7 @@ using veldc::testing::WriteFile;
 class HostFaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    VELDC_NATIVE_ONLY("strace's fault injection");
     VELDC_NEED_TOOL("strace");
     ASSERT_TRUE(veldc::testing::Exists(probe_)) << probe_ << " is not built";
   }
