@@ -45,6 +45,12 @@ ResolvedPath InResolvedDirectory(std::string_view dosPath);
 // program started elsewhere; the path as given when it cannot be resolved.
 std::string AbsoluteHostPath(std::string_view dosPath);
 
+// A path on a DOS drive names a place on that drive: the rest of a drive path (after
+// "X:", separators already "/") with "." and ".." taken by name, as DOS takes them,
+// rooted at the drive; false when it climbs above the root. So C:\..\x\ never names
+// a directory beside the one the sysop mapped, whatever links lie on the way.
+bool WithinDrive(std::string_view rest, std::string* plain);
+
 // `\` replaced by `/`; nothing else changes.
 std::string NormalizeSeparators(std::string_view path);
 

@@ -1,4 +1,5 @@
 #include <cctype>
+#include <vector>
 
 #include "platform/path.h"
 
@@ -35,6 +36,34 @@ void SplitExtension(std::string_view s, std::string_view* stem, std::string_view
 }
 
 }  // namespace
+
+bool WithinDrive(std::string_view rest, std::string* plain) {
+  std::vector<std::string_view> kept;
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t end = rest.find('/', start);
+    if (end == std::string_view::npos) end = rest.size();
+    const std::string_view part = rest.substr(start, end - start);
+    if (part == "..") {
+      if (kept.empty()) return false;
+      kept.pop_back();
+    } else if (!part.empty() && part != ".") {
+      kept.push_back(part);
+    }
+    start = end + 1;
+  }
+  // A path ending in a separator, "." or ".." names a directory and keeps its separator.
+  const size_t lastSep = rest.rfind('/');
+  const std::string_view last = lastSep == std::string_view::npos ? rest : rest.substr(lastSep + 1);
+  const bool trailing = last.empty() || last == "." || last == "..";
+  plain->clear();
+  for (std::string_view part : kept) {
+    *plain += '/';
+    *plain += part;
+  }
+  if (plain->empty() || trailing) *plain += '/';
+  return true;
+}
 
 std::string NormalizeSeparators(std::string_view path) {
   std::string out(path);

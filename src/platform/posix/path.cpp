@@ -57,40 +57,6 @@ Lookup FindComponent(const std::string& dir, const std::string& name, bool known
   return {Lookup::kMissing, {}, {}};
 }
 
-// A path on a DOS drive names a place on that drive: "." and ".." are taken as DOS
-// takes them, by name, before the host sees the path, and a ".." at the drive's root
-// goes nowhere. Otherwise a location such as C:\..\x\ would name a directory
-// beside the one the sysop mapped, and the kernel would resolve ".." through any
-// link on the way. The rest of a drive path (after "X:") made plain, rooted at the
-// drive; false when it climbs above the root.
-bool WithinDrive(std::string_view rest, std::string* plain) {
-  std::vector<std::string_view> kept;
-  size_t start = 0;
-  while (start <= rest.size()) {
-    size_t end = rest.find('/', start);
-    if (end == std::string_view::npos) end = rest.size();
-    const std::string_view part = rest.substr(start, end - start);
-    if (part == "..") {
-      if (kept.empty()) return false;
-      kept.pop_back();
-    } else if (!part.empty() && part != ".") {
-      kept.push_back(part);
-    }
-    start = end + 1;
-  }
-  // A path ending in a separator, "." or ".." names a directory and keeps its separator.
-  const size_t lastSep = rest.rfind('/');
-  const std::string_view last = lastSep == std::string_view::npos ? rest : rest.substr(lastSep + 1);
-  const bool trailing = last.empty() || last == "." || last == "..";
-  plain->clear();
-  for (std::string_view part : kept) {
-    *plain += '/';
-    *plain += part;
-  }
-  if (plain->empty() || trailing) *plain += '/';
-  return true;
-}
-
 // Maps a leading "X:" of a path (separators already "/") through VELDC_DRIVE_X; a path
 // without a drive stays as it is. False, with the error and its text in result, when
 // the drive is not mapped or the path leaves it.

@@ -35,36 +35,6 @@ bool IsRoot(std::string_view path) {
   return (path.size() == 2 || (path.size() == 3 && path[2] == '/')) && path[1] == ':';
 }
 
-// The rest of a drive path (after "X:", separators "/") with "." and ".." taken by name,
-// rooted at the drive; false when it climbs above the root. A drive mapped through
-// VELDC_DRIVE_x is then never left, whatever links lie on the way.
-bool WithinDrive(std::string_view rest, std::string* plain) {
-  std::vector<std::string_view> kept;
-  size_t start = 0;
-  while (start <= rest.size()) {
-    size_t end = rest.find('/', start);
-    if (end == std::string_view::npos) end = rest.size();
-    const std::string_view part = rest.substr(start, end - start);
-    if (part == "..") {
-      if (kept.empty()) return false;
-      kept.pop_back();
-    } else if (!part.empty() && part != ".") {
-      kept.push_back(part);
-    }
-    start = end + 1;
-  }
-  const size_t lastSep = rest.rfind('/');
-  const std::string_view last = lastSep == std::string_view::npos ? rest : rest.substr(lastSep + 1);
-  const bool trailing = last.empty() || last == "." || last == "..";
-  plain->clear();
-  for (std::string_view part : kept) {
-    *plain += '/';
-    *plain += part;
-  }
-  if (plain->empty() || trailing) *plain += '/';
-  return true;
-}
-
 }  // namespace
 
 ResolvedPath PathAsWritten(std::string_view dosPath) {
