@@ -11,19 +11,43 @@
 
 using namespace veldc::platform;
 
+namespace {
+
+// ACCESS r/w/rw, SHARE c/all/write/read/none.
+OpenMode ModeOf(const std::string& a, const std::string& s) {
+  OpenMode mode;
+  mode.access = a == "r" ? Access::kRead : (a == "w" ? Access::kWrite : Access::kReadWrite);
+  mode.share = s == "all"     ? Share::kDenyAll
+               : s == "write" ? Share::kDenyWrite
+               : s == "read"  ? Share::kDenyRead
+               : s == "none"  ? Share::kDenyNone
+                              : Share::kCompatibility;
+  return mode;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
-  // open PATH ACCESS SHARE [create]: ACCESS r/w/rw, SHARE c/all/write/read/none.
+  // hold PATH ACCESS SHARE [OFFSET LENGTH]: opens (and locks the region), says "held"
+  // and keeps both until its standard input ends or it is killed.
+  if (command == "hold" && argc > 4) {
+    File f;
+    int rc = f.Open(argv[2], ModeOf(argv[3], argv[4]));
+    if (rc == 0 && argc > 6)
+      rc = f.LockRegion(static_cast<uint32_t>(std::strtoul(argv[5], nullptr, 0)),
+                        static_cast<uint32_t>(std::strtoul(argv[6], nullptr, 0)));
+    if (rc != 0) return rc;
+    std::printf("held\n");
+    std::fflush(stdout);
+    while (std::fgetc(stdin) != EOF) {
+    }
+    return 0;
+  }
+  // open PATH ACCESS SHARE [create]
   if (command == "open" || command == "lock") {
     if (argc < 5) return 100;
-    const std::string a = argv[3], s = argv[4];
-    OpenMode mode;
-    mode.access = a == "r" ? Access::kRead : (a == "w" ? Access::kWrite : Access::kReadWrite);
-    mode.share = s == "all"     ? Share::kDenyAll
-                 : s == "write" ? Share::kDenyWrite
-                 : s == "read"  ? Share::kDenyRead
-                 : s == "none"  ? Share::kDenyNone
-                                : Share::kCompatibility;
+    OpenMode mode = ModeOf(argv[3], argv[4]);
     if (command == "open" && argc > 5 && std::string(argv[5]) == "truncate")
       mode.create = Create::kTruncate;
     File f;
