@@ -88,16 +88,7 @@ class LoopbackCall {
   size_t matched_ = 0;
 };
 
-// Wine 8 hands an inherited socket down as a handle that its Winsock does not know as a
-// socket (send and getsockopt fail with WSAENOTSOCK; WriteFile works), so the door
-// cannot use it there; Windows can.
-bool UnderWine() {
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
-
 TEST(Door32SocketTest, TheDoorTalksTelnetOnTheInheritedSocket) {
-  if (UnderWine()) GTEST_SKIP() << "Wine's Winsock does not take an inherited socket";
   TempDir dir;
   LoopbackCall call;
   ASSERT_TRUE(call.Connected());
