@@ -184,6 +184,9 @@ void DropConnection(int fd) {
   }
   if (win32::HandleLine* line = win32::HandleLineOf(fd)) {
     line->Drop();
+    // Winsock may still end the connection though it refuses the handle otherwise (Wine
+    // does); where it cannot, the call ends when the BBS closes its end.
+    shutdown(win32::AsSocket(fd), SD_BOTH);
     return;
   }
   HANDLE h = win32::HandleOf(fd);

@@ -28,7 +28,7 @@ class HandleLine {
   long Read(uint8_t* buffer, size_t size);
   // The count written (> 0), or -2 when the other end is gone.
   long Write(const uint8_t* data, size_t size);
-  // Stops reading; the connection itself ends when the BBS closes its end.
+  // Stops reading: what comes after is not read.
   void Drop();
 
  private:

@@ -87,8 +87,9 @@ void SocketCaller::Close() {
   socket_ = INVALID_SOCKET;
 }
 
-LoopbackCall::LoopbackCall() {
-  SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+LoopbackCall::LoopbackCall(bool overlapped) {
+  SOCKET listener = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+                               overlapped ? WSA_FLAG_OVERLAPPED : 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -45,9 +45,10 @@ class SocketCaller {
 };
 
 // A loopback connection: the BBS's end, made inheritable for a child, and the caller's.
+// The BBS's end is opened for overlapped I/O, as socket() makes it, or not.
 class LoopbackCall {
  public:
-  LoopbackCall();
+  explicit LoopbackCall(bool overlapped = true);
   ~LoopbackCall();
   LoopbackCall(const LoopbackCall&) = delete;
   LoopbackCall& operator=(const LoopbackCall&) = delete;
