@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -32,12 +33,16 @@ TEST(Win32LineTest, AnInheritedSocketTimesOutCarriesEveryByteAndSeesTheHangUp) {
     veldc::testing::ProcessOptions options;
     options.timeout = 60s;
     veldc::testing::ProcessResult result;
+    std::atomic<bool> ended = false;
     std::thread child([&] {
       result = veldc::testing::RunProcess({Probe(), "line", call.DoorHandle()}, "", options);
+      ended = true;
     });
-    // "T": the wait with nothing sent ran its full time. (A refused line sends nothing,
-    // and the BBS's end still open here hides that the child has gone.)
-    const bool waited = call.caller().WaitFor("T", 15s);
+    // "T": the wait with nothing sent ran its full time. (A refused line sends nothing;
+    // the BBS's end still open here hides that the child has gone, so that is watched.)
+    bool waited = false;
+    for (int step = 0; step < 150 && !waited && !ended; ++step)
+      waited = call.caller().WaitFor("T", 200ms);
     // Only the child holds the BBS's end now, so the caller's hang-up reaches it.
     call.CloseDoorEnd();
     std::string bytes;

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include "../drop_fixtures.h"
+#include "door/kit/kit.h"
 #include "test_support.h"
 #include "win32/socket_caller.h"
 
@@ -64,6 +66,41 @@ TEST(Door32SocketTest, TheDoorTalksTelnetOnTheInheritedSocket) {
   EXPECT_NE(call.caller().received().find("\xff\xfb\x00"s), std::string::npos);  // WILL BINARY
   EXPECT_NE(call.caller().received().find("\xff\xfe\x1f"s), std::string::npos);  // DONT NAWS
   EXPECT_EQ(result.output, "");  // nothing went to standard output
+}
+
+// A socket opened without overlapped I/O runs through Winsock where Winsock takes it;
+// where it does not, the door cannot wait for the caller on it and says so at once.
+TEST(Door32SocketTest, ASocketWithoutOverlappedIoWorksOrIsRefusedWithTheReason) {
+  TempDir dir;
+  LoopbackCall call(false);
+  ASSERT_TRUE(call.Connected());
+  ASSERT_TRUE(call.Inheritable()) << GetLastError();
+  testing::WriteFile(dir / "DOOR32.SYS", fixtures::Lines(fixtures::Door32("2", call.DoorHandle())));
+  testing::ProcessOptions options;
+  options.workingDirectory = dir.str();
+  options.timeout = 60s;
+  testing::ProcessResult result;
+  std::atomic<bool> ended = false;
+  std::thread door([&] {
+    result = testing::RunProcess({Door(), "-S" + dir.str(), "-L" + (dir / "L.LOG")}, "", options);
+    ended = true;
+  });
+  bool prompted = false;
+  for (int step = 0; step < 150 && !prompted && !ended; ++step)
+    prompted = call.caller().WaitFor("Cmd> ", 200ms);
+  if (prompted) call.caller().Send("Q");
+  door.join();
+  const std::string said = result.output + result.errors + testing::ReadFile(dir / "L.LOG");
+  if (prompted) {
+    EXPECT_EQ(result.exitStatus, 0) << said;
+  } else {
+    EXPECT_EQ(result.exitStatus, kNoLineErrorlevel) << said;
+    EXPECT_NE(said.find("DOOR32.SYS names connection " + call.DoorHandle() +
+                        ": Winsock does not know the handle as a socket, and it was opened "
+                        "without overlapped I/O"),
+              std::string::npos)
+        << said;
+  }
 }
 
 }  // namespace
