@@ -68,6 +68,35 @@ TEST(Door32SocketTest, TheDoorTalksTelnetOnTheInheritedSocket) {
   EXPECT_EQ(result.output, "");  // nothing went to standard output
 }
 
+// The idle caller is timed out on the socket as on any line: the wait for a key ends.
+TEST(Door32SocketTest, AnIdleCallerOnTheSocketIsTimedOut) {
+  TempDir dir;
+  LoopbackCall call;
+  ASSERT_TRUE(call.Connected());
+  ASSERT_TRUE(call.Inheritable()) << GetLastError();
+  testing::WriteFile(dir / "DOOR32.SYS", fixtures::Lines(fixtures::Door32("2", call.DoorHandle())));
+  testing::WriteFile(dir / "KIT.CFG", "InactivityTimeout 1\r\n");
+  testing::ProcessOptions options;
+  options.workingDirectory = dir.str();
+  options.timeout = 60s;
+  testing::ProcessResult result;
+  std::thread door([&] {
+    result = testing::RunProcess(
+        {Door(), "-S" + dir.str(), "-L" + (dir / "L.LOG"), "-C" + (dir / "KIT.CFG")}, "", options);
+  });
+  const bool prompted = call.caller().WaitFor("Cmd> ");
+  const bool told = prompted && call.caller().WaitFor("No key was pressed for too long", 40s);
+  call.caller().Close();  // should the door wait on, the end of the call ends it
+  door.join();
+  const std::string log = testing::ReadFile(dir / "L.LOG");
+  ASSERT_TRUE(prompted) << result.output << log;
+  EXPECT_TRUE(told) << call.caller().received();
+  EXPECT_EQ(result.exitStatus, kInactivityErrorlevel) << log;
+  EXPECT_NE(log.find("User keyboard inactivity time limit exceeded, exiting door"),
+            std::string::npos)
+      << log;
+}
+
 // A socket opened without overlapped I/O runs through Winsock where Winsock takes it;
 // where it does not, the door cannot wait for the caller on it and says so at once.
 TEST(Door32SocketTest, ASocketWithoutOverlappedIoWorksOrIsRefusedWithTheReason) {
