@@ -40,6 +40,7 @@ TEST(Door32SocketTest, TheDoorTalksTelnetOnTheInheritedSocket) {
   ASSERT_EQ(testing::RunProcess({probe, "kind", call.DoorHandle()}, "").exitStatus, 2)
       << "the socket was not inherited";
   testing::ProcessOptions options;
+  options.setEnv["VELDC_DEBUG"] = "1";
   options.workingDirectory = dir.str();
   options.timeout = 60s;
   testing::ProcessResult result;
@@ -66,6 +67,10 @@ TEST(Door32SocketTest, TheDoorTalksTelnetOnTheInheritedSocket) {
   EXPECT_NE(call.caller().received().find("\xff\xfb\x00"s), std::string::npos);  // WILL BINARY
   EXPECT_NE(call.caller().received().find("\xff\xfe\x1f"s), std::string::npos);  // DONT NAWS
   EXPECT_EQ(result.output, "");  // nothing went to standard output
+  // Which way the line runs (Winsock, or the handle where Winsock refuses it).
+  const std::string log = testing::ReadFile(dir / "L.LOG");
+  EXPECT_NE(log.find("Line: telnet socket " + call.DoorHandle() + " (through "), std::string::npos)
+      << log;
 }
 
 // The idle caller is timed out on the socket as on any line: the wait for a key ends.
