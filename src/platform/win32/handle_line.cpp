@@ -3,6 +3,7 @@
 #include <io.h>
 #include <winternl.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,13 +19,24 @@ HandleLine::HandleLine(HANDLE h)
   if (readEvent_ == nullptr || writeEvent_ == nullptr) state_ = State::kFailed;
 }
 
+namespace {
+
+// An event with the low bit set: the end of the I/O is not queued to a completion port
+// that the BBS may have tied the connection to.
+HANDLE Unqueued(HANDLE event) {
+  return reinterpret_cast<HANDLE>(reinterpret_cast<uintptr_t>(event) | 1);
+}
+
+}  // namespace
+
 void HandleLine::StartRead() {
   read_ = OVERLAPPED{};
-  read_.hEvent = readEvent_;
+  read_.hEvent = Unqueued(readEvent_);
   ResetEvent(readEvent_);
-  DWORD got = 0;
-  if (ReadFile(handle_, buffer_, sizeof buffer_, &got, &read_) != 0) {
-    pending_ = true;  // done at once; collected as a finished overlapped read
+  if (ReadFile(handle_, buffer_, sizeof buffer_, nullptr, &read_) != 0) {
+    // Done at once: the count is in the OVERLAPPED.
+    pending_ = true;
+    Collect(false);
     return;
   }
   const DWORD error = GetLastError();
@@ -77,16 +89,13 @@ long HandleLine::Read(uint8_t* buffer, size_t size) {
 long HandleLine::Write(const uint8_t* data, size_t size) {
   if (writeEvent_ == nullptr) return -2;
   OVERLAPPED write{};
-  write.hEvent = writeEvent_;
+  write.hEvent = Unqueued(writeEvent_);
   ResetEvent(writeEvent_);
   const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 20));
-  DWORD written = 0;
-  if (WriteFile(handle_, data, chunk, &written, &write) == 0) {
-    if (GetLastError() != ERROR_IO_PENDING) return -2;
-    if (GetOverlappedResult(handle_, &write, &written, TRUE) == 0) return -2;
-  } else if (GetOverlappedResult(handle_, &write, &written, TRUE) == 0) {
+  if (WriteFile(handle_, data, chunk, nullptr, &write) == 0 && GetLastError() != ERROR_IO_PENDING)
     return -2;
-  }
+  DWORD written = 0;  // from the OVERLAPPED, also when the write was done at once
+  if (GetOverlappedResult(handle_, &write, &written, TRUE) == 0) return -2;
   return written > 0 ? static_cast<long>(written) : -2;
 }
 
