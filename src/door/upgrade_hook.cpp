@@ -1,8 +1,8 @@
 #include "door/upgrade_hook.h"
 
 #include "door/bbs_programs.h"
-#include "door/poster_command.h"
 #include "door/text_format.h"
+#include "platform/process.h"
 
 namespace veldc::door {
 namespace {
@@ -13,13 +13,13 @@ std::string FlagSet(uint8_t flags) {
   return text;
 }
 
+// The sysop's program learns the caller from its environment.
 std::string CommandLine(const std::vector<std::string>& argv,
                         const ProgramOptions::Environment& environment) {
-  std::string line;
+  std::vector<std::pair<std::string, std::string>> variables;
   for (const auto& [name, value] : environment)
-    if (value) line += name + "=" + ShellWord(*value) + " ";
-  for (size_t i = 0; i < argv.size(); ++i) line += (i ? " " : "") + ShellWord(argv[i]);
-  return line;
+    if (value) variables.emplace_back(name, *value);
+  return platform::PastableCommandLine(variables, argv);
 }
 
 }  // namespace
