@@ -78,9 +78,7 @@ std::string PosterReason(std::string_view output) {
 std::string RepostCommandLine(const std::string& poster, const std::string& keptFile,
                               const std::vector<std::string>& switches,
                               const ProgramOptions::Environment& environment) {
-  std::vector<std::pair<std::string, std::string>> variables;
-  for (const auto& [name, value] : environment)
-    if (value) variables.emplace_back(name, *value);
+  ProgramOptions::Environment variables = environment;
   for (char drive = 'A'; drive <= 'Z'; ++drive) {
     const std::string name = std::string("VELDC_DRIVE_") + drive;
     std::optional<std::string> mapped = platform::GetEnv(name);

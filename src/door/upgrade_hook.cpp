@@ -13,15 +13,6 @@ std::string FlagSet(uint8_t flags) {
   return text;
 }
 
-// The sysop's program learns the caller from its environment.
-std::string CommandLine(const std::vector<std::string>& argv,
-                        const ProgramOptions::Environment& environment) {
-  std::vector<std::pair<std::string, std::string>> variables;
-  for (const auto& [name, value] : environment)
-    if (value) variables.emplace_back(name, *value);
-  return platform::PastableCommandLine(variables, argv);
-}
-
 }  // namespace
 
 std::vector<std::string> UpgradeArguments(const kit::KitControl& c, uint16_t oldLevel, int n,
@@ -65,7 +56,7 @@ void RunUpgradeProgram(DoorContext& ctx, uint16_t oldLevel, int n,
   ctx.io.Log(Format("Upgrade program %s for option %d %s", program->c_str(), n, outcome.c_str()));
   if (applied) return;
   ctx.io.ApplyByHand("the upgrade program failed");
-  ctx.io.Log("Apply it with: " + CommandLine(argv, options.environment));
+  ctx.io.Log("Apply it with: " + platform::PastableCommandLine(options.environment, argv));
 }
 
 }  // namespace veldc::door

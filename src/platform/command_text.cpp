@@ -44,10 +44,11 @@ std::string CmdChanges(std::string_view word) {
 
 // The word as the C runtime splits it back: in quotes when it needs them, a quote as \"
 // and the backslashes before a quote (or the closing one) doubled.
-std::string RuntimeWord(std::string_view word) {
+// The program's name always is: unquoted, cmd would end it at a '/'.
+std::string RuntimeWord(std::string_view word, bool program) {
   const std::string_view plain =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_+:./\\-";
-  if (!word.empty() && word.find_first_not_of(plain) == std::string_view::npos)
+  if (!program && !word.empty() && word.find_first_not_of(plain) == std::string_view::npos)
     return std::string(word);
   std::string quoted = "\"";
   size_t backslashes = 0;
@@ -104,7 +105,8 @@ bool IsVariableName(std::string_view name) {
 std::string PosixCommandLine(const CommandEnvironment& environment,
                              const std::vector<std::string>& argv) {
   std::string line;
-  for (const auto& [name, value] : environment) line += name + "=" + ShellWord(value) + " ";
+  for (const auto& [name, value] : environment)
+    if (value) line += name + "=" + ShellWord(*value) + " ";
   for (size_t i = 0; i < argv.size(); ++i) line += (i ? " " : "") + ShellWord(argv[i]);
   return line;
 }
@@ -114,7 +116,7 @@ std::string CmdCommandLine(const CommandEnvironment& environment,
   std::string why;
   for (const auto& [name, value] : environment) {
     if (why.empty() && !IsVariableName(name)) why = "the variable name " + Listed(name);
-    if (why.empty()) why = CmdChanges(value);
+    if (why.empty()) why = CmdChanges(value.value_or(""));
   }
   for (const std::string& word : argv)
     if (why.empty()) why = CmdChanges(word);
@@ -123,19 +125,21 @@ std::string CmdCommandLine(const CommandEnvironment& environment,
   if (!why.empty()) {
     // "rem" keeps the line inert should it be pasted as it stands.
     std::string line = "rem Type this by hand, cmd.exe would change " + why + ":";
-    for (const auto& [name, value] : environment) line += " set " + Listed(name + "=" + value);
+    for (const auto& [name, value] : environment)
+      line += " set " + Listed(name + "=" + value.value_or(""));
     line += environment.empty() ? " run" : ", run";
     for (const std::string& word : argv) line += " " + Listed(word);
     return line;
   }
   std::string line;
   for (const auto& [name, value] : environment) {
-    // set keeps what lies between its first and its last quote.
-    const std::string assignment = name + "=" + value;
+    // set keeps what lies between its first and its last quote. Given nothing it
+    // removes the variable: Windows has no empty ones, its programs read none.
+    const std::string assignment = name + "=" + value.value_or("");
     line += "set " + CmdWord(assignment, "\"" + assignment + "\"") + " && ";
   }
   for (size_t i = 0; i < argv.size(); ++i)
-    line += (i ? " " : "") + CmdWord(argv[i], RuntimeWord(argv[i]));
+    line += (i ? " " : "") + CmdWord(argv[i], RuntimeWord(argv[i], i == 0));
   return line;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,10 +11,12 @@
 
 namespace veldc::platform {
 
-using CommandEnvironment = std::vector<std::pair<std::string, std::string>>;
+// Variables set for the command; a name without a value is one the program must not see.
+using CommandEnvironment = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 // For a POSIX shell: NAME='value' ... 'program' 'arg' ..., each word quoted only where
-// a shell would read something into it.
+// a shell would read something into it. The variables hold for the command alone;
+// those without a value are left out.
 std::string PosixCommandLine(const CommandEnvironment& environment,
                              const std::vector<std::string>& argv);
 
@@ -21,7 +24,8 @@ std::string PosixCommandLine(const CommandEnvironment& environment,
 // nothing else and the program's C runtime splits the words back as they are. A word
 // cmd would change whatever the quoting ("%" and "!", which it expands, control
 // characters) gives instead a "rem" line that says so and lists the words in brackets
-// to be typed by hand.
+// to be typed by hand. The variables stay set in that console, so those without a
+// value are removed there (set "NAME=").
 std::string CmdCommandLine(const CommandEnvironment& environment,
                            const std::vector<std::string>& argv);
 

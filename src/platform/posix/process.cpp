@@ -240,8 +240,9 @@ std::string FindProgram(std::string_view name, const std::vector<std::string>& d
 }
 
 // The sysop's shell here is a POSIX one.
-std::string PastableCommandLine(const std::vector<std::pair<std::string, std::string>>& environment,
-                                const std::vector<std::string>& argv) {
+std::string PastableCommandLine(
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& environment,
+    const std::vector<std::string>& argv) {
   return PosixCommandLine(environment, argv);
 }
 

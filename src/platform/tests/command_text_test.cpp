@@ -109,18 +109,20 @@ TEST(CmdCommandLineTest, HostileWordsReachTheProgramAsTheyAreAndRunNothingElse) 
   };
   for (const std::string& word : words) {
     const CommandEnvironment environment = {{"VELDC_USER_NAME", word},
+                                            {"VELDC_TO_SYSOP", std::nullopt},
                                             {"VELDC_DRIVE_C", "C:\\My BBS\\"}};
     const std::string line = CmdCommandLine(environment, {kProgram, word, "-AJC:\\J"});
     const auto commands = CmdCommands(line);
     ASSERT_TRUE(commands.has_value()) << line;
-    ASSERT_EQ(commands->size(), 3u) << line;
+    ASSERT_EQ(commands->size(), 4u) << line;
     EXPECT_EQ(SetAssignment((*commands)[0]), "VELDC_USER_NAME=" + word) << line;
-    EXPECT_EQ(SetAssignment((*commands)[1]), "VELDC_DRIVE_C=C:\\My BBS\\") << line;
-    EXPECT_EQ(RuntimeWords((*commands)[2]), (std::vector<std::string>{kProgram, word, "-AJC:\\J"}))
+    EXPECT_EQ(SetAssignment((*commands)[1]), "VELDC_TO_SYSOP=") << line;  // removes it
+    EXPECT_EQ(SetAssignment((*commands)[2]), "VELDC_DRIVE_C=C:\\My BBS\\") << line;
+    EXPECT_EQ(RuntimeWords((*commands)[3]), (std::vector<std::string>{kProgram, word, "-AJC:\\J"}))
         << line;
   }
   EXPECT_EQ(CmdCommandLine({}, {"C:\\BBS\\vdcimprt.exe", "-TJohn_Q_Sysop", "-SAccess Upgraded"}),
-            "C:\\BBS\\vdcimprt.exe -TJohn_Q_Sysop \"-SAccess Upgraded\"");
+            "\"C:\\BBS\\vdcimprt.exe\" -TJohn_Q_Sysop \"-SAccess Upgraded\"");
 }
 
 TEST(CmdCommandLineTest, WordsCmdWouldChangeAreListedToBeTypedByHand) {
@@ -150,7 +152,9 @@ TEST(CmdCommandLineTest, WordsCmdWouldChangeAreListedToBeTypedByHand) {
 }
 
 TEST(PosixCommandLineTest, QuotesOnlyWhatAShellWouldRead) {
-  EXPECT_EQ(PosixCommandLine({{"VELDC_USER_NAME", "Jane O'Neil"}, {"VELDC_NODE", "3"}},
+  EXPECT_EQ(PosixCommandLine({{"VELDC_USER_NAME", "Jane O'Neil"},
+                              {"VELDC_TO_SYSOP", std::nullopt},
+                              {"VELDC_NODE", "3"}},
                              {"/usr/bin/vdcimprt", "-T%x%", "a b", ""}),
             "VELDC_USER_NAME='Jane O'\\''Neil' VELDC_NODE=3 /usr/bin/vdcimprt -T%x% 'a b' ''");
 }

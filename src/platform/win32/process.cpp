@@ -296,8 +296,9 @@ std::string FindProgram(std::string_view name, const std::vector<std::string>& d
 }
 
 // The default console runs cmd.exe.
-std::string PastableCommandLine(const std::vector<std::pair<std::string, std::string>>& environment,
-                                const std::vector<std::string>& argv) {
+std::string PastableCommandLine(
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& environment,
+    const std::vector<std::string>& argv) {
   return CmdCommandLine(environment, argv);
 }
 
