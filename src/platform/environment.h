@@ -20,6 +20,11 @@ struct HostInfo {
   int minor = 0;
 };
 
+// The directory where the programs keep what only saves work in a later run, which a
+// sysop may delete at any time (XDG_CACHE_HOME or ~/.cache, or %LOCALAPPDATA%, with
+// veldchit under it), created when missing; empty when there is none.
+std::string CacheDirectory();
+
 // The host's name and kernel version.
 HostInfo QueryHost();
 

@@ -1,5 +1,6 @@
 // Composing a message in its temporary file and saving it under its number.
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/dos_error.h"
@@ -87,6 +88,8 @@ void FidoArea::BeginMessage() {
   std::memset(hdr_, 0, sizeof hdr_);
   DiscardComposed();
   CloseRead();
+  // Before the temporary file changes the directory.
+  if (!listedForSaving_) TakeRecordedHighest();
   tempName_ = NewTempFile(location_);
   if (tempName_.empty()) {
     error_ = kFidoNoTempName;
@@ -255,6 +258,12 @@ uint16_t FidoArea::GiveNumber() {
     const bool taken = rc == platform::kDosFileExists ||
                        (rc == platform::kDosFileNotFound && FileExists(tempName_));
     if (!taken) return static_cast<uint16_t>(rc);
+    if (highestFromRecord_) {
+      // The record missed another writer's messages: the directory is listed after all.
+      listedForSaving_ = false;
+      if (ListForSaving()) number = std::max(number, highestSaved_);
+      highestFromRecord_ = false;
+    }
   }
 }
 
@@ -280,6 +289,7 @@ uint16_t FidoArea::Save() {
     swept_ = true;
     RemoveDeadComposerFiles();
   }
+  RecordHighest();
   return 0;
 }
 
