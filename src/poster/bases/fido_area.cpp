@@ -35,6 +35,8 @@ void FidoArea::SetLocation(std::string_view location) {
   AddBackslash(location_);
   listedForSaving_ = false;
   highestFromRecord_ = false;
+  fresh_ = false;
+  recordedStamp_ = {};
   swept_ = false;
   composerFiles_.clear();
 }
@@ -82,6 +84,7 @@ bool FidoArea::ListForSaving() {
   highestSaved_ = 1;
   listedAt_ = platform::UnixTimeNow();
   highestFromRecord_ = false;
+  fresh_ = true;
   composerFiles_.clear();
   // The message being saved is the one composer's file sure to be alive.
   const std::string own = platform::NamePart(tempName_);

@@ -180,8 +180,12 @@ class FidoArea : public MessageArea {
   // has provably not changed since; false when it must be listed.
   bool TakeRecordedHighest();
   // Leaves the record for the next post, after a save whose number came from a listing
-  // or a record and when no killed composer's file is left to sweep.
+  // or a record during this post, or from the record of the save before it through this
+  // area with the directory unchanged since, and when no killed composer's file is left
+  // to sweep.
   void RecordHighest();
+  // The stamp the record got; invalid when none was written.
+  platform::ChangeStamp WriteHighestRecord();
   // Erases the files of composers killed before their Save: files of the temporary
   // name form that nobody holds and that nobody has written to for a long while,
   // among the names ListForSaving found. What is erased leaves composerFiles_.
@@ -227,6 +231,10 @@ class FidoArea : public MessageArea {
   bool listedForSaving_ = false;
   bool highestFromRecord_ = false;  // a number found taken means listing after all
   int64_t listedAt_ = 0;            // when the listing behind highestSaved_ was made
+  // highestSaved_ is known to hold for the directory as this post found it: nobody else
+  // changed it since the listing, the record or the save that last left a record.
+  bool fresh_ = false;
+  platform::ChangeStamp recordedStamp_;  // what the last save here recorded
   int32_t highestSaved_ = 1;
   std::vector<std::string> composerFiles_;
   bool swept_ = false;

@@ -5,6 +5,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/file.h"
+#include "platform/file_identity.h"
 #include "poster/bases/fido_area.h"
 #include "poster/date_time.h"
 #include "poster/dos_file.h"
@@ -89,7 +90,12 @@ void FidoArea::BeginMessage() {
   DiscardComposed();
   CloseRead();
   // Before the temporary file changes the directory.
-  if (!listedForSaving_) TakeRecordedHighest();
+  if (!listedForSaving_) {
+    TakeRecordedHighest();
+  } else {
+    fresh_ =
+        recordedStamp_.valid && platform::SameStamp(platform::StampOf(location_), recordedStamp_);
+  }
   tempName_ = NewTempFile(location_);
   if (tempName_.empty()) {
     error_ = kFidoNoTempName;

@@ -107,30 +107,36 @@ bool FidoArea::TakeRecordedHighest() {
   composerFiles_.clear();
   listedForSaving_ = true;
   highestFromRecord_ = true;
+  fresh_ = true;
   return true;
 }
 
 void FidoArea::RecordHighest() {
-  // Without a listing or a record the number may lie below another message's; a killed
-  // composer's file not yet old enough to go is swept by a later listing.
-  if (!listedForSaving_ || !composerFiles_.empty()) return;
+  // Without a listing or a record, or after another program's change since, the
+  // number may lie below another message's; a killed composer's file not yet old enough
+  // to go is swept by a later listing.
+  const bool known = listedForSaving_ && fresh_ && composerFiles_.empty();
+  recordedStamp_ = known ? WriteHighestRecord() : platform::ChangeStamp{};
+}
+
+platform::ChangeStamp FidoArea::WriteHighestRecord() {
   const platform::ChangeStamp before = platform::StampOf(location_);
   const std::string cache = platform::CacheDirectory();
-  if (!before.valid || cache.empty()) return;
+  if (!before.valid || cache.empty()) return {};
   platform::File file;
   if (file.Open(cache + kHighestFile, {platform::Access::kReadWrite, platform::Share::kDenyNone,
                                        platform::Create::kIfMissing}) != 0)
-    return;
+    return {};
   const uint32_t offset = HighestSlotOffset(before);
   // No valid record from here until the last write: one killed in between lists again.
   uint8_t bytes[kHighestRecordSize] = {};
-  if (file.Seek(offset) != 0 || file.Write(bytes, sizeof bytes) != 0) return;
+  if (file.Seek(offset) != 0 || file.Write(bytes, sizeof bytes) != 0) return {};
   // The message just saved is stamped by the clock of its own file system, after every
   // change this post made to the directory. Looking at its times first has a host that
   // hands out coarse times until they are looked at give it a fine one.
   const std::string saved = PathOf(MessageFileName(current_));
   platform::StampOf(saved);
-  if (platform::TouchFile(saved) != 0) return;
+  if (platform::TouchFile(saved) != 0) return {};
   const platform::ChangeStamp directory = platform::StampOf(location_);
   const platform::ChangeStamp touched = platform::StampOf(saved);
   // The touch came in a later clock tick than the directory's last change, so whatever
@@ -138,13 +144,14 @@ void FidoArea::RecordHighest() {
   // Within one tick a change could leave both times as they are.
   if (directory.device != before.device || directory.inode != before.inode ||
       touched.device != directory.device || !platform::StampAfter(touched, directory))
-    return;
+    return {};
   HighestRecord record;
   record.directory = directory;
   record.highest = highestSaved_;
   record.listedAt = listedAt_;
   EncodeHighestRecord(record, bytes);
-  if (file.Seek(offset) == 0) file.Write(bytes, sizeof bytes);
+  if (file.Seek(offset) != 0 || file.Write(bytes, sizeof bytes) != 0) return {};
+  return directory;
 }
 
 }  // namespace veldc::poster

@@ -169,5 +169,25 @@ TEST_F(FidoHighestTest, OnlyAnUnchangedDirectoryAndASoundRecordSpareTheListing) 
   }
 }
 
+TEST_F(FidoHighestTest, AChangeBetweenTwoPostsOfOneRunLeavesNoRecordBehind) {
+  auto area = Area();
+  ASSERT_EQ(Post(*area, {"First"}), 0);
+  // The run goes on with the number it knows, as it always did; what it knows no longer
+  // covers the directory, so it must not be handed on.
+  Put("9.msg", "");
+  ASSERT_EQ(Post(*area, {"Second"}), 0);
+  EXPECT_EQ(area->GetNumber(), 3);
+  EXPECT_EQ(NextNumber(), 10);
+  // Posts through one area with nothing else in between keep the record up to date.
+  auto next = Area();
+  ASSERT_EQ(Post(*next, {"Third"}), 0);
+  ASSERT_EQ(Post(*next, {"Fourth"}), 0);
+  ASSERT_EQ(next->GetNumber(), 12);
+  std::optional<fido::HighestRecord> record = Recorded(dir.str());
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->highest, 12);
+  EXPECT_TRUE(platform::SameStamp(record->directory, platform::StampOf(dir.str())));
+}
+
 }  // namespace
 }  // namespace veldc::poster
