@@ -52,9 +52,9 @@ bool KeepsDirectoryTimes(long type) {
   }
 }
 
-ChangeStamp StampOfStat(const struct stat& st, const struct statfs& fs) {
+ChangeStamp StampOfStat(const struct stat& st, long fileSystemType) {
   ChangeStamp stamp;
-  stamp.valid = KeepsDirectoryTimes(static_cast<long>(fs.f_type));
+  stamp.valid = KeepsDirectoryTimes(fileSystemType);
   stamp.device = static_cast<uint64_t>(st.st_dev);
   stamp.inode = static_cast<uint64_t>(st.st_ino);
   stamp.modifiedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
@@ -69,8 +69,18 @@ ChangeStamp StampOfHostPath(const std::string& hostPath, bool* found) {
   struct stat st;
   struct statfs fs;
   *found = !hostPath.empty() && stat(hostPath.c_str(), &st) == 0;
-  if (!*found || statfs(hostPath.c_str(), &fs) != 0) return {};
-  return StampOfStat(st, fs);
+  if (!*found) return {};
+  // A device keeps its file system: the last one asked about is not asked again.
+  static thread_local dev_t lastDevice = 0;
+  static thread_local long lastType = 0;
+  static thread_local bool known = false;
+  if (!known || lastDevice != st.st_dev) {
+    if (statfs(hostPath.c_str(), &fs) != 0) return {};
+    lastDevice = st.st_dev;
+    lastType = static_cast<long>(fs.f_type);
+    known = true;
+  }
+  return StampOfStat(st, lastType);
 }
 
 }  // namespace

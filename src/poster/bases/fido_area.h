@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file.h"
 #include "poster/bases/fido_format.h"
 #include "poster/buffered_file.h"
 #include "poster/message_area.h"
@@ -235,6 +236,9 @@ class FidoArea : public MessageArea {
   // changed it since the listing, the record or the save that last left a record.
   bool fresh_ = false;
   platform::ChangeStamp recordedStamp_;  // what the last save here recorded
+  // The file of records, opened at the first save that records and kept for the next.
+  platform::File highestFile_;
+  bool highestFileTried_ = false;
   int32_t highestSaved_ = 1;
   std::vector<std::string> composerFiles_;
   bool swept_ = false;

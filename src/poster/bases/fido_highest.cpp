@@ -121,12 +121,17 @@ void FidoArea::RecordHighest() {
 
 platform::ChangeStamp FidoArea::WriteHighestRecord() {
   const platform::ChangeStamp before = platform::StampOf(location_);
-  const std::string cache = platform::CacheDirectory();
-  if (!before.valid || cache.empty()) return {};
-  platform::File file;
-  if (file.Open(cache + kHighestFile, {platform::Access::kReadWrite, platform::Share::kDenyNone,
-                                       platform::Create::kIfMissing}) != 0)
-    return {};
+  if (!before.valid) return {};
+  if (!highestFileTried_) {
+    highestFileTried_ = true;
+    const std::string cache = platform::CacheDirectory();
+    if (!cache.empty())
+      highestFile_.Open(
+          cache + kHighestFile,
+          {platform::Access::kReadWrite, platform::Share::kDenyNone, platform::Create::kIfMissing});
+  }
+  platform::File& file = highestFile_;
+  if (!file.IsOpen()) return {};
   const uint32_t offset = HighestSlotOffset(before);
   // No valid record from here until the last write: one killed in between lists again.
   uint8_t bytes[kHighestRecordSize] = {};
