@@ -59,6 +59,13 @@ class FidoHighestTest : public FidoFixture {
     testing::WriteFile(RecordFile(), bytes);
   }
 
+  // Skips the test where the host cannot prove a directory unchanged: a file system
+  // without usable times, or a host whose touch does not use the file system's clock.
+  bool HostRecords() const {
+    testing::WriteFile(cache / "probe", "");
+    return platform::StampOf(dir.str()).valid && platform::TouchFile(cache / "probe") == 0;
+  }
+
   // The number the next post through a fresh area takes.
   int32_t NextNumber() const {
     auto area = Area();
@@ -73,8 +80,8 @@ class FidoHighestTest : public FidoFixture {
 };
 
 TEST_F(FidoHighestTest, ASaveRecordsItsNumberWithTheDirectoryAsItLeftIt) {
+  if (!HostRecords()) GTEST_SKIP() << "this host cannot prove a directory unchanged";
   ASSERT_EQ(NextNumber(), 2);
-  ASSERT_TRUE(platform::StampOf(dir.str()).valid) << "a file system without usable times";
   std::optional<fido::HighestRecord> record = Recorded(dir.str());
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->highest, 2);
@@ -92,6 +99,7 @@ TEST_F(FidoHighestTest, ASaveRecordsItsNumberWithTheDirectoryAsItLeftIt) {
 }
 
 TEST_F(FidoHighestTest, OnlyAnUnchangedDirectoryAndASoundRecordSpareTheListing) {
+  if (!HostRecords()) GTEST_SKIP() << "this host cannot prove a directory unchanged";
   const int64_t now = platform::UnixTimeNow();
   // Each case starts from 2.msg, saved and recorded; a record claiming 20 shows whether
   // it was believed (21) or the directory was listed.
@@ -163,13 +171,14 @@ TEST_F(FidoHighestTest, OnlyAnUnchangedDirectoryAndASoundRecordSpareTheListing) 
     for (const auto& e : fs::directory_iterator(dir.path())) fs::remove_all(e.path());
     fs::remove(RecordFile());
     ASSERT_EQ(NextNumber(), 2);
-    ASSERT_TRUE(Recorded(dir.str()).has_value()) << "a file system without usable times";
+    ASSERT_TRUE(Recorded(dir.str()).has_value());
     c.change();
     EXPECT_EQ(NextNumber(), c.next);
   }
 }
 
 TEST_F(FidoHighestTest, AChangeBetweenTwoPostsOfOneRunLeavesNoRecordBehind) {
+  if (!HostRecords()) GTEST_SKIP() << "this host cannot prove a directory unchanged";
   auto area = Area();
   ASSERT_EQ(Post(*area, {"First"}), 0);
   // The run goes on with the number it knows, as it always did; what it knows no longer
