@@ -120,8 +120,6 @@ void FidoArea::RecordHighest() {
 }
 
 platform::ChangeStamp FidoArea::WriteHighestRecord() {
-  const platform::ChangeStamp before = platform::StampOf(location_);
-  if (!before.valid) return {};
   if (!highestFileTried_) {
     highestFileTried_ = true;
     const std::string cache = platform::CacheDirectory();
@@ -130,15 +128,11 @@ platform::ChangeStamp FidoArea::WriteHighestRecord() {
           cache + kHighestFile,
           {platform::Access::kReadWrite, platform::Share::kDenyNone, platform::Create::kIfMissing});
   }
-  platform::File& file = highestFile_;
-  if (!file.IsOpen()) return {};
-  const uint32_t offset = HighestSlotOffset(before);
-  // No valid record from here until the last write: one killed in between lists again.
-  uint8_t bytes[kHighestRecordSize] = {};
-  if (file.Seek(offset) != 0 || file.Write(bytes, sizeof bytes) != 0) return {};
+  if (!highestFile_.IsOpen()) return {};
   // The message just saved is stamped by the clock of its own file system, after every
-  // change this post made to the directory. Looking at its times first has a host that
-  // hands out coarse times until they are looked at give it a fine one.
+  // change this post made to the directory; were it gone, the directory may be another.
+  // Looking at its times first has a host that hands out coarse times until they are
+  // looked at give it a fine one.
   const std::string saved = PathOf(MessageFileName(current_));
   platform::StampOf(saved);
   if (platform::TouchFile(saved) != 0) return {};
@@ -147,15 +141,18 @@ platform::ChangeStamp FidoArea::WriteHighestRecord() {
   // The touch came in a later clock tick than the directory's last change, so whatever
   // changes the directory after this look gets a later time than the one recorded.
   // Within one tick a change could leave both times as they are.
-  if (directory.device != before.device || directory.inode != before.inode ||
-      touched.device != directory.device || !platform::StampAfter(touched, directory))
-    return {};
+  if (touched.device != directory.device || !platform::StampAfter(touched, directory)) return {};
+  // A record left from before this post no longer matches the directory, so one killed
+  // before this write leaves nothing to be believed.
   HighestRecord record;
   record.directory = directory;
   record.highest = highestSaved_;
   record.listedAt = listedAt_;
+  uint8_t bytes[kHighestRecordSize];
   EncodeHighestRecord(record, bytes);
-  if (file.Seek(offset) != 0 || file.Write(bytes, sizeof bytes) != 0) return {};
+  if (highestFile_.Seek(HighestSlotOffset(directory)) != 0 ||
+      highestFile_.Write(bytes, sizeof bytes) != 0)
+    return {};
   return directory;
 }
 
