@@ -41,10 +41,6 @@ FileIdentity IdentityOfOpen(const File& file);
 // True when both exist and are one file.
 bool SameFileIdentity(const FileIdentity& a, const FileIdentity& b);
 
-}  // namespace veldc::platform
-
-namespace veldc::platform {
-
 // What a file's own entry says about its last change, for telling that a directory had
 // nothing created, removed or renamed in it since an earlier look, without listing it.
 // Only file systems that keep these times for directories and are not shared through a

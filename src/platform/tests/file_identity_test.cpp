@@ -87,9 +87,8 @@ TEST(FileIdentityTest, EveryChangeOfADirectorysNamesChangesItsStamp) {
   if (!first.valid) GTEST_SKIP() << "the temporary directory's file system keeps no usable times";
   EXPECT_TRUE(SameStamp(first, StampOf(dir.str())));
   EXPECT_TRUE(SameStamp(first, StampOf(dir.str() + "/")));
-  // Writing into a file or touching it leaves the directory as it was.
-  // A touch after the file's times were looked at comes later than the directory's last
-  // change, even within one tick of a coarse clock.
+  // Writing into a file or touching it leaves the directory as it was; a touch after the
+  // file's times were looked at comes later than the directory's last change.
   WriteFile(dir / "2.msg", "other text");
   StampOf(dir / "2.msg");
 #ifdef _WIN32
@@ -114,7 +113,7 @@ TEST(FileIdentityTest, EveryChangeOfADirectorysNamesChangesItsStamp) {
     EXPECT_TRUE(StampAfter(after, before)) << what;
     before = after;
   }
-  // Another directory, or one of the same name made anew, is never the same.
+  // Another directory is never the same, and nothing has no stamp.
   TempDir other;
   EXPECT_FALSE(SameStamp(before, StampOf(other.str())));
   EXPECT_FALSE(StampOf(dir / "missing").valid);
