@@ -86,7 +86,7 @@ bool FidoArea::TakeRecordedHighest() {
   // The directory is looked at before the record: a change after this look is one made
   // while this post runs, which the rename meets as it would after a listing.
   const platform::ChangeStamp now = platform::StampOf(location_);
-  const std::string cache = platform::CacheDirectory();
+  const std::string cache = platform::CacheDirectory(false);
   if (!now.valid || cache.empty()) return false;
   platform::File file;
   if (file.Open(cache + kHighestFile, {platform::Access::kRead, platform::Share::kDenyNone}) != 0)
@@ -120,15 +120,6 @@ void FidoArea::RecordHighest() {
 }
 
 platform::ChangeStamp FidoArea::WriteHighestRecord() {
-  if (!highestFileTried_) {
-    highestFileTried_ = true;
-    const std::string cache = platform::CacheDirectory();
-    if (!cache.empty())
-      highestFile_.Open(
-          cache + kHighestFile,
-          {platform::Access::kReadWrite, platform::Share::kDenyNone, platform::Create::kIfMissing});
-  }
-  if (!highestFile_.IsOpen()) return {};
   // The message just saved is stamped by the clock of its own file system, after every
   // change this post made to the directory; were it gone, the directory may be another.
   // Looking at its times first has a host that hands out coarse times until they are
@@ -142,6 +133,15 @@ platform::ChangeStamp FidoArea::WriteHighestRecord() {
   // changes the directory after this look gets a later time than the one recorded.
   // Within one tick a change could leave both times as they are.
   if (touched.device != directory.device || !platform::StampAfter(touched, directory)) return {};
+  if (!highestFileTried_) {
+    highestFileTried_ = true;
+    const std::string cache = platform::CacheDirectory(true);
+    if (!cache.empty())
+      highestFile_.Open(
+          cache + kHighestFile,
+          {platform::Access::kReadWrite, platform::Share::kDenyNone, platform::Create::kIfMissing});
+  }
+  if (!highestFile_.IsOpen()) return {};
   // A record left from before this post no longer matches the directory, so one killed
   // before this write leaves nothing to be believed.
   HighestRecord record;
