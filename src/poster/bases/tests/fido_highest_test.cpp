@@ -152,6 +152,8 @@ TEST_F(FidoHighestTest, OnlyAnUnchangedDirectoryAndASoundRecordSpareTheListing) 
          WriteRecord(20, platform::StampOf(other.str()), now);
        },
        3},
+      {"the record names no possible number",
+       [&] { WriteRecord(70000, platform::StampOf(dir.str()), now); }, 3},
       {"the listing behind the record is too old",
        [&] { WriteRecord(20, platform::StampOf(dir.str()), now - fido::kHighestTrustSeconds); }, 3},
       {"the listing time is ahead of the clock",
