@@ -17,7 +17,7 @@ set(VELDC_WINDOWS_SKIPPED tests/e2e tests/stress)
 
 # Libraries whose tests are built for Windows and run under wine64; the others' tests
 # use fork, ptys, strace or tmux and stay on Linux.
-set(VELDC_WINDOWS_TESTED veldc_platform veldc_shared veldc_poster veldc_bases veldc_poster_front veldc_importer veldc_kit veldc_door veldc_lister veldc_console veldc_ui veldc_setup)
+set(VELDC_WINDOWS_TESTED veldc_platform veldc_shared veldc_poster veldc_bases veldc_poster_front veldc_importer veldc_kit veldc_door veldc_lister veldc_console veldc_windows_console veldc_ui veldc_setup)
 
 # windows.h without the old winsock.h (the line code uses winsock2.h), without min and
 # max macros, and the C library's printf with the C99 formats (%zu, %lld).
