@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -168,6 +169,55 @@ TEST(LiveConsole, DrawsReadsKeysHandsTheConsoleOverAndGivesItBack) {
   EXPECT_FALSE(backend->ReadKey(screen, &key));
   auto again = WindowsConsoleBackend::Open(&error);
   EXPECT_NE(again, nullptr) << error;
+}
+
+// Makes the window of the active buffer `columns` x `rows` (the buffer first, when
+// it grows).
+bool ResizeWindow(SHORT columns, SHORT rows) {
+  ActiveBuffer shown;
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  GetConsoleScreenBufferInfo(shown.handle, &info);
+  if (info.dwSize.X < columns || info.dwSize.Y < rows)
+    SetConsoleScreenBufferSize(
+        shown.handle, COORD{std::max(columns, info.dwSize.X), std::max(rows, info.dwSize.Y)});
+  const SMALL_RECT window{0, 0, static_cast<SHORT>(columns - 1), static_cast<SHORT>(rows - 1)};
+  return SetConsoleWindowInfo(shown.handle, TRUE, &window) != 0;
+}
+
+std::wstring RowText(int y, int length) {
+  ActiveBuffer shown;
+  std::wstring text;
+  for (int x = 1; x <= length; ++x) text.push_back(shown.At(x, y).Char.UnicodeChar);
+  return text;
+}
+
+TEST(LiveConsole, AWindowTooSmallShowsWhyAndCtrlCLeaves) {
+  NEED_CONSOLE();
+  std::string error;
+  auto backend = WindowsConsoleBackend::Open(&error);
+  ASSERT_NE(backend, nullptr) << error;
+  Screen screen(backend.get());
+  screen.GotoXY(1, 3);
+  screen.Write("the screen");
+  screen.Refresh();
+  ASSERT_TRUE(ResizeWindow(60, 20));
+  screen.Refresh();  // the size is looked at whenever the screen is shown
+
+  // Keys do nothing while the window is too small, except Ctrl+C.
+  Type({Key('A', L'a'), Key('C', 3, LEFT_CTRL_PRESSED)});
+  KeyEvent key;
+  EXPECT_FALSE(backend->ReadKey(screen, &key));
+  EXPECT_EQ(RowText(1, 25), L"This screen is too small.");
+  EXPECT_EQ(RowText(3, 22), L"this one has 60 x 20. ");
+
+  ASSERT_TRUE(ResizeWindow(80, 25));
+  screen.Refresh();
+  Type({Key('B', L'b')});
+  ASSERT_TRUE(backend->ReadKey(screen, &key));
+  EXPECT_EQ(key, CharKey('b'));
+  screen.Refresh();
+  EXPECT_EQ(RowText(3, 10), L"the screen");
+  EXPECT_EQ(RowText(1, 4), L"    ");
 }
 
 TEST(LiveConsole, RedirectedInputIsRefusedWithAMessage) {
