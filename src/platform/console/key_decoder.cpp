@@ -82,8 +82,9 @@ uint8_t LetterKey(char final) {
   }
 }
 
-// The alternatives typed as Esc followed by a key.
-bool AltAlternative(char c, KeyEvent* key) {
+}  // namespace
+
+bool AlternativeKey(char c, KeyEvent* key) {
   if (c == '0') {
     *key = ExtendedKey(scan::kF10);
   } else if (c >= '1' && c <= '9') {
@@ -103,6 +104,8 @@ bool AltAlternative(char c, KeyEvent* key) {
   }
   return true;
 }
+
+namespace {
 
 // Parameters of a control sequence, "1;5" and the like; missing ones are 0.
 std::vector<int> Parameters(std::string_view text) {
@@ -313,7 +316,7 @@ bool KeyDecoder::DecodeEscape(bool expired) {
     return true;
   }
   KeyEvent alternative;
-  if (AltAlternative(second, &alternative)) {
+  if (AlternativeKey(second, &alternative)) {
     buffer_.erase(0, 2);
     Emit(alternative);
     return true;
