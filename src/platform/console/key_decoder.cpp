@@ -16,22 +16,6 @@ bool CtrlOrAlt(int modifier) {
   return modifier > 1 && ((modifier - 1) & 6) != 0;
 }
 
-// Left, Right, Home and End with Ctrl (or Alt, which desktops take less often).
-uint8_t WithCtrl(uint8_t scanCode) {
-  switch (scanCode) {
-    case scan::kLeft:
-      return scan::kCtrlLeft;
-    case scan::kRight:
-      return scan::kCtrlRight;
-    case scan::kHome:
-      return scan::kCtrlHome;
-    case scan::kEnd:
-      return scan::kCtrlEnd;
-    default:
-      return scanCode;
-  }
-}
-
 // Keys of the "CSI n ~" form.
 uint8_t TildeKey(int n) {
   switch (n) {
@@ -83,6 +67,21 @@ uint8_t LetterKey(char final) {
 }
 
 }  // namespace
+
+uint8_t WithCtrl(uint8_t scanCode) {
+  switch (scanCode) {
+    case scan::kLeft:
+      return scan::kCtrlLeft;
+    case scan::kRight:
+      return scan::kCtrlRight;
+    case scan::kHome:
+      return scan::kCtrlHome;
+    case scan::kEnd:
+      return scan::kCtrlEnd;
+    default:
+      return scanCode;
+  }
+}
 
 bool AlternativeKey(char c, KeyEvent* key) {
   if (c == '0') {

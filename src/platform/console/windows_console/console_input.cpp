@@ -40,21 +40,6 @@ uint8_t ExtendedScanCode(WORD virtualKey) {
   return 0;
 }
 
-uint8_t WithCtrl(uint8_t scanCode) {
-  switch (scanCode) {
-    case scan::kLeft:
-      return scan::kCtrlLeft;
-    case scan::kRight:
-      return scan::kCtrlRight;
-    case scan::kHome:
-      return scan::kCtrlHome;
-    case scan::kEnd:
-      return scan::kCtrlEnd;
-    default:
-      return scanCode;
-  }
-}
-
 // A typed character as the setup reads it; false when CP437 has no such character.
 bool CharacterKey(wchar_t typed, KeyEvent* key) {
   if (typed == 0x7F) {
