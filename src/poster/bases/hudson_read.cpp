@@ -119,6 +119,41 @@ bool HudsonArea::IsEcho() {
   return echo_;
 }
 
+void HudsonArea::Summarize(HeaderSummary& s) {
+  const auto text = [this](size_t at, size_t max) {
+    return std::string_view(reinterpret_cast<const char*>(hdr_ + at + 1),
+                            hdr_[at] < max ? hdr_[at] : max);
+  };
+  s.number = GetU16(hdr_ + kHdrNumber);
+  s.from = text(kHdrFrom, kNameMax);
+  s.to = text(kHdrTo, kNameMax);
+  s.subject = text(kHdrSubject, kSubjectMax);
+  s.date = text(kHdrDate, kDateMax);
+  s.time = text(kHdrTime, kTimeMax);
+  const struct {
+    bool on;
+    uint16_t bit;
+  } flags[] = {
+      {MsgAttr(kMsgPrivate), kFlagPrivate},
+      {MsgAttr(kMsgLocal), kFlagLocal},
+      {MsgAttr(kMsgReceived), kFlagReceived},
+      {NetAttr(kNetCrash), kFlagCrash},
+      {NetAttr(kNetKillSent), kFlagKillSent},
+      {NetAttr(kNetSent), kFlagSent},
+      {NetAttr(kNetFileAttach), kFlagFileAttach},
+      {NetAttr(kNetFileRequest), kFlagFileRequest},
+      {NetAttr(kNetReceiptRequest), kFlagReceiptRequest},
+      {NetAttr(kNetAuditRequest), kFlagAuditRequest},
+      {NetAttr(kNetIsReceipt), kFlagReceipt},
+      {echo_, kFlagEcho},
+      {MsgAttr(kMsgDeleted), kFlagDeleted},
+  };
+  uint16_t set = 0;
+  for (const auto& f : flags)
+    if (f.on) set = static_cast<uint16_t>(set | f.bit);
+  s.flags = set;
+}
+
 int32_t HudsonArea::GetPosition() {
   return current_;
 }
