@@ -1,6 +1,7 @@
 #include "lister/list_line.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace veldc::lister {
 namespace {
@@ -24,11 +25,13 @@ class LineWriter {
   void Column(std::string_view text, size_t width) {
     const size_t room = width < kListLineWidth - size_ ? width : kListLineWidth - size_;
     const size_t taken = text.size() < room ? text.size() : room;
+    char* to = bytes_ + size_;
+    const char* from = text.data();
     for (size_t i = 0; i < taken; ++i) {
-      const auto b = static_cast<unsigned char>(text[i]);
-      bytes_[size_ + i] = b < 0x20 || b == 0x7F ? '?' : text[i];
+      const auto b = static_cast<unsigned char>(from[i]);
+      to[i] = b < 0x20 || b == 0x7F ? '?' : static_cast<char>(b);
     }
-    for (size_t i = taken; i < room; ++i) bytes_[size_ + i] = ' ';
+    std::memset(to + taken, ' ', room - taken);
     size_ += room;
   }
   void Text(std::string_view text) {

@@ -130,27 +130,28 @@ void HudsonArea::Summarize(HeaderSummary& s) {
   s.subject = text(kHdrSubject, kSubjectMax);
   s.date = text(kHdrDate, kDateMax);
   s.time = text(kHdrTime, kTimeMax);
-  const struct {
-    bool on;
+  // Each flag from the message attribute byte or the net one.
+  static constexpr struct {
+    bool net;
+    uint8_t attr;
     uint16_t bit;
-  } flags[] = {
-      {MsgAttr(kMsgPrivate), kFlagPrivate},
-      {MsgAttr(kMsgLocal), kFlagLocal},
-      {MsgAttr(kMsgReceived), kFlagReceived},
-      {NetAttr(kNetCrash), kFlagCrash},
-      {NetAttr(kNetKillSent), kFlagKillSent},
-      {NetAttr(kNetSent), kFlagSent},
-      {NetAttr(kNetFileAttach), kFlagFileAttach},
-      {NetAttr(kNetFileRequest), kFlagFileRequest},
-      {NetAttr(kNetReceiptRequest), kFlagReceiptRequest},
-      {NetAttr(kNetAuditRequest), kFlagAuditRequest},
-      {NetAttr(kNetIsReceipt), kFlagReceipt},
-      {echo_, kFlagEcho},
-      {MsgAttr(kMsgDeleted), kFlagDeleted},
+  } kFlags[] = {
+      {false, kMsgPrivate, kFlagPrivate},
+      {false, kMsgLocal, kFlagLocal},
+      {false, kMsgReceived, kFlagReceived},
+      {true, kNetCrash, kFlagCrash},
+      {true, kNetKillSent, kFlagKillSent},
+      {true, kNetSent, kFlagSent},
+      {true, kNetFileAttach, kFlagFileAttach},
+      {true, kNetFileRequest, kFlagFileRequest},
+      {true, kNetReceiptRequest, kFlagReceiptRequest},
+      {true, kNetAuditRequest, kFlagAuditRequest},
+      {true, kNetIsReceipt, kFlagReceipt},
+      {false, kMsgDeleted, kFlagDeleted},
   };
-  uint16_t set = 0;
-  for (const auto& f : flags)
-    if (f.on) set = static_cast<uint16_t>(set | f.bit);
+  uint16_t set = echo_ ? kFlagEcho : 0;
+  for (const auto& f : kFlags)
+    if (f.net ? NetAttr(f.attr) : MsgAttr(f.attr)) set = static_cast<uint16_t>(set | f.bit);
   s.flags = set;
 }
 

@@ -24,10 +24,11 @@ void EncodeFreshInfo(uint8_t* info, uint32_t created) {
 void StampText::Format(uint32_t written, std::string* date, std::string* time) {
   const int64_t day = written / 86400;
   if (day != day_) {
-    date_ = FormatDateTime(UnixToDateTime(written), "MM-DD-YY");
+    const std::string text = FormatDateTime(UnixToDateTime(written), "MM-DD-YY");
+    text.copy(date_, sizeof date_);
     day_ = day;
   }
-  *date = date_;
+  date->assign(date_, sizeof date_);
   const uint32_t minutes = written % 86400 / 60;
   const uint32_t hour = minutes / 60, minute = minutes % 60;
   const char text[5] = {hour < 10 ? ' ' : static_cast<char>('0' + hour / 10),

@@ -116,7 +116,7 @@ class StampText {
 
  private:
   int64_t day_ = -1;
-  std::string date_;
+  char date_[8] = {};
 };
 
 }  // namespace veldc::poster::jam

@@ -116,10 +116,10 @@ void JamArea::Summarize(HeaderSummary& s) {
   s.subject = subject_;
   s.date = date_;
   s.time = time_;
-  const struct {
+  static constexpr struct {
     uint32_t attr;
     uint16_t bit;
-  } flags[] = {
+  } kFlags[] = {
       {kAttrPrivate, kFlagPrivate},
       {kAttrLocal, kFlagLocal},
       {kAttrReceived, kFlagReceived},
@@ -134,7 +134,7 @@ void JamArea::Summarize(HeaderSummary& s) {
   };
   const uint32_t attributes = Attribute();
   uint16_t set = kFlagEcho;  // no receipt bit; always echo
-  for (const auto& f : flags)
+  for (const auto& f : kFlags)
     if ((attributes & f.attr) != 0) set = static_cast<uint16_t>(set | f.bit);
   s.flags = set;
 }
@@ -286,8 +286,8 @@ void JamArea::ParseSubfields(const uint8_t* data, size_t length) {
 }
 
 bool JamArea::LoadHeader(uint32_t offset) {
-  uint8_t fixed[kFixedSize];
-  if (!SeekRecord(jhr_, offset) || !ReadWithRetry(jhr_, fixed, kFixedSize)) {
+  const uint8_t* fixed = nullptr;
+  if (!SeekRecord(jhr_, offset) || !ReadInPlace(jhr_, header_.get(), kFixedSize, &fixed)) {
     readError_ = LastError() == kShortRead ? kJamNoHeader : LastError();
     return false;
   }
@@ -295,15 +295,16 @@ bool JamArea::LoadHeader(uint32_t offset) {
     readError_ = kJamNoHeader;
     return false;
   }
-  std::memcpy(header_.get(), fixed, kFixedSize);
-  uint32_t length = shared::GetU32(fixed + kHdrSubfieldLen);
+  if (fixed != header_.get()) std::memcpy(header_.get(), fixed, kFixedSize);
+  uint32_t length = shared::GetU32(header_.get() + kHdrSubfieldLen);
   if (length > kSubfieldReadMax) length = kSubfieldReadMax;
   if (subfields_.size() < length) subfields_.resize(length);
+  const uint8_t* subfields = subfields_.data();
   size_t got = 0;
-  if (length > 0 && !ReadWithRetry(jhr_, subfields_.data(), length, &got)) got = 0;
+  if (length > 0 && !ReadInPlace(jhr_, subfields_.data(), length, &subfields, &got)) got = 0;
   if (got < length) readError_ = kShortRead;
-  ParseSubfields(subfields_.data(), got);
-  stamp_.Format(shared::GetU32(fixed + kHdrDateWritten), &date_, &time_);
+  ParseSubfields(subfields, got);
+  stamp_.Format(HdrField(kHdrDateWritten), &date_, &time_);
   headerOffset_ = offset;
   return true;
 }
