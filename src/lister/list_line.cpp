@@ -16,10 +16,12 @@ constexpr size_t kFlagsWidth = 5;
 constexpr size_t kSubjectWidth =
     kListLineWidth - kNumberWidth - kDateWidth - kTimeWidth - 2 * kNameWidth - kFlagsWidth - 6;
 
-// A line built on the stack and handed over once. What would pass the last column is
-// dropped as it is written.
+// A line written into room for kListLineWidth bytes, blank to begin with. What would
+// pass the last column is dropped as it is written.
 class LineWriter {
  public:
+  explicit LineWriter(char* bytes) : bytes_(bytes) {}
+
   // The text cut or padded to exactly `width` columns. A control character shows as
   // '?', which keeps the columns (and the terminal) as they should be.
   void Column(std::string_view text, size_t width) {
@@ -31,8 +33,7 @@ class LineWriter {
       const auto b = static_cast<unsigned char>(from[i]);
       to[i] = b < 0x20 || b == 0x7F ? '?' : static_cast<char>(b);
     }
-    std::memset(to + taken, ' ', room - taken);
-    size_ += room;
+    size_ += room;  // the rest of the column stays blank
   }
   void Text(std::string_view text) {
     const size_t room = kListLineWidth - size_;
@@ -50,14 +51,16 @@ class LineWriter {
   std::string_view Whole() const { return {bytes_, size_}; }
 
  private:
-  char bytes_[kListLineWidth];
+  char* bytes_;
   size_t size_ = 0;
 };
 
 }  // namespace
 
 std::string ListHeading() {
-  LineWriter line;
+  char bytes[kListLineWidth];
+  std::memset(bytes, ' ', sizeof bytes);
+  LineWriter line(bytes);
   line.Text("  Msg ");
   line.Column("Date", kDateWidth);
   line.Text(" ");
@@ -72,8 +75,12 @@ std::string ListHeading() {
   return std::string(line.Whole());
 }
 
+// The line is written where it ends up: a copy of it just written would wait for the
+// bytes to settle.
 void AppendListLine(const ListFields& fields, std::string* out) {
-  LineWriter line;
+  const size_t start = out->size();
+  out->resize(start + kListLineWidth, ' ');
+  LineWriter line(out->data() + start);
   char number[16];
   const auto [end, ec] = std::to_chars(number, number + sizeof number, fields.number);
   const size_t digits = ec == std::errc() ? static_cast<size_t>(end - number) : 0;
@@ -97,7 +104,7 @@ void AppendListLine(const ListFields& fields, std::string* out) {
   line.Column(fields.subject, subjectWidth);
   line.Text(" ");
   line.Column(fields.flags, flags);
-  out->append(line.Trimmed());
+  out->resize(start + line.Trimmed().size());
 }
 
 std::string ListLine(const ListFields& fields) {

@@ -28,13 +28,18 @@ void StampText::Format(uint32_t written, std::string* date, std::string* time) {
     text.copy(date_, sizeof date_);
     day_ = day;
   }
-  date->assign(date_, sizeof date_);
+  // Written in place: text built on the stack and copied would wait for its bytes.
+  date->resize(sizeof date_);
+  std::memcpy(date->data(), date_, sizeof date_);
   const uint32_t minutes = written % 86400 / 60;
   const uint32_t hour = minutes / 60, minute = minutes % 60;
-  const char text[5] = {hour < 10 ? ' ' : static_cast<char>('0' + hour / 10),
-                        static_cast<char>('0' + hour % 10), ':',
-                        static_cast<char>('0' + minute / 10), static_cast<char>('0' + minute % 10)};
-  time->assign(text, sizeof text);
+  time->resize(5);
+  char* t = time->data();
+  t[0] = hour < 10 ? ' ' : static_cast<char>('0' + hour / 10);
+  t[1] = static_cast<char>('0' + hour % 10);
+  t[2] = ':';
+  t[3] = static_cast<char>('0' + minute / 10);
+  t[4] = static_cast<char>('0' + minute % 10);
 }
 
 }  // namespace veldc::poster::jam
