@@ -41,7 +41,8 @@ class LineWriter {
     for (size_t i = 0; i < n; ++i) bytes_[size_ + i] = text[i];
     size_ += n;
   }
-  void Blanks(size_t n) { Column({}, n); }
+  // The line is blank already: blanks are only passed over.
+  void Blanks(size_t n) { size_ += n < kListLineWidth - size_ ? n : kListLineWidth - size_; }
   // Without the blanks at its end.
   std::string_view Trimmed() const {
     size_t end = size_;
@@ -63,13 +64,13 @@ std::string ListHeading() {
   LineWriter line(bytes);
   line.Text("  Msg ");
   line.Column("Date", kDateWidth);
-  line.Text(" ");
+  line.Blanks(1);
   line.Column("Time", kTimeWidth);
-  line.Text(" ");
+  line.Blanks(1);
   line.Column("From", kNameWidth);
-  line.Text(" ");
+  line.Blanks(1);
   line.Column("To", kNameWidth);
-  line.Text(" ");
+  line.Blanks(1);
   line.Column("Subject", kSubjectWidth);
   line.Text(" Flags");
   return std::string(line.Whole());
@@ -92,17 +93,17 @@ void AppendListLine(const ListFields& fields, std::string* out) {
   const size_t overflow =
       (numberWidth - kNumberWidth) + (flags > kFlagsWidth ? flags - kFlagsWidth : 0);
   const size_t subjectWidth = overflow < kSubjectWidth ? kSubjectWidth - overflow : 0;
-  line.Text(" ");
+  line.Blanks(1);
   line.Column(fields.date, kDateWidth);
-  line.Text(" ");
+  line.Blanks(1);
   line.Column(fields.time, kTimeWidth);
-  line.Text(" ");
+  line.Blanks(1);
   line.Column(fields.from, kNameWidth);
-  line.Text(" ");
+  line.Blanks(1);
   line.Column(fields.to, kNameWidth);
-  line.Text(" ");
+  line.Blanks(1);
   line.Column(fields.subject, subjectWidth);
-  line.Text(" ");
+  line.Blanks(1);
   line.Column(fields.flags, flags);
   out->resize(start + line.Trimmed().size());
 }

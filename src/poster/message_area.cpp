@@ -53,10 +53,10 @@ void MessageArea::Summarize(HeaderSummary& s) {
 }
 
 uint16_t MessageArea::FlagsFromGetters() {
-  const struct {
+  static constexpr struct {
     bool (MessageArea::*isSet)();
     uint16_t bit;
-  } flags[] = {
+  } kFlags[] = {
       {&MessageArea::IsPrivate, kFlagPrivate},
       {&MessageArea::IsLocal, kFlagLocal},
       {&MessageArea::IsReceived, kFlagReceived},
@@ -72,7 +72,7 @@ uint16_t MessageArea::FlagsFromGetters() {
       {&MessageArea::IsDeleted, kFlagDeleted},
   };
   uint16_t set = 0;
-  for (const auto& f : flags)
+  for (const auto& f : kFlags)
     if ((this->*f.isSet)()) set = static_cast<uint16_t>(set | f.bit);
   return set;
 }
