@@ -22,18 +22,21 @@ class LineWriter {
  public:
   explicit LineWriter(char* bytes) : bytes_(bytes) {}
 
-  // The text cut or padded to exactly `width` columns. A control character shows as
-  // '?', which keeps the columns (and the terminal) as they should be.
+  // The text cut or padded to exactly `width` columns.
   void Column(std::string_view text, size_t width) {
     const size_t room = width < kListLineWidth - size_ ? width : kListLineWidth - size_;
     const size_t taken = text.size() < room ? text.size() : room;
-    char* to = bytes_ + size_;
-    const char* from = text.data();
-    for (size_t i = 0; i < taken; ++i) {
-      const auto b = static_cast<unsigned char>(from[i]);
-      to[i] = b < 0x20 || b == 0x7F ? '?' : static_cast<char>(b);
-    }
+    if (taken > 0) std::memcpy(bytes_ + size_, text.data(), taken);
     size_ += room;  // the rest of the column stays blank
+  }
+  // A control character anywhere shows as '?', which keeps the columns (and the
+  // terminal) as they should be. Over the whole line at once: the blanks, the number
+  // and the flag letters hold none of their own.
+  void ShowControls() {
+    for (size_t i = 0; i < kListLineWidth; ++i) {
+      const auto b = static_cast<unsigned char>(bytes_[i]);
+      bytes_[i] = b < 0x20 || b == 0x7F ? '?' : static_cast<char>(b);
+    }
   }
   void Text(std::string_view text) {
     const size_t room = kListLineWidth - size_;
@@ -105,6 +108,7 @@ void AppendListLine(const ListFields& fields, std::string* out) {
   line.Column(fields.subject, subjectWidth);
   line.Blanks(1);
   line.Column(fields.flags, flags);
+  line.ShowControls();
   out->resize(start + line.Trimmed().size());
 }
 
