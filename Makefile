@@ -9,7 +9,7 @@ FUZZ_SMOKE_SECONDS ?= 12
 FUZZ_SECONDS ?= 600
 
 .PHONY: all deps build-deps build programs test asan-test soak bench fuzz-build fuzz-smoke fuzz demo install package cross-test clean \
-	windows windows-test package-windows
+	windows windows-test windows-compare package-windows
 
 all: build
 
@@ -91,6 +91,10 @@ windows:
 
 windows-test: windows
 	ctest --preset windows
+
+# The Windows build's files against the Linux build's, byte for byte, under wine64.
+windows-compare:
+	scripts/windows-compare.sh
 
 # The zip for Windows sysops, in build/windows/package/.
 package-windows: windows

@@ -34,11 +34,9 @@ long WriteLineBytes(int fd, const uint8_t* data, size_t size, bool socket);
 
 enum class DescriptorKind { kClosed, kTerminal, kSocket, kPipe, kFile, kOther };
 
-
 // True when the descriptor is open for both reading and writing, as a caller's line
 // must be (a socket always is; standard output alone or a write-only handle is not).
 bool ReadsAndWrites(int fd);
-
 
 // Keeps the descriptor from being inherited by child programs (the flag belongs to
 // this process's descriptor only, not to the BBS that handed it over).
@@ -47,6 +45,10 @@ void KeepFromChildren(int fd);
 // Ends the connection: a socket is shut down both ways, a terminal line drops its
 // modem signals; nothing happens to pipes and files.
 void DropConnection(int fd);
+
+// How the line's bytes move, or why they cannot, for the log; "" where the host has
+// one way only.
+std::string LineNote(int fd);
 
 // Opens a file or device for appending (created when missing), not inherited by
 // children: the descriptor, or -1.

@@ -143,6 +143,11 @@ struct Replacement {
 // the directory to disk. There is no moment at which the target name is missing. Both
 // must lie in one directory.
 Replacement ReplaceFile(std::string_view fromDosPath, std::string_view toDosPath);
+// ReplaceFile for a target the caller holds open in `held`, so that no other program
+// writes it meanwhile. A host that cannot rename over a file some handle has open
+// (Wine; Windows file systems without POSIX renames) gets the hold given up and the
+// replace tried once more. `held` may be closed afterwards.
+Replacement ReplaceHeldFile(std::string_view fromDosPath, std::string_view toDosPath, File* held);
 // Creates and opens (read-write, no sharing named) a new file with a unique
 // eight-hex-digit name in the directory; *dosPath receives its full name.
 int CreateUniqueFile(std::string_view directory, File* file, std::string* dosPath);

@@ -1,11 +1,13 @@
 // The programs of another machine's build (VELDC_OTHER_BIN: its bin/ folder, an ARM
-// build the kernel runs in the emulator) against this build's: the same posts into
-// every base kind and the same door call must leave the same bytes, and each build's
-// lister must read what the other wrote as it reads its own. The wall clock of every
-// run stands still at one moment (each build's libveldc_stopped_clock.so, preloaded), so
-// the stamps agree too.
+// build the kernel runs in the emulator, or the Windows build run by VELDC_OTHER_RUNNER,
+// wine) against this build's: the same posts into every base kind and the same door
+// call must leave the same bytes, and each build's lister must read what the other
+// wrote as it reads its own. The wall clock of every run stands still at one moment (a
+// build's libveldc_stopped_clock.so, preloaded; into wine's own processes for the
+// Windows build, as Wine takes the time from the host), so the stamps agree too.
 //
-// scripts/cross-compare.sh builds both and runs this program.
+// scripts/cross-compare.sh and scripts/windows-compare.sh build both and run this
+// program.
 
 #include <gtest/gtest.h>
 
@@ -33,29 +35,54 @@ std::string Env(const char* name) {
   return v == nullptr ? "" : v;
 }
 
-// One side of the comparison: a build's programs and its stopped clock.
+// One side of the comparison: a build's programs, what runs them, and its stopped clock.
 struct Build {
   std::string name;
   std::string bin;
-  std::string Program(const std::string& program) const { return bin + "/" + program; }
-  std::string Clock() const { return bin + "/../tests/libveldc_stopped_clock.so"; }
+  std::string runner;  // empty: the programs run as they are
+  std::string clock;
+  std::string relay;  // run between the runner and the door, when the door needs one
+  std::string Program(const std::string& program) const {
+    return bin + "/" + program + (runner.empty() ? "" : ".exe");
+  }
+  // The command line of a program of this build.
+  std::vector<std::string> Run(const std::string& program, const std::vector<std::string>& args,
+                               bool line = false) const {
+    std::vector<std::string> argv;
+    if (!runner.empty()) argv.push_back(runner);
+    if (line && !relay.empty()) argv.push_back(relay);
+    argv.push_back(Program(program));
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+  }
 };
 
-Build Own() {
-  return {"own", fs::path(testing::BinPath("vdcread")).parent_path().string()};
+std::string OwnClock(const std::string& bin) {
+  return bin + "/../tests/libveldc_stopped_clock.so";
 }
+
+Build Own() {
+  const std::string bin = fs::path(testing::BinPath("vdcread")).parent_path().string();
+  return {"own", bin, "", OwnClock(bin), ""};
+}
+// A build run through a runner is a host process of this machine (wine), which takes
+// this build's stopped clock. VELDC_OTHER_RELAY gives its door the line it expects.
 Build Other() {
-  return {"other", Env("VELDC_OTHER_BIN")};
+  const std::string bin = Env("VELDC_OTHER_BIN"), runner = Env("VELDC_OTHER_RUNNER");
+  return {"other", bin, runner, runner.empty() ? OwnClock(bin) : Own().clock,
+          Env("VELDC_OTHER_RELAY")};
 }
 
 ProcessOptions StoppedClock(const Build& build, const std::string& cwd) {
   ProcessOptions o;
   o.workingDirectory = cwd;
-  o.setEnv = {{"LD_PRELOAD", build.Clock()},
+  o.setEnv = {{"LD_PRELOAD", build.clock},
               {"VELDC_STOPPED_CLOCK", "1781533800"},  // 2026-06-15 14:30:00 UTC
               {"TZ", "UTC"},
               {"LC_ALL", "C"},
               {"PATH", build.bin + ":/usr/bin:/bin"}};
+  // Wine's programs take their PATH from the prefix, and this after it.
+  if (!build.runner.empty()) o.setEnv["WINEPATH"] = build.bin;
   o.unsetEnv = {"VELDC", "VELDC_DEBUG", "VELDC_CHARSET", "VELDC_CONSOLE"};
   return o;
 }
@@ -94,7 +121,7 @@ class CrossBytesTest : public ::testing::Test {
       GTEST_SKIP() << "VELDC_OTHER_BIN names no other build (scripts/cross-compare.sh sets it)";
     for (const Build& b : {Own(), Other()}) {
       ASSERT_TRUE(fs::exists(b.Program("vdcimprt"))) << b.bin;
-      ASSERT_TRUE(fs::exists(b.Clock())) << b.Clock();
+      ASSERT_TRUE(fs::exists(b.clock)) << b.clock;
     }
   }
   TempDir dir;
@@ -134,17 +161,16 @@ void PostTwice(const Build& b, const BaseKind& kind, const std::string& base,
   for (const char* text : texts) {
     testing::WriteFile(work + "/VELDCHIT.TMP", text);
     ProcessResult r =
-        RunProcess({b.Program("vdcimprt"), "VELDCHIT.TMP", "-A" + area}, "", StoppedClock(b, work));
+        RunProcess(b.Run("vdcimprt", {"VELDCHIT.TMP", "-A" + area}), "", StoppedClock(b, work));
     ASSERT_EQ(r.exitStatus, 0) << b.name << " " << kind.name << ": " << r.output << r.errors;
   }
 }
 
 std::string List(const Build& b, const BaseKind& kind, const std::string& base,
                  const std::string& work, const std::string& more) {
-  std::vector<std::string> argv = {b.Program("vdcread"),
-                                   "-A" + std::string(kind.prefix) + base + kind.location};
-  if (!more.empty()) argv.push_back(more);
-  ProcessResult r = RunProcess(argv, "", StoppedClock(b, work));
+  std::vector<std::string> args = {"-A" + std::string(kind.prefix) + base + kind.location};
+  if (!more.empty()) args.push_back(more);
+  ProcessResult r = RunProcess(b.Run("vdcread", args), "", StoppedClock(b, work));
   EXPECT_EQ(r.exitStatus, 0) << b.name << " " << kind.name << ": " << r.errors;
   return r.output;
 }
@@ -186,13 +212,14 @@ TEST_F(CrossBytesTest, EveryBaseKindHoldsTheSameBytesAndEachListerReadsTheOthers
 }
 
 // A caller of the demo installation redeems two IDs, buys an upgrade and asks for the
-// refund of the rest; the door writes the new level back into EXITINFO.BBS.
-std::map<std::string, std::string> Purchase(const Build& b, const TempDir& dir) {
+// refund of the rest; the door writes the new level back into EXITINFO.BBS. Without
+// the poster the door keeps its messages in files of their own.
+std::map<std::string, std::string> Purchase(const Build& b, const TempDir& dir, bool poster) {
   const fs::path root = dir.path() / "call";
   fs::remove_all(root);
   fs::create_directories(root);
   const std::string door = (root / "door").string();
-  ProcessResult made = RunProcess({b.Program("vdcdemo"), door}, "", StoppedClock(b, dir.str()));
+  ProcessResult made = RunProcess(b.Run("vdcdemo", {door}), "", StoppedClock(b, dir.str()));
   EXPECT_EQ(made.exitStatus, 0) << made.errors;
   if (made.exitStatus != 0) return {};
   fs::create_directories(root / "node1");
@@ -201,9 +228,13 @@ std::map<std::string, std::string> Purchase(const Build& b, const TempDir& dir) 
   door::testing::WriteExitInfo((root / "node1/EXITINFO.BBS").string(), jane);
 
   ProcessOptions o = StoppedClock(b, root.string());
+  if (!poster) {
+    o.setEnv["PATH"] = "/usr/bin:/bin";
+    o.setEnv.erase("WINEPATH");
+  }
   o.setEnv["VELDC_DRIVE_C"] = door;
   o.setEnv["VELDC_DRIVE_D"] = root.string();
-  testing::Conversation c({b.Program("veldchit"), "-DC:\\", "-SD:\\NODE1"}, o);
+  testing::Conversation c(b.Run("veldchit", {"-DC:\\", "-SD:\\NODE1"}, true), o);
   auto step = [&](const std::string& prompt, const std::string& keys) {
     bool seen = c.WaitFor(prompt, kPatience);
     EXPECT_TRUE(seen) << b.name << " waited for " << prompt << ": " << c.output();
@@ -222,8 +253,12 @@ std::map<std::string, std::string> Purchase(const Build& b, const TempDir& dir) 
 }
 
 TEST_F(CrossBytesTest, ADoorPurchaseWritesTheSameDropFileAndEveryOtherFile) {
-  const std::map<std::string, std::string> own = Purchase(Own(), dir);
-  const std::map<std::string, std::string> other = Purchase(Other(), dir);
+  // Under wine a file that the poster deleted keeps its name while the door holds it
+  // open, so the door would take every post for failed: there both doors run without
+  // the poster (the posts themselves are compared above).
+  const bool poster = Other().runner.empty();
+  const std::map<std::string, std::string> own = Purchase(Own(), dir, poster);
+  const std::map<std::string, std::string> other = Purchase(Other(), dir, poster);
   ASSERT_TRUE(own.count("node1/EXITINFO.BBS"));
   ASSERT_TRUE(other.count("node1/EXITINFO.BBS"));
   // The upgrade to level 30 reached the drop file, byte for byte the same.

@@ -245,7 +245,7 @@ WriteBackResult WriteBackDropFile(const DropSource& s, const KitControl& c,
   // Once the new file has the name the BBS reads it, even when the directory could
   // not be synced after.
   if (rc == 0) {
-    const platform::Replacement replaced = platform::ReplaceFile(temporary, s.path);
+    const platform::Replacement replaced = platform::ReplaceHeldFile(temporary, s.path, &file);
     if (!replaced.replaced) rc = replaced.error != 0 ? replaced.error : platform::kDosWriteFault;
   }
   if (rc != 0) {

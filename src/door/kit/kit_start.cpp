@@ -66,9 +66,12 @@ std::string OpenLine(KitState& s) {
   if (s.drop.hasLine && (s.drop.line.commType == 1 || s.drop.line.commType == 2)) {
     int fd = s.drop.line.handle;
     platform::DescriptorKind kind = s.descriptors.KindOf(fd);
+    const std::string note = platform::LineNote(fd);
     if (kind != platform::DescriptorKind::kClosed && !platform::ReadsAndWrites(fd)) {
       unusable = "DOOR32.SYS names connection " + std::to_string(fd) +
-                 ", which cannot be both read and written; the door cannot hear the caller";
+                 (note.empty() ? ", which cannot be both read and written; the door cannot hear "
+                                 "the caller"
+                               : ": " + note);
     } else if (kind == platform::DescriptorKind::kClosed) {
       NoteForSysop("DOOR32.SYS names connection " + std::to_string(fd) +
                    ", which is not open; using standard input and output.");
@@ -79,7 +82,7 @@ std::string OpenLine(KitState& s) {
       platform::KeepFromChildren(fd);
       if (kind == platform::DescriptorKind::kTerminal) platform::EnterRawMode(fd);
       DebugLog("Line: " + std::string(socket ? "telnet socket " : "descriptor ") +
-               std::to_string(fd));
+               std::to_string(fd) + (note.empty() ? "" : " (" + note + ")"));
       opened = true;
     }
   }

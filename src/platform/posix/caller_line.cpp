@@ -82,6 +82,10 @@ void DropConnection(int fd) {
   }
 }
 
+std::string LineNote(int) {
+  return "";
+}
+
 int OpenAppendDescriptor(const std::string& hostPath) {
   return open(hostPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
 }

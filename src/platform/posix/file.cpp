@@ -464,4 +464,9 @@ Replacement ReplaceFile(std::string_view fromDosPath, std::string_view toDosPath
   return result;
 }
 
+// A rename replaces an open file here.
+Replacement ReplaceHeldFile(std::string_view fromDosPath, std::string_view toDosPath, File*) {
+  return ReplaceFile(fromDosPath, toDosPath);
+}
+
 }  // namespace veldc::platform

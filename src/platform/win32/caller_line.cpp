@@ -7,11 +7,13 @@
 
 #include "platform/clock.h"
 #include "platform/signals.h"
+#include "platform/win32/handle_line.h"
 #include "platform/win32/host.h"
 #include "platform/win32/socket.h"
 
-// A socket is waited for with select(); a console, a pipe or a serial port, which
-// Windows cannot wait for alike, in short steps. Between steps an end event (Ctrl+C, the
+// A socket is waited for with select(), a socket handle that Winsock refuses on its
+// overlapped read; a console, a pipe or a serial port, which Windows cannot wait for
+// alike, in short steps. Between steps an end event (Ctrl+C, the
 // console closed) makes the wait return, as a signal does on the POSIX side.
 
 namespace veldc::platform {
@@ -65,6 +67,7 @@ int Ready(int fd) {
     const int rc = select(0, &set, nullptr, nullptr, &none);
     return rc < 0 ? -1 : (rc > 0 ? 1 : 0);
   }
+  if (win32::HandleLine* line = win32::HandleLineOf(fd)) return line->Ready(0) ? 1 : 0;
   HANDLE h = win32::HandleOf(fd);
   if (h == INVALID_HANDLE_VALUE) return -1;
   switch (GetFileType(h)) {
@@ -107,6 +110,8 @@ LineWait WaitForInput(int fd, int timeoutMs, int outFd) {
       FD_SET(win32::AsSocket(fd), &set);
       timeval tv{0, step * 1000};
       select(0, &set, nullptr, nullptr, &tv);
+    } else if (win32::HandleLine* line = win32::HandleLineOf(fd)) {
+      line->Ready(static_cast<DWORD>(step));
     } else {
       Sleep(static_cast<DWORD>(step));
     }
@@ -124,6 +129,7 @@ long ReadLineBytes(int fd, uint8_t* buffer, size_t size) {
     if (got == 0) return 0;
     return WSAGetLastError() == WSAEWOULDBLOCK ? -1 : -2;
   }
+  if (win32::HandleLine* line = win32::HandleLineOf(fd)) return line->Read(buffer, size);
   HANDLE h = win32::HandleOf(fd);
   DWORD got = 0;
   if (GetFileType(h) == FILE_TYPE_PIPE) {
@@ -144,6 +150,7 @@ long ReadLineBytes(int fd, uint8_t* buffer, size_t size) {
 
 long WriteLineBytes(int fd, const uint8_t* data, size_t size, bool socket) {
   const int chunk = static_cast<int>(std::min<size_t>(size, 1u << 20));
+  if (win32::HandleLine* line = win32::HandleLineOf(fd)) return line->Write(data, size);
   if (socket || win32::IsSocket(fd)) {
     const int n = send(win32::AsSocket(fd), reinterpret_cast<const char*>(data), chunk, 0);
     return n > 0 ? n : -2;
@@ -156,15 +163,17 @@ long WriteLineBytes(int fd, const uint8_t* data, size_t size, bool socket) {
 }
 
 bool ReadsAndWrites(int fd) {
-  if (win32::IsSocket(fd)) return true;
+  if (win32::IsSocket(fd) || win32::HandleLineOf(fd) != nullptr) return true;
   // A serial port is opened both ways; a console's input and output are two handles.
   HANDLE h = win32::HandleOf(fd);
   return h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_CHAR && !IsConsoleInput(h);
 }
 
 void KeepFromChildren(int fd) {
-  HANDLE h =
-      win32::IsSocket(fd) ? reinterpret_cast<HANDLE>(win32::AsSocket(fd)) : win32::HandleOf(fd);
+  win32::HandleLine* line = win32::HandleLineOf(fd);
+  HANDLE h = win32::IsSocket(fd) ? reinterpret_cast<HANDLE>(win32::AsSocket(fd))
+             : line != nullptr   ? line->handle()
+                                 : win32::HandleOf(fd);
   if (h != INVALID_HANDLE_VALUE) SetHandleInformation(h, HANDLE_FLAG_INHERIT, 0);
 }
 
@@ -173,9 +182,23 @@ void DropConnection(int fd) {
     shutdown(win32::AsSocket(fd), SD_BOTH);
     return;
   }
+  if (win32::HandleLine* line = win32::HandleLineOf(fd)) {
+    line->Drop();
+    // Winsock may still end the connection though it refuses the handle otherwise (Wine
+    // does); where it cannot, the call ends when the BBS closes its end.
+    shutdown(win32::AsSocket(fd), SD_BOTH);
+    return;
+  }
   HANDLE h = win32::HandleOf(fd);
   if (h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_CHAR && !IsConsoleInput(h))
     EscapeCommFunction(h, CLRDTR);  // the modem hangs up
+}
+
+std::string LineNote(int fd) {
+  if (win32::IsSocket(fd)) return "through Winsock";
+  if (win32::HandleLineOf(fd) != nullptr)
+    return "through ReadFile/WriteFile on the handle: Winsock does not know it as a socket";
+  return win32::HandleLineRefusal(fd);
 }
 
 int OpenAppendDescriptor(const std::string& hostPath) {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/win32/handle_line.h"
 #include "platform/win32/host.h"
 #include "platform/win32/socket.h"
 
@@ -13,6 +14,12 @@ DescriptorInfo DescribeDescriptor(int fd) {
   if (win32::IsSocket(fd)) {
     info.kind = DescriptorKind::kSocket;
     info.inode = static_cast<uint64_t>(win32::AsSocket(fd));
+    return info;
+  }
+  // A socket handle that Winsock refuses: still the caller's connection.
+  if (win32::HandleLineOf(fd) != nullptr || !win32::HandleLineRefusal(fd).empty()) {
+    info.kind = DescriptorKind::kSocket;
+    info.inode = static_cast<uint64_t>(static_cast<unsigned>(fd));
     return info;
   }
   HANDLE h = win32::HandleOf(fd);

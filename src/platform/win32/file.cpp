@@ -407,4 +407,12 @@ Replacement ReplaceFile(std::string_view fromDosPath, std::string_view toDosPath
   return result;
 }
 
+Replacement ReplaceHeldFile(std::string_view fromDosPath, std::string_view toDosPath, File* held) {
+  Replacement result = ReplaceFile(fromDosPath, toDosPath);
+  if (result.replaced || result.error != kDosAccessDenied || held == nullptr || !held->IsOpen())
+    return result;
+  held->Close();
+  return ReplaceFile(fromDosPath, toDosPath);
+}
+
 }  // namespace veldc::platform
