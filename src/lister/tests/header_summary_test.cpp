@@ -20,13 +20,20 @@ TEST_P(HeaderSummaryTest, GivesWhatTheGettersGive) {
   testing::TempDir dir;
   const std::string areaText = kind.areaText(dir.str());
   ASSERT_TRUE(kind.prepare(dir.str(), areaText));
-  void (poster::MessageArea::*const setters[])(bool) = {
-      &poster::MessageArea::SetPrivate,      &poster::MessageArea::SetCrash,
-      &poster::MessageArea::SetKillSent,     &poster::MessageArea::SetSent,
-      &poster::MessageArea::SetFileAttach,   &poster::MessageArea::SetReceiptRequest,
-      &poster::MessageArea::SetAuditRequest, &poster::MessageArea::SetIsReceipt,
-      &poster::MessageArea::SetFileRequest,  &poster::MessageArea::SetReceived,
-      &poster::MessageArea::SetLocal,        &poster::MessageArea::SetEcho,
+  using Area = poster::MessageArea;
+  void (*const setters[])(Area&, bool) = {
+      [](Area& a, bool on) { a.SetPrivate(on); },
+      [](Area& a, bool on) { a.SetCrash(on); },
+      [](Area& a, bool on) { a.SetKillSent(on); },
+      [](Area& a, bool on) { a.SetSent(on); },
+      [](Area& a, bool on) { a.SetFileAttach(on); },
+      [](Area& a, bool on) { a.SetReceiptRequest(on); },
+      [](Area& a, bool on) { a.SetAuditRequest(on); },
+      [](Area& a, bool on) { a.SetIsReceipt(on); },
+      [](Area& a, bool on) { a.SetFileRequest(on); },
+      [](Area& a, bool on) { a.SetReceived(on); },
+      [](Area& a, bool on) { a.SetLocal(on); },
+      [](Area& a, bool on) { a.SetEcho(on); },
   };
   const size_t kinds = std::size(setters);
   // One message per flag alone, then all of them, then none.
@@ -40,7 +47,7 @@ TEST_P(HeaderSummaryTest, GivesWhatTheGettersGive) {
     area->SetSubject("Ctl\x1b[2J and a subject long enough to be cut in a list line");
     area->SetDate("0" + std::to_string(1 + i % 9) + "-15-95");
     area->SetTime("0" + std::to_string(i % 10) + ":0" + std::to_string(i % 10) + ":00");
-    for (size_t j = 0; j < kinds; ++j) (area.get()->*setters[j])(i == j || i == kinds);
+    for (size_t j = 0; j < kinds; ++j) setters[j](*area, i == j || i == kinds);
     ASSERT_EQ(area->Save(), 0) << i;
     ASSERT_TRUE(poster::CloseArea(area));
   }
