@@ -126,12 +126,18 @@ platform::ChangeStamp FidoArea::WriteHighestRecord() {
   // looked at give it a fine one.
   const std::string saved = PathOf(MessageFileName(current_));
   platform::StampOf(saved);
-  if (platform::TouchFile(saved) != 0) return {};
-  const platform::ChangeStamp directory = platform::StampOf(location_);
-  const platform::ChangeStamp touched = platform::StampOf(saved);
-  // The touch came in a later clock tick than the directory's last change, so whatever
-  // changes the directory after this look gets a later time than the one recorded.
-  // Within one tick a change could leave both times as they are.
+  platform::ChangeStamp directory, touched;
+  // The touch must come in a later clock tick than the directory's last change, so that
+  // whatever changes the directory after this look gets a later time than the one
+  // recorded; within one tick a change could leave both times as they are. While other
+  // programs change files, the first touch may be handed the very time the directory
+  // got; a second one, of a file whose times were just looked at, gets a finer one.
+  for (int touch = 0; touch < 2; ++touch) {
+    if (platform::TouchFile(saved) != 0) return {};
+    directory = platform::StampOf(location_);
+    touched = platform::StampOf(saved);
+    if (touched.device == directory.device && platform::StampAfter(touched, directory)) break;
+  }
   if (touched.device != directory.device || !platform::StampAfter(touched, directory)) return {};
   if (!highestFileTried_) {
     highestFileTried_ = true;
