@@ -91,6 +91,9 @@ windows:
 
 windows-test: windows
 	ctest --preset windows
+	@echo "Test files left to Linux (fork, ptys, strace, tmux, setenv, shell scripts):"
+	@fold -s -w 88 build/windows/linux-only-tests.txt | sed 's/^/  /'
+	@echo "Tests left to Linux by name: the windows test preset's exclude filter (docs/windows.md)."
 
 # The Windows build's files against the Linux build's, byte for byte, under wine64.
 windows-compare:

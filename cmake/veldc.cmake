@@ -1,6 +1,7 @@
-# VELDC_LEAN_TESTS (the cross builds): a test program's own sources are compiled
-# without optimisation and on a precompiled GoogleTest, which halves the build; the
-# libraries under test keep the build type's optimisation.
+# A test program's own sources are compiled without optimisation and on a
+# precompiled GoogleTest: its headers and the optimiser were most of each test file's
+# compile time, and the tests run as fast. The libraries under test keep the build
+# type's optimisation. VELDC_LEAN_TESTS=OFF compiles the tests like the libraries.
 function(veldc_lean_test target)
   if(VELDC_LEAN_TESTS)
     target_compile_options(${target} PRIVATE -O0)

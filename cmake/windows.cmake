@@ -17,7 +17,7 @@ set(VELDC_WINDOWS_SKIPPED tests/e2e tests/stress)
 
 # Libraries whose tests are built for Windows and run under wine64; the others' tests
 # use fork, ptys, strace or tmux and stay on Linux.
-set(VELDC_WINDOWS_TESTED veldc_platform veldc_shared veldc_poster veldc_bases veldc_poster_front veldc_importer veldc_kit veldc_door veldc_lister veldc_console veldc_ui veldc_setup)
+set(VELDC_WINDOWS_TESTED veldc_platform veldc_shared veldc_poster veldc_bases veldc_poster_front veldc_importer veldc_kit veldc_door veldc_lister veldc_console veldc_windows_console veldc_ui veldc_setup)
 
 # windows.h without the old winsock.h (the line code uses winsock2.h), without min and
 # max macros, and the C library's printf with the C99 formats (%zu, %lld).
@@ -46,3 +46,15 @@ endif()
 set(CMAKE_CXX_STANDARD_LIBRARIES "${CMAKE_CXX_STANDARD_LIBRARIES} ${VELDC_MANIFEST_RES}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${CMAKE_SOURCE_DIR}/cmake/utf8-manifest.rc ${CMAKE_SOURCE_DIR}/cmake/utf8.manifest)
+
+# Runs the tests of `target` that match `filter` once more in a console: under wine
+# that is one on a terminal, which script(1) gives them. Without one they would skip.
+find_program(VELDC_SCRIPT script)
+function(veldc_windows_console_test name target filter)
+  if(TARGET ${target} AND CMAKE_CROSSCOMPILING_EMULATOR AND VELDC_SCRIPT)
+    add_test(NAME ${name}
+             COMMAND ${VELDC_SCRIPT} -qec "${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${target}> --gtest_filter=${filter}"
+                     /dev/null)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT VELDC_EXPECT_CONSOLE=1 TIMEOUT 120)
+  endif()
+endfunction()

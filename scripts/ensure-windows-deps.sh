@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The cross compiler, Wine and GoogleTest's sources for the Windows build; installs the
-# missing ones when that is possible without a password, else prints the command.
+# The cross compiler, Wine, GoogleTest's sources, and tmux and script(1) for the console
+# tests of the Windows build; installs the missing ones when that is possible without a
+# password, else prints the command.
 set -eu
-packages=(g++-mingw-w64-x86-64-posix wine64 googletest cmake make groff-base)
+packages=(g++-mingw-w64-x86-64-posix wine64 googletest cmake make groff-base tmux bsdutils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

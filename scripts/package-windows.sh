@@ -9,12 +9,11 @@ stage=$build/package/veldchit-$version-windows
 rm -rf "$stage"
 mkdir -p "$stage/doc"
 # Without their debugging sections, which are for the build machine only.
-for exe in veldchit vdcimprt vdcutil vdcread vdcdemo; do
+for exe in veldchit vdcimprt vdcutil vdcread vdcsetup vdcdemo; do
   x86_64-w64-mingw32-strip -o "$stage/$exe.exe" "$build/bin/$exe.exe"
 done
 for page in "$here"/docs/*.1; do
   name=$(basename "$page" .1)
-  [ "$name" = vdcsetup ] && continue  # not built for Windows yet
   # Plain text: no bold or underline by overstriking, CR LF for Notepad.
   groff -man -Tascii -P-cbou "$page" | sed 's/$/\r/' > "$stage/doc/${name^^}.TXT"
 done

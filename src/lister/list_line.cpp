@@ -1,6 +1,7 @@
 #include "lister/list_line.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace veldc::lister {
 namespace {
@@ -15,21 +16,27 @@ constexpr size_t kFlagsWidth = 5;
 constexpr size_t kSubjectWidth =
     kListLineWidth - kNumberWidth - kDateWidth - kTimeWidth - 2 * kNameWidth - kFlagsWidth - 6;
 
-// A line built on the stack and handed over once. What would pass the last column is
-// dropped as it is written.
+// A line written into room for kListLineWidth bytes, blank to begin with. What would
+// pass the last column is dropped as it is written.
 class LineWriter {
  public:
-  // The text cut or padded to exactly `width` columns. A control character shows as
-  // '?', which keeps the columns (and the terminal) as they should be.
+  explicit LineWriter(char* bytes) : bytes_(bytes) {}
+
+  // The text cut or padded to exactly `width` columns.
   void Column(std::string_view text, size_t width) {
     const size_t room = width < kListLineWidth - size_ ? width : kListLineWidth - size_;
     const size_t taken = text.size() < room ? text.size() : room;
-    for (size_t i = 0; i < taken; ++i) {
-      const auto b = static_cast<unsigned char>(text[i]);
-      bytes_[size_ + i] = b < 0x20 || b == 0x7F ? '?' : text[i];
+    if (taken > 0) std::memcpy(bytes_ + size_, text.data(), taken);
+    size_ += room;  // the rest of the column stays blank
+  }
+  // A control character anywhere shows as '?', which keeps the columns (and the
+  // terminal) as they should be. Over the whole line at once: the blanks, the number
+  // and the flag letters hold none of their own.
+  void ShowControls() {
+    for (size_t i = 0; i < kListLineWidth; ++i) {
+      const auto b = static_cast<unsigned char>(bytes_[i]);
+      bytes_[i] = b < 0x20 || b == 0x7F ? '?' : static_cast<char>(b);
     }
-    for (size_t i = taken; i < room; ++i) bytes_[size_ + i] = ' ';
-    size_ += room;
   }
   void Text(std::string_view text) {
     const size_t room = kListLineWidth - size_;
@@ -37,7 +44,8 @@ class LineWriter {
     for (size_t i = 0; i < n; ++i) bytes_[size_ + i] = text[i];
     size_ += n;
   }
-  void Blanks(size_t n) { Column({}, n); }
+  // The line is blank already: blanks are only passed over.
+  void Blanks(size_t n) { size_ += n < kListLineWidth - size_ ? n : kListLineWidth - size_; }
   // Without the blanks at its end.
   std::string_view Trimmed() const {
     size_t end = size_;
@@ -47,30 +55,36 @@ class LineWriter {
   std::string_view Whole() const { return {bytes_, size_}; }
 
  private:
-  char bytes_[kListLineWidth];
+  char* bytes_;
   size_t size_ = 0;
 };
 
 }  // namespace
 
 std::string ListHeading() {
-  LineWriter line;
+  char bytes[kListLineWidth];
+  std::memset(bytes, ' ', sizeof bytes);
+  LineWriter line(bytes);
   line.Text("  Msg ");
   line.Column("Date", kDateWidth);
-  line.Text(" ");
+  line.Blanks(1);
   line.Column("Time", kTimeWidth);
-  line.Text(" ");
+  line.Blanks(1);
   line.Column("From", kNameWidth);
-  line.Text(" ");
+  line.Blanks(1);
   line.Column("To", kNameWidth);
-  line.Text(" ");
+  line.Blanks(1);
   line.Column("Subject", kSubjectWidth);
   line.Text(" Flags");
   return std::string(line.Whole());
 }
 
+// The line is written where it ends up: a copy of it just written would wait for the
+// bytes to settle.
 void AppendListLine(const ListFields& fields, std::string* out) {
-  LineWriter line;
+  const size_t start = out->size();
+  out->resize(start + kListLineWidth, ' ');
+  LineWriter line(out->data() + start);
   char number[16];
   const auto [end, ec] = std::to_chars(number, number + sizeof number, fields.number);
   const size_t digits = ec == std::errc() ? static_cast<size_t>(end - number) : 0;
@@ -82,19 +96,20 @@ void AppendListLine(const ListFields& fields, std::string* out) {
   const size_t overflow =
       (numberWidth - kNumberWidth) + (flags > kFlagsWidth ? flags - kFlagsWidth : 0);
   const size_t subjectWidth = overflow < kSubjectWidth ? kSubjectWidth - overflow : 0;
-  line.Text(" ");
+  line.Blanks(1);
   line.Column(fields.date, kDateWidth);
-  line.Text(" ");
+  line.Blanks(1);
   line.Column(fields.time, kTimeWidth);
-  line.Text(" ");
+  line.Blanks(1);
   line.Column(fields.from, kNameWidth);
-  line.Text(" ");
+  line.Blanks(1);
   line.Column(fields.to, kNameWidth);
-  line.Text(" ");
+  line.Blanks(1);
   line.Column(fields.subject, subjectWidth);
-  line.Text(" ");
+  line.Blanks(1);
   line.Column(fields.flags, flags);
-  out->append(line.Trimmed());
+  line.ShowControls();
+  out->resize(start + line.Trimmed().size());
 }
 
 std::string ListLine(const ListFields& fields) {

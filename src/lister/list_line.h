@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // One line of vdcread's message list, made to fit an 80-column terminal: at most
 // kListLineWidth columns (one CP437 byte is one column), whatever the base holds.
@@ -13,12 +14,12 @@ inline constexpr size_t kListLineWidth = 79;
 // What a list line shows of one message, as the message area gives it.
 struct ListFields {
   int32_t number = 0;
-  std::string date;  // "MM-DD-YY"
-  std::string time;  // "HH:MM"
-  std::string from;
-  std::string to;
-  std::string subject;
-  std::string flags;  // one letter per flag that is set
+  std::string_view date;  // "MM-DD-YY"
+  std::string_view time;  // "HH:MM"
+  std::string_view from;
+  std::string_view to;
+  std::string_view subject;
+  std::string_view flags;  // one letter per flag that is set
 };
 
 // The column heads, aligned with the lines.

@@ -31,37 +31,41 @@ std::string HourAndMinute(poster::MessageArea& area) {
 constexpr size_t kListBuffer = 64 * 1024;
 
 struct Flag {
-  bool (poster::MessageArea::*isSet)();
+  uint16_t bit;      // of poster::HeaderFlag
   const char* word;  // in a message's header
   char letter;       // in the list
 };
 
 constexpr Flag kFlags[] = {
-    {&poster::MessageArea::IsPrivate, "Pvt", 'P'},
-    {&poster::MessageArea::IsLocal, "Local", 'L'},
-    {&poster::MessageArea::IsReceived, "Rcvd", 'R'},
-    {&poster::MessageArea::IsCrash, "Crash", 'C'},
-    {&poster::MessageArea::IsKillSent, "K/S", 'K'},
-    {&poster::MessageArea::IsSent, "Sent", 'S'},
-    {&poster::MessageArea::IsFileAttach, "File", 'A'},
-    {&poster::MessageArea::IsFileRequest, "FReq", 'F'},
-    {&poster::MessageArea::IsReceiptRequest, "RRq", 'Q'},
-    {&poster::MessageArea::IsAuditRequest, "ARq", 'U'},
-    {&poster::MessageArea::IsReceipt, "Rcpt", 'T'},
-    {&poster::MessageArea::IsEcho, "Echo", 'E'},
-    {&poster::MessageArea::IsDeleted, "Del", 'D'},
+    {poster::kFlagPrivate, "Pvt", 'P'},        {poster::kFlagLocal, "Local", 'L'},
+    {poster::kFlagReceived, "Rcvd", 'R'},      {poster::kFlagCrash, "Crash", 'C'},
+    {poster::kFlagKillSent, "K/S", 'K'},       {poster::kFlagSent, "Sent", 'S'},
+    {poster::kFlagFileAttach, "File", 'A'},    {poster::kFlagFileRequest, "FReq", 'F'},
+    {poster::kFlagReceiptRequest, "RRq", 'Q'}, {poster::kFlagAuditRequest, "ARq", 'U'},
+    {poster::kFlagReceipt, "Rcpt", 'T'},       {poster::kFlagEcho, "Echo", 'E'},
+    {poster::kFlagDeleted, "Del", 'D'},
 };
 
+// The letters of the flags set, into `letters` (room for every flag); their count.
+size_t Letters(uint16_t flags, char* letters) {
+  size_t count = 0;
+  for (const Flag& f : kFlags)
+    if ((flags & f.bit) != 0) letters[count++] = f.letter;
+  return count;
+}
+
 // Messages are shown by the number FindFrom takes, so that a number from the list
-// picks its message again. `fields` is reused from line to line.
-void ListCurrent(poster::MessageArea& area, ListFields& fields, std::string* list) {
-  fields.number = area.GetNumber();
-  fields.date = area.GetDate();
-  fields.time = HourAndMinute(area);
-  fields.from = area.GetFrom();
-  fields.to = area.GetTo();
-  fields.subject = area.GetSubject();
-  fields.flags = FlagLetters(area);
+// picks its message again. `summary` is reused from line to line.
+void ListCurrent(poster::MessageArea& area, poster::HeaderSummary& summary, std::string* list) {
+  area.Summarize(summary);
+  char letters[std::size(kFlags)];
+  const ListFields fields = {summary.number,
+                             summary.date,
+                             summary.time,
+                             summary.from,
+                             summary.to,
+                             summary.subject,
+                             {letters, Letters(summary.flags, letters)}};
   AppendListLine(fields, list);
   list->push_back('\n');
 }
@@ -103,9 +107,10 @@ void ShowCurrent(poster::MessageArea& area, std::ostream& out, Bytes bytes) {
 }  // namespace
 
 std::string FlagWords(poster::MessageArea& area) {
+  const uint16_t flags = area.FlagsFromGetters();
   std::string words;
   for (const Flag& f : kFlags) {
-    if (!(area.*f.isSet)()) continue;
+    if ((flags & f.bit) == 0) continue;
     if (!words.empty()) words += ' ';
     words += f.word;
   }
@@ -114,20 +119,17 @@ std::string FlagWords(poster::MessageArea& area) {
 
 std::string FlagLetters(poster::MessageArea& area) {
   char letters[std::size(kFlags)];
-  size_t count = 0;
-  for (const Flag& f : kFlags)
-    if ((area.*f.isSet)()) letters[count++] = f.letter;
-  return std::string(letters, count);
+  return std::string(letters, Letters(area.FlagsFromGetters(), letters));
 }
 
 int ListMessages(poster::MessageArea& area, std::ostream& out) {
   std::string list = ListHeading() + '\n';
   list.reserve(kListBuffer + 2 * kListLineWidth);
-  ListFields fields;
+  poster::HeaderSummary summary;
   int count = 0;
   for (area.FindFrom(1); area.Found(); area.FindNext()) {
     area.ReadHeader();
-    ListCurrent(area, fields, &list);
+    ListCurrent(area, summary, &list);
     ++count;
     if (list.size() >= kListBuffer) {
       out.write(list.data(), static_cast<std::streamsize>(list.size()));

@@ -20,6 +20,12 @@ struct HostInfo {
   int minor = 0;
 };
 
+// The directory where the programs keep what only saves work in a later run, which a
+// sysop may delete at any time (XDG_CACHE_HOME or ~/.cache, or %LOCALAPPDATA%, with
+// veldchit under it), with a separator at the end; created when missing if `create`
+// says so. Empty when there is none.
+std::string CacheDirectory(bool create);
+
 // The host's name and kernel version.
 HostInfo QueryHost();
 

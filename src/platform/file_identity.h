@@ -41,4 +41,29 @@ FileIdentity IdentityOfOpen(const File& file);
 // True when both exist and are one file.
 bool SameFileIdentity(const FileIdentity& a, const FileIdentity& b);
 
+// What a file's own entry says about its last change, for telling that a directory had
+// nothing created, removed or renamed in it since an earlier look, without listing it.
+// Only file systems that keep these times for directories and are not shared through a
+// network cache (where another host's change can be missing from what is read here)
+// give valid stamps.
+struct ChangeStamp {
+  bool valid = false;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t modifiedSeconds = 0;
+  int32_t modifiedNanos = 0;
+  int64_t changedSeconds = 0;  // the status change, which no program can set back
+  int32_t changedNanos = 0;
+};
+
+// The stamp of the directory (or file) `dosPath`, found as IdentityOf finds it.
+ChangeStamp StampOf(std::string_view dosPath);
+// Sets the file's times to now as its file system's own clock gives them (the times a
+// write would get), found as written; 0, or 1 where the host cannot do it that way.
+int TouchFile(std::string_view dosPath);
+// True when both are valid and every field matches.
+bool SameStamp(const ChangeStamp& a, const ChangeStamp& b);
+// True when both are valid and both times of `later` come after both of `earlier`.
+bool StampAfter(const ChangeStamp& later, const ChangeStamp& earlier);
+
 }  // namespace veldc::platform

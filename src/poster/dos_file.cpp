@@ -59,6 +59,13 @@ bool DosFile::SetReadAhead(size_t bytes) {
 }
 
 int DosFile::ReadAhead(void* buffer, size_t bytes, size_t* got) {
+  const uint8_t* at = nullptr;
+  const int rc = AheadBytes(bytes, &at, got);
+  if (rc == 0) std::memcpy(buffer, at, *got);
+  return rc;
+}
+
+int DosFile::AheadBytes(size_t bytes, const uint8_t** bytesAt, size_t* got) {
   const int64_t at = file_.Position();
   const int64_t end = aheadStart_ + static_cast<int64_t>(aheadValid_);
   if (aheadValid_ == 0 || at < aheadStart_ || at + static_cast<int64_t>(bytes) > end) {
@@ -72,7 +79,7 @@ int DosFile::ReadAhead(void* buffer, size_t bytes, size_t* got) {
   }
   const size_t offset = static_cast<size_t>(at - aheadStart_);
   *got = offset < aheadValid_ ? std::min(bytes, aheadValid_ - offset) : 0;
-  std::memcpy(buffer, ahead_.get() + offset, *got);
+  *bytesAt = ahead_.get() + offset;
   return file_.Seek(at + static_cast<int64_t>(*got));
 }
 
@@ -107,6 +114,21 @@ bool OpenOrCreateWithRetry(DosFile& file, size_t recordSize) {
   return OpenRetrying(file.file_, file.name_, file.openMode_, platform::Create::kIfMissing);
 }
 
+namespace {
+
+// The end of a read of count records that brought `got` bytes: what ReadWithRetry says.
+bool ReadDone(const DosFile& file, int rc, size_t got, size_t count, size_t* read) {
+  if (rc != 0) return Note(rc);
+  size_t records = got / file.RecordSize();
+  if (read != nullptr) {
+    *read = records;
+    return Note(0);
+  }
+  return Note(records == count ? 0 : kShortRead);
+}
+
+}  // namespace
+
 bool ReadWithRetry(DosFile& file, void* buffer, size_t count, size_t* read) {
   if (read != nullptr) *read = 0;
   if (!file.IsOpen()) return Note(kFileNotOpen);
@@ -116,13 +138,17 @@ bool ReadWithRetry(DosFile& file, void* buffer, size_t count, size_t* read) {
                                    : Retrying(platform::kDosAccessDenied, [&] {
                                        return file.Handle().Read(buffer, bytes, &got);
                                      });
-  if (rc != 0) return Note(rc);
-  size_t records = got / file.RecordSize();
-  if (read != nullptr) {
-    *read = records;
-    return Note(0);
-  }
-  return Note(records == count ? 0 : kShortRead);
+  return ReadDone(file, rc, got, count, read);
+}
+
+bool ReadInPlace(DosFile& file, void* buffer, size_t count, const uint8_t** bytes, size_t* read) {
+  *bytes = static_cast<const uint8_t*>(buffer);
+  const size_t wanted = count * file.RecordSize();
+  if (!file.IsOpen() || wanted >= file.aheadSize_) return ReadWithRetry(file, buffer, count, read);
+  if (read != nullptr) *read = 0;
+  size_t got = 0;
+  const int rc = file.AheadBytes(wanted, bytes, &got);
+  return ReadDone(file, rc, got, count, read);
 }
 
 bool WriteWithRetry(DosFile& file, const void* buffer, size_t count) {

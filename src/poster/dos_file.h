@@ -45,12 +45,16 @@ class DosFile {
   friend bool OpenOrCreateWithRetry(DosFile& file, size_t recordSize);
   friend bool TryReset(DosFile& file, size_t recordSize);
   friend bool ReadWithRetry(DosFile& file, void* buffer, size_t count, size_t* read);
+  friend bool ReadInPlace(DosFile& file, void* buffer, size_t count, const uint8_t** bytes,
+                          size_t* read);
   friend bool WriteWithRetry(DosFile& file, const void* buffer, size_t count);
   friend bool TruncateRecords(DosFile& file, uint32_t records);
   friend bool CloseFile(DosFile& file);
 
   // The bytes of the read-ahead block, read from the current position.
   int ReadAhead(void* buffer, size_t bytes, size_t* got);
+  // The same bytes where the block holds them.
+  int AheadBytes(size_t bytes, const uint8_t** at, size_t* got);
   void DropReadAhead() {
     aheadSize_ = 0;
     aheadValid_ = 0;
@@ -87,6 +91,11 @@ bool OpenOrCreateWithRetry(DosFile& file, size_t recordSize);
 // whole records that arrived and a short read is no failure; without it a short read
 // fails with 100.
 bool ReadWithRetry(DosFile& file, void* buffer, size_t count, size_t* read = nullptr);
+// The same read without the copy where the read-ahead block holds the records: *bytes
+// points at them there (until the file is next used), else at `buffer`, which takes
+// them as ReadWithRetry would.
+bool ReadInPlace(DosFile& file, void* buffer, size_t count, const uint8_t** bytes,
+                 size_t* read = nullptr);
 // Writes count records at the current position.
 bool WriteWithRetry(DosFile& file, const void* buffer, size_t count);
 // Moves to a record; false (and LastError) on failure.

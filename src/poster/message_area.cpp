@@ -37,6 +37,46 @@ int32_t MessageArea::GetDisplayNumber() {
   return GetNumber();
 }
 
+void MessageArea::Summarize(HeaderSummary& s) {
+  s.number = GetNumber();
+  s.held[0] = GetFrom();
+  s.held[1] = GetTo();
+  s.held[2] = GetSubject();
+  s.held[3] = GetDate();
+  s.held[4] = GetTime();
+  s.from = s.held[0];
+  s.to = s.held[1];
+  s.subject = s.held[2];
+  s.date = s.held[3];
+  s.time = s.held[4];
+  s.flags = FlagsFromGetters();
+}
+
+uint16_t MessageArea::FlagsFromGetters() {
+  static constexpr struct {
+    bool (MessageArea::*isSet)();
+    uint16_t bit;
+  } kFlags[] = {
+      {&MessageArea::IsPrivate, kFlagPrivate},
+      {&MessageArea::IsLocal, kFlagLocal},
+      {&MessageArea::IsReceived, kFlagReceived},
+      {&MessageArea::IsCrash, kFlagCrash},
+      {&MessageArea::IsKillSent, kFlagKillSent},
+      {&MessageArea::IsSent, kFlagSent},
+      {&MessageArea::IsFileAttach, kFlagFileAttach},
+      {&MessageArea::IsFileRequest, kFlagFileRequest},
+      {&MessageArea::IsReceiptRequest, kFlagReceiptRequest},
+      {&MessageArea::IsAuditRequest, kFlagAuditRequest},
+      {&MessageArea::IsReceipt, kFlagReceipt},
+      {&MessageArea::IsEcho, kFlagEcho},
+      {&MessageArea::IsDeleted, kFlagDeleted},
+  };
+  uint16_t set = 0;
+  for (const auto& f : kFlags)
+    if ((this->*f.isSet)()) set = static_cast<uint16_t>(set | f.bit);
+  return set;
+}
+
 std::string MessageArea::ReadWrappedLine(uint16_t maxLen) {
   std::string line;
   if (AtTextEnd()) return line;

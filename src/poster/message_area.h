@@ -19,6 +19,34 @@ namespace veldc::poster {
 
 enum class MailType : uint8_t { kLocal = 0, kEcho = 1, kNet = 2 };
 
+// The attribute flags of a message as one set, a bit for each Is... getter.
+enum HeaderFlag : uint16_t {
+  kFlagPrivate = 1u << 0,
+  kFlagLocal = 1u << 1,
+  kFlagReceived = 1u << 2,
+  kFlagCrash = 1u << 3,
+  kFlagKillSent = 1u << 4,
+  kFlagSent = 1u << 5,
+  kFlagFileAttach = 1u << 6,
+  kFlagFileRequest = 1u << 7,
+  kFlagReceiptRequest = 1u << 8,
+  kFlagAuditRequest = 1u << 9,
+  kFlagReceipt = 1u << 10,
+  kFlagEcho = 1u << 11,
+  kFlagDeleted = 1u << 12,
+};
+
+// What the getters give of the current message's header, taken in one call by a
+// program that walks many headers (a list). The texts are views that hold until the
+// next read, search or Set call on the area.
+struct HeaderSummary {
+  int32_t number = 0;
+  std::string_view from, to, subject, date, time;
+  uint16_t flags = 0;  // HeaderFlag bits
+  // Copies of the texts for drivers that have no bytes of their own to point into.
+  std::string held[5];
+};
+
 class MessageArea {
  public:
   MessageArea() = default;
@@ -131,6 +159,12 @@ class MessageArea {
   // writers did meanwhile, so that a run of many text files opens it once; false for
   // the bases whose turn-taking needs every poster to close between messages.
   virtual bool PostsAgainWithoutReopening() const { return false; }
+
+  // The header last read, as the getters give it. Here through the getters; a
+  // driver that keeps the fields as they are returned points at them instead.
+  virtual void Summarize(HeaderSummary& summary);
+  // The Is... getters as HeaderFlag bits.
+  uint16_t FlagsFromGetters();
 
   // Asked for before Open by a program that only reads (the lister): every file is
   // opened for reading with no sharing denied, nothing is created, repaired, locked

@@ -3,9 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/console/host_console.h"
 #include "platform/console/screen.h"
-#include "platform/console/terminal/terminal_backend.h"
-#include "platform/cp437.h"
 #include "setup/leaving.h"
 #include "setup/setup_app.h"
 #include "setup/setup_info.h"
@@ -16,7 +15,7 @@ int main(int argc, char** argv) {
   if (shared::AnswerInfoRequest(argc, argv, setup::kSetupInfo)) return 0;
   if (argc > 1) return shared::RefuseSwitch(setup::kSetupInfo, argv[1]);
   std::string error;
-  auto terminal = console::TerminalBackend::Open(&error);
+  auto terminal = console::OpenHostConsole(&error);
   if (!terminal) {
     std::fprintf(stderr, "vdcsetup: %s\n", error.c_str());
     return 1;
@@ -25,14 +24,10 @@ int main(int argc, char** argv) {
   {
     console::Screen screen(terminal.get());
     outcome = setup::RunSetup(screen, setup::SetupOptions{});
-    const bool unicode = terminal->Unicode();
     terminal->Close();
     // The terminal shows its own screen again: the farewell goes there, and then
     // whatever the sysop must read.
-    if (outcome.exitCode == 0) {
-      const std::string banner = setup::ExitBannerText();
-      std::fputs((unicode ? platform::Cp437ToUtf8(banner) : banner).c_str(), stdout);
-    }
+    if (outcome.exitCode == 0) terminal->WriteText(setup::ExitBannerText());
   }
   for (const std::string& line : outcome.messages) std::fprintf(stderr, "%s\n", line.c_str());
   return outcome.exitCode;

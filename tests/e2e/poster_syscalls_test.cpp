@@ -76,6 +76,7 @@ int DirectoryReadsOf(const std::string& work, const std::string& pattern, const 
   const std::string trace = work + "/opens.txt";
   testing::ProcessOptions options;
   options.workingDirectory = work;
+  options.setEnv["XDG_CACHE_HOME"] = work + "/../cache";
   testing::ProcessResult r = testing::RunProcess(
       {"strace", "-f", "-E", testing::UntracedLeakCheck(), "-e", "trace=openat", "-o", trace,
        testing::BinPath("vdcimprt"), pattern, "-AF" + area + "/", "-TJohn_Caller", "-SNotice"},
@@ -97,12 +98,15 @@ TEST(PosterSyscallsTest, AWildcardRunReadsAMessageDirectoryOnce) {
   const std::string area = dir / "net";
   fs::create_directories(area);
   for (int n = 2; n <= 300; ++n) testing::WriteFile(area + "/" + std::to_string(n) + ".msg", "");
-  for (int files : {1, 40}) {
+  fs::create_directories(dir / "cache");
+  // The second run finds the directory as the first one left it, so the number the
+  // first one recorded stands without a listing.
+  for (auto [files, reads] : {std::pair{1, 1}, std::pair{40, 0}}) {
     const std::string work = dir / ("work" + std::to_string(files));
     fs::create_directories(work);
     for (int i = 0; i < files; ++i)
       testing::WriteFile(work + "/N" + std::to_string(i) + ".TMP", "text\r\n");
-    EXPECT_EQ(DirectoryReadsOf(work, "*.TMP", area), 1) << files << " files";
+    EXPECT_EQ(DirectoryReadsOf(work, "*.TMP", area), reads) << files << " files";
     EXPECT_TRUE(fs::is_empty(work) ||
                 fs::directory_iterator(work)->path().filename() == "opens.txt");
   }

@@ -20,9 +20,26 @@
 #ifndef VELDC_BIN_DIR
 #define VELDC_BIN_DIR "bin"
 #endif
+#ifndef VELDC_TEST_CACHE_DIR
+#define VELDC_TEST_CACHE_DIR "tests/cache"
+#endif
 
 namespace veldc::testing {
 namespace fs = std::filesystem;
+
+namespace {
+// The programs under test keep what they remember in the user's cache directory: the
+// tests' programs keep theirs in the build, never in the home of whoever runs them.
+// A test that looks at the cache sets its own.
+const bool kCacheInBuild = [] {
+  if (std::getenv("XDG_CACHE_HOME") == nullptr) {
+    std::error_code ec;
+    fs::create_directories(VELDC_TEST_CACHE_DIR, ec);
+    setenv("XDG_CACHE_HOME", VELDC_TEST_CACHE_DIR, 1);
+  }
+  return true;
+}();
+}  // namespace
 
 TempDir::TempDir() {
   std::string tmpl = (fs::temp_directory_path() / "veldc-test-XXXXXX").string();

@@ -4,6 +4,7 @@
 
 #include "door/kit/output_encoding.h"
 #include "platform/caller_line.h"
+#include "platform/console_text.h"
 #include "platform/environment.h"
 #include "platform/path.h"
 
@@ -64,6 +65,7 @@ void LocalConsole::Choose(bool localMode, CallerLine& line, Descriptors& descrip
       fd_ >= 0 ? descriptors.KindOf(fd_) : platform::DescriptorKind::kClosed;
   terminal_ = kind == platform::DescriptorKind::kTerminal;
   socket_ = kind == platform::DescriptorKind::kSocket;
+  characters_ = terminal_ && line_ == nullptr && platform::TakesCharacters(fd_);
   // The caller's own screen in local mode: UTF-8 only when it is a terminal.
   if (isLine_) utf8_ = utf8_ && terminal_;
 }
@@ -79,6 +81,12 @@ void LocalConsole::Send(std::string_view bytes) {
 }
 
 void LocalConsole::Flush() {
+  if (characters_ && fd_ >= 0 && !pending_.empty()) {
+    // Whole pieces of text only gather here, so no character is cut in two.
+    if (!platform::WriteCharacters(fd_, pending_, utf8_)) fd_ = -1;
+    pending_.clear();
+    return;
+  }
   size_t done = 0;
   while (fd_ >= 0 && done < pending_.size()) {
     long n = platform::WriteLineBytes(fd_, reinterpret_cast<const uint8_t*>(pending_.data() + done),

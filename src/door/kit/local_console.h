@@ -21,6 +21,8 @@
 //   goes to the log as well.
 // Caller output is mirrored, and the status line drawn, only when the console is a
 // terminal distinct from the line (or is the line, in local mode: status line only).
+// A console that takes characters rather than bytes (Windows') gets the text as
+// characters, so that its glyphs show whatever its code page.
 
 namespace veldc::kit {
 
@@ -52,6 +54,7 @@ class LocalConsole {
   bool owned_ = false;
   bool socket_ = false;  // fd_ is a socket
   bool terminal_ = false;
+  bool characters_ = false;  // written through platform::WriteCharacters
   bool isLine_ = false;
   bool utf8_ = true;
 };

@@ -35,6 +35,11 @@ TEST(ListLineTest, EveryLineFitsAndKeepsItsNumberAndFlags) {
       {"control characters keep their one column",
        {3, "06-01-95", "12:34", "Tab\there", "Esc\x1b[2J", "Bell\a\r\n\x7F", ""},
        "    3 06-01-95 12:34 Tab?here        Esc?[2J         Bell????"},
+      {"CP437 bytes are kept; control characters anywhere in a long field are not",
+       {5, "06-01-95", "12:34", "\xb0\xb1\xb2\xdb\xdb\xdb\xb2\xb1\x1f\x80\xff", "Eight\x7fok12345",
+        "Sixteen bytes ok\x1b[0m and some", "P"},
+       "    5 06-01-95 12:34 \xb0\xb1\xb2\xdb\xdb\xdb\xb2\xb1?\x80\xff     Eight?ok12345   "
+       "Sixteen bytes ok?[0m P"},
       {"a date and time longer than their columns are cut",
        {4, "06-01-1995", "12:34:56", "A", "B", "C", "L"},
        "    4 06-01-19 12:34 A               B               C                    L"},

@@ -16,22 +16,6 @@ bool CtrlOrAlt(int modifier) {
   return modifier > 1 && ((modifier - 1) & 6) != 0;
 }
 
-// Left, Right, Home and End with Ctrl (or Alt, which desktops take less often).
-uint8_t WithCtrl(uint8_t scanCode) {
-  switch (scanCode) {
-    case scan::kLeft:
-      return scan::kCtrlLeft;
-    case scan::kRight:
-      return scan::kCtrlRight;
-    case scan::kHome:
-      return scan::kCtrlHome;
-    case scan::kEnd:
-      return scan::kCtrlEnd;
-    default:
-      return scanCode;
-  }
-}
-
 // Keys of the "CSI n ~" form.
 uint8_t TildeKey(int n) {
   switch (n) {
@@ -82,8 +66,24 @@ uint8_t LetterKey(char final) {
   }
 }
 
-// The alternatives typed as Esc followed by a key.
-bool AltAlternative(char c, KeyEvent* key) {
+}  // namespace
+
+uint8_t WithCtrl(uint8_t scanCode) {
+  switch (scanCode) {
+    case scan::kLeft:
+      return scan::kCtrlLeft;
+    case scan::kRight:
+      return scan::kCtrlRight;
+    case scan::kHome:
+      return scan::kCtrlHome;
+    case scan::kEnd:
+      return scan::kCtrlEnd;
+    default:
+      return scanCode;
+  }
+}
+
+bool AlternativeKey(char c, KeyEvent* key) {
   if (c == '0') {
     *key = ExtendedKey(scan::kF10);
   } else if (c >= '1' && c <= '9') {
@@ -103,6 +103,8 @@ bool AltAlternative(char c, KeyEvent* key) {
   }
   return true;
 }
+
+namespace {
 
 // Parameters of a control sequence, "1;5" and the like; missing ones are 0.
 std::vector<int> Parameters(std::string_view text) {
@@ -313,7 +315,7 @@ bool KeyDecoder::DecodeEscape(bool expired) {
     return true;
   }
   KeyEvent alternative;
-  if (AltAlternative(second, &alternative)) {
+  if (AlternativeKey(second, &alternative)) {
     buffer_.erase(0, 2);
     Emit(alternative);
     return true;

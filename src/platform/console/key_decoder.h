@@ -25,6 +25,14 @@ namespace veldc::console {
 inline constexpr std::string_view kAlternativeKeysHelp =
     "Alt-0 = F10   Alt-B/Alt-F = Ctrl+Left/Right   Alt-</Alt-> = Ctrl+Home/End";
 
+// The key an alternative stands for, typed as Alt (or Esc) and `typed`; false when
+// `typed` names none.
+bool AlternativeKey(char typed, KeyEvent* key);
+
+// The Ctrl form of Left, Right, Home and End (the others unchanged): what Ctrl or Alt
+// with one of them gives, Alt being what desktops take less often.
+uint8_t WithCtrl(uint8_t scanCode);
+
 class KeyDecoder {
  public:
   // How long an Esc waits for the rest of a sequence (or for the key of an

@@ -22,6 +22,7 @@ constexpr uint8_t kEscape = 27;
 
 // Scan codes of the extended keys in use.
 namespace scan {
+constexpr uint8_t kShiftTab = 15;
 constexpr uint8_t kF1 = 59;  // F1 to F10 are 59 to 68
 constexpr uint8_t kF10 = 68;
 constexpr uint8_t kHome = 71;

@@ -1,9 +1,11 @@
 #include "platform/environment.h"
 
 #include <sched.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace veldc::platform {
@@ -20,6 +22,25 @@ void SetEnv(std::string_view name, std::string_view value) {
 
 void UnsetEnv(std::string_view name) {
   unsetenv(std::string(name).c_str());
+}
+
+std::string CacheDirectory(bool create) {
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] == '/') {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+    base = std::string(home) + "/.cache";
+    if (create) mkdir(base.c_str(), 0700);
+  } else {
+    return {};
+  }
+  const std::string dir = base + "/veldchit";
+  if (create) {
+    struct stat st;
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  }
+  return dir + "/";
 }
 
 HostInfo QueryHost() {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "test_support.h"
 
@@ -76,6 +78,45 @@ TEST(FileIdentityTest, NamesLeadToTheirFileAsWrittenOrIgnoringCase) {
   EXPECT_TRUE(SameFileIdentity(IdentityOfOpen(file), access));
   file.Close();
   EXPECT_FALSE(IdentityOfOpen(file).exists);
+}
+
+TEST(FileIdentityTest, EveryChangeOfADirectorysNamesChangesItsStamp) {
+  TempDir dir;
+  WriteFile(dir / "2.msg", "text");
+  const ChangeStamp first = StampOf(dir.str());
+  if (!first.valid) GTEST_SKIP() << "the temporary directory's file system keeps no usable times";
+  EXPECT_TRUE(SameStamp(first, StampOf(dir.str())));
+  EXPECT_TRUE(SameStamp(first, StampOf(dir.str() + "/")));
+  // Writing into a file or touching it leaves the directory as it was; a touch after the
+  // file's times were looked at comes later than the directory's last change.
+  WriteFile(dir / "2.msg", "other text");
+  StampOf(dir / "2.msg");
+#ifdef _WIN32
+  EXPECT_EQ(TouchFile(dir / "2.msg"), 1);  // the caller's clock is not the file system's
+#else
+  ASSERT_EQ(TouchFile(dir / "2.msg"), 0);
+  EXPECT_TRUE(StampAfter(StampOf(dir / "2.msg"), first));
+#endif
+  EXPECT_TRUE(SameStamp(first, StampOf(dir.str())));
+
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"create", [&] { WriteFile(dir / "3.msg", ""); }},
+      {"delete", [&] { std::filesystem::remove(dir / "3.msg"); }},
+      {"rename", [&] { std::filesystem::rename(dir / "2.msg", dir / "4.msg"); }},
+      {"subdirectory", [&] { std::filesystem::create_directory(dir / "sub"); }},
+  };
+  ChangeStamp before = first;
+  for (const auto& [what, change] : changes) {
+    change();
+    const ChangeStamp after = StampOf(dir.str());
+    EXPECT_FALSE(SameStamp(before, after)) << what;
+    EXPECT_TRUE(StampAfter(after, before)) << what;
+    before = after;
+  }
+  // Another directory is never the same, and nothing has no stamp.
+  TempDir other;
+  EXPECT_FALSE(SameStamp(before, StampOf(other.str())));
+  EXPECT_FALSE(StampOf(dir / "missing").valid);
 }
 
 }  // namespace

@@ -33,6 +33,21 @@ void UnsetEnv(std::string_view name) {
   _putenv_s(std::string(name).c_str(), "");
 }
 
+std::string CacheDirectory(bool create) {
+  const std::optional<std::string> local = GetEnv("LOCALAPPDATA");
+  if (!local || local->empty()) return {};
+  const std::string dir = *local + "\\veldchit";
+  if (create) {
+    const std::wstring wide = win32::Widen(dir);
+    if (CreateDirectoryW(wide.c_str(), nullptr) == 0 && GetLastError() != ERROR_ALREADY_EXISTS)
+      return {};
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      return {};
+  }
+  return dir + "\\";
+}
+
 HostInfo QueryHost() {
   HostInfo info;
   info.name = "Windows";

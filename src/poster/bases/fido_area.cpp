@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/clock.h"
 #include "platform/dir_search.h"
 #include "platform/path.h"
 #include "poster/file_ops.h"
@@ -33,6 +34,9 @@ void FidoArea::SetLocation(std::string_view location) {
   location_ = std::string(location);
   AddBackslash(location_);
   listedForSaving_ = false;
+  highestFromRecord_ = false;
+  fresh_ = false;
+  recordedStamp_ = {};
   swept_ = false;
   composerFiles_.clear();
 }
@@ -78,6 +82,9 @@ bool FidoArea::ListForSaving() {
                               &names) != 0)
     return false;
   highestSaved_ = 1;
+  listedAt_ = platform::UnixTimeNow();
+  highestFromRecord_ = false;
+  fresh_ = true;
   composerFiles_.clear();
   // The message being saved is the one composer's file sure to be alive.
   const std::string own = platform::NamePart(tempName_);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file.h"
 #include "poster/bases/fido_format.h"
 #include "poster/buffered_file.h"
 #include "poster/message_area.h"
@@ -76,7 +77,9 @@ class FidoArea : public MessageArea {
   void WriteChar(uint8_t c) override;
   void WriteLine(std::string_view text) override;
   // Stamps the message and renames it to one more than the highest number present
-  // (the next free one when another writer got there first); 0, a driver code or the
+  // (the next free one when another writer got there first), known from one listing per
+  // area or, when the directory has not changed since a former post, from the record
+  // that post left; 0, a driver code or the
   // DOS code of the failed step. A message that cannot be saved leaves no file. A saved
   // one is followed by the removal of what killed composers left.
   uint16_t Save() override;
@@ -174,9 +177,19 @@ class FidoArea : public MessageArea {
   // directory cannot be searched (it is looked at again at the next save).
   bool ListForSaving();
   void DiscardComposed();
+  // Takes the highest number from the record a former post left, when the directory
+  // has provably not changed since; false when it must be listed.
+  bool TakeRecordedHighest();
+  // Leaves the record for the next post, after a save whose number came from a listing
+  // or a record during this post, or from the record of the save before it through this
+  // area with the directory unchanged since, and when no killed composer's file is left
+  // to sweep.
+  void RecordHighest();
+  // The stamp the record got; invalid when none was written.
+  platform::ChangeStamp WriteHighestRecord();
   // Erases the files of composers killed before their Save: files of the temporary
   // name form that nobody holds and that nobody has written to for a long while,
-  // among the names ListForSaving found.
+  // among the names ListForSaving found. What is erased leaves composerFiles_.
   void RemoveDeadComposerFiles();
   void CloseRead();
   // Writes into the composed file and its header image; nothing when none is open.
@@ -213,9 +226,19 @@ class FidoArea : public MessageArea {
   int16_t defaultZone_ = 1;
   uint32_t textEnd_ = fido::kHeaderSize;
 
-  // What ListForSaving found, advanced by the saves through this area: other writers'
-  // new messages since are met by the rename, which never replaces a file.
+  // What ListForSaving found (or the record gave), advanced by the saves through this
+  // area: other writers' new messages since are met by the rename, which never replaces
+  // a file.
   bool listedForSaving_ = false;
+  bool highestFromRecord_ = false;  // a number found taken means listing after all
+  int64_t listedAt_ = 0;            // when the listing behind highestSaved_ was made
+  // highestSaved_ is known to hold for the directory as this post found it: nobody else
+  // changed it since the listing, the record or the save that last left a record.
+  bool fresh_ = false;
+  platform::ChangeStamp recordedStamp_;  // what the last save here recorded
+  // The file of records, opened at the first save that records and kept for the next.
+  platform::File highestFile_;
+  bool highestFileTried_ = false;
   int32_t highestSaved_ = 1;
   std::vector<std::string> composerFiles_;
   bool swept_ = false;

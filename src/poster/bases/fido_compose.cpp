@@ -1,9 +1,11 @@
 // Composing a message in its temporary file and saving it under its number.
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/dos_error.h"
 #include "platform/file.h"
+#include "platform/file_identity.h"
 #include "poster/bases/fido_area.h"
 #include "poster/date_time.h"
 #include "poster/dos_file.h"
@@ -87,6 +89,13 @@ void FidoArea::BeginMessage() {
   std::memset(hdr_, 0, sizeof hdr_);
   DiscardComposed();
   CloseRead();
+  // Before the temporary file changes the directory.
+  if (!listedForSaving_) {
+    TakeRecordedHighest();
+  } else {
+    fresh_ =
+        recordedStamp_.valid && platform::SameStamp(platform::StampOf(location_), recordedStamp_);
+  }
   tempName_ = NewTempFile(location_);
   if (tempName_.empty()) {
     error_ = kFidoNoTempName;
@@ -255,6 +264,12 @@ uint16_t FidoArea::GiveNumber() {
     const bool taken = rc == platform::kDosFileExists ||
                        (rc == platform::kDosFileNotFound && FileExists(tempName_));
     if (!taken) return static_cast<uint16_t>(rc);
+    if (highestFromRecord_) {
+      // The record missed another writer's messages: the directory is listed after all.
+      listedForSaving_ = false;
+      if (ListForSaving()) number = std::max(number, highestSaved_);
+      highestFromRecord_ = false;
+    }
   }
 }
 
@@ -280,6 +295,7 @@ uint16_t FidoArea::Save() {
     swept_ = true;
     RemoveDeadComposerFiles();
   }
+  RecordHighest();
   return 0;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_identity.h"
+
 // The stored-message layout of a *.MSG area: one file per message, named after its
 // number, holding a 190-byte header and then the text. Numbers are little-endian;
 // texts are NUL-terminated in fixed slots.
@@ -68,6 +70,30 @@ inline constexpr uint8_t kComposeMode = 0x12;
 bool IsComposerFileName(std::string_view fileName);
 // A composer's file this long untouched, and held by nobody, is a killed composer's.
 inline constexpr int64_t kDeadComposerSeconds = 600;
+
+// The highest number a post gave, kept with what the directory's own entry said right
+// after that post, so that the next post can take the number without listing a
+// directory that has not changed since. The records live in one file of the cache
+// directory, a slot for each directory (found by its device and inode), away from the
+// messages; losing one costs only one listing.
+inline constexpr const char* kHighestFile = "msghigh.dat";
+inline constexpr size_t kHighestRecordSize = 64;
+inline constexpr size_t kHighestSlots = 64;
+// A record descends from a listing no older than this, so that a killed composer's file
+// that no change of the directory showed is still swept in time.
+inline constexpr int64_t kHighestTrustSeconds = 3600;
+
+struct HighestRecord {
+  platform::ChangeStamp directory;
+  int32_t highest = 1;
+  int64_t listedAt = 0;  // when the listing it descends from was made, seconds since 1970
+};
+
+void EncodeHighestRecord(const HighestRecord& record, uint8_t* bytes);
+// False when the bytes are not a whole, undamaged record.
+bool DecodeHighestRecord(const uint8_t* bytes, HighestRecord* record);
+// Where the record of the directory `stamp` names lies in the file.
+uint32_t HighestSlotOffset(const platform::ChangeStamp& stamp);
 
 // "DD Mon YY  " from "MM-DD-YY" (11 characters).
 std::string DateSlotText(std::string_view date);

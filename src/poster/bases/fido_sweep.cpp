@@ -11,7 +11,9 @@ using namespace fido;
 
 void FidoArea::RemoveDeadComposerFiles() {
   const int64_t now = platform::UnixTimeNow();
+  std::vector<std::string> left;
   for (const std::string& name : composerFiles_) {
+    left.push_back(name);
     const std::string path = PathOf(name);
     // A live composer holds its file denying all others from just after creating it
     // until its rename, so this open fails on any file still in use. Holding it in turn
@@ -25,8 +27,9 @@ void FidoArea::RemoveDeadComposerFiles() {
     const platform::FileStatus status = platform::StatFile(path);
     if (!status.exists || status.readOnly) continue;
     if (!platform::NamesOpenFile(held, path)) continue;
-    platform::RemoveFile(path);
+    if (platform::RemoveFile(path) == 0) left.pop_back();
   }
+  composerFiles_ = std::move(left);
 }
 
 }  // namespace veldc::poster

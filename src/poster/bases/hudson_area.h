@@ -103,6 +103,8 @@ class HudsonArea : public MessageArea {
   // The composed message's echo flag; after ReadHeader, whether the stored message
   // waits for export.
   bool IsEcho() override;
+  // Views into the header record itself.
+  void Summarize(HeaderSummary& summary) override;
   // The header record number of the current message.
   int32_t GetPosition() override;
   void SetPosition(int32_t position) override;

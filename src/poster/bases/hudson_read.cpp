@@ -119,6 +119,42 @@ bool HudsonArea::IsEcho() {
   return echo_;
 }
 
+void HudsonArea::Summarize(HeaderSummary& s) {
+  const auto text = [this](size_t at, size_t max) {
+    return std::string_view(reinterpret_cast<const char*>(hdr_ + at + 1),
+                            hdr_[at] < max ? hdr_[at] : max);
+  };
+  s.number = GetU16(hdr_ + kHdrNumber);
+  s.from = text(kHdrFrom, kNameMax);
+  s.to = text(kHdrTo, kNameMax);
+  s.subject = text(kHdrSubject, kSubjectMax);
+  s.date = text(kHdrDate, kDateMax);
+  s.time = text(kHdrTime, kTimeMax);
+  // Each flag from the message attribute byte or the net one.
+  static constexpr struct {
+    bool net;
+    uint8_t attr;
+    uint16_t bit;
+  } kFlags[] = {
+      {false, kMsgPrivate, kFlagPrivate},
+      {false, kMsgLocal, kFlagLocal},
+      {false, kMsgReceived, kFlagReceived},
+      {true, kNetCrash, kFlagCrash},
+      {true, kNetKillSent, kFlagKillSent},
+      {true, kNetSent, kFlagSent},
+      {true, kNetFileAttach, kFlagFileAttach},
+      {true, kNetFileRequest, kFlagFileRequest},
+      {true, kNetReceiptRequest, kFlagReceiptRequest},
+      {true, kNetAuditRequest, kFlagAuditRequest},
+      {true, kNetIsReceipt, kFlagReceipt},
+      {false, kMsgDeleted, kFlagDeleted},
+  };
+  uint16_t set = echo_ ? kFlagEcho : 0;
+  for (const auto& f : kFlags)
+    if (f.net ? NetAttr(f.attr) : MsgAttr(f.attr)) set = static_cast<uint16_t>(set | f.bit);
+  s.flags = set;
+}
+
 int32_t HudsonArea::GetPosition() {
   return current_;
 }

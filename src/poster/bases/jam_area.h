@@ -129,6 +129,8 @@ class JamArea : public MessageArea {
   bool IsDeleted() override;
   // Always true.
   bool IsEcho() override;
+  // Views of the fields as the header's read left them.
+  void Summarize(HeaderSummary& summary) override;
   // The current message number.
   int32_t GetPosition() override;
   void SetPosition(int32_t position) override;
@@ -267,6 +269,7 @@ class JamArea : public MessageArea {
   uint32_t blockBytes_ = 0;
   uint32_t storedLength_ = 0;       // text bytes the .JDT file really holds for the message
   std::vector<uint8_t> subfields_;  // the current header's subfields, kept for the next one
+  jam::StampText stamp_;
   // Read-only: index records of whole headers past the index's end, as a writer would
   // rebuild them, so that a reader reaches those messages too.
   std::vector<uint8_t> unindexed_;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // The JAM message base files: the header information block, the message header's
@@ -105,6 +106,18 @@ bool HasSignature(const uint8_t* bytes);
 // A fresh header information block: signature, the creation date, no password, base
 // message number 1, everything else zero.
 void EncodeFreshInfo(uint8_t* info, uint32_t created);
+
+// When a header was written (seconds since 1970, UTC) as the "MM-DD-YY" date and
+// "HH:II" time the readers show, with a blank for the hour's leading zero. The date of
+// the last day is kept: headers read one after another mostly share their day.
+class StampText {
+ public:
+  void Format(uint32_t written, std::string* date, std::string* time);
+
+ private:
+  int64_t day_ = -1;
+  char date_[8] = {};
+};
 
 }  // namespace veldc::poster::jam
 

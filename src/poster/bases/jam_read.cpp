@@ -109,6 +109,36 @@ bool JamArea::IsEcho() {
   return true;
 }
 
+void JamArea::Summarize(HeaderSummary& s) {
+  s.number = GetNumber();
+  s.from = from_;
+  s.to = to_;
+  s.subject = subject_;
+  s.date = date_;
+  s.time = time_;
+  static constexpr struct {
+    uint32_t attr;
+    uint16_t bit;
+  } kFlags[] = {
+      {kAttrPrivate, kFlagPrivate},
+      {kAttrLocal, kFlagLocal},
+      {kAttrReceived, kFlagReceived},
+      {kAttrCrash, kFlagCrash},
+      {kAttrKillSent, kFlagKillSent},
+      {kAttrSent, kFlagSent},
+      {kAttrFileAttach, kFlagFileAttach},
+      {kAttrFileRequest, kFlagFileRequest},
+      {kAttrReceiptRequest, kFlagReceiptRequest},
+      {kAttrAuditRequest, kFlagAuditRequest},
+      {kAttrDeleted, kFlagDeleted},
+  };
+  const uint32_t attributes = Attribute();
+  uint16_t set = kFlagEcho;  // no receipt bit; always echo
+  for (const auto& f : kFlags)
+    if ((attributes & f.attr) != 0) set = static_cast<uint16_t>(set | f.bit);
+  s.flags = set;
+}
+
 int32_t JamArea::GetPosition() {
   return current_;
 }
@@ -205,19 +235,19 @@ void JamArea::ParseSubfields(const uint8_t* data, size_t length) {
         ParseAddress(value, FidoAddress{}, &dest_);
         break;
       case kSenderName:
-        from_ = CutTo(value, kNameMax);
+        from_.assign(value.substr(0, kNameMax));
         break;
       case kReceiverName:
-        to_ = CutTo(value, kNameMax);
+        to_.assign(value.substr(0, kNameMax));
         break;
       case kSubject:
-        subject_ = CutTo(value, kSubjectMax);
+        subject_.assign(value.substr(0, kSubjectMax));
         break;
       case kEnclosedFile:
-        if (Attr(kAttrFileAttach)) subject_ = CutTo(value, kSubjectMax);
+        if (Attr(kAttrFileAttach)) subject_.assign(value.substr(0, kSubjectMax));
         break;
       case kFileRequestSubject:
-        if (Attr(kAttrFileRequest)) subject_ = CutTo(value, kSubjectMax);
+        if (Attr(kAttrFileRequest)) subject_.assign(value.substr(0, kSubjectMax));
         break;
       case kMsgId:
         prefix = "\001MSGID: ";
@@ -256,8 +286,8 @@ void JamArea::ParseSubfields(const uint8_t* data, size_t length) {
 }
 
 bool JamArea::LoadHeader(uint32_t offset) {
-  uint8_t fixed[kFixedSize];
-  if (!SeekRecord(jhr_, offset) || !ReadWithRetry(jhr_, fixed, kFixedSize)) {
+  const uint8_t* fixed = nullptr;
+  if (!SeekRecord(jhr_, offset) || !ReadInPlace(jhr_, header_.get(), kFixedSize, &fixed)) {
     readError_ = LastError() == kShortRead ? kJamNoHeader : LastError();
     return false;
   }
@@ -265,17 +295,16 @@ bool JamArea::LoadHeader(uint32_t offset) {
     readError_ = kJamNoHeader;
     return false;
   }
-  std::memcpy(header_.get(), fixed, kFixedSize);
-  uint32_t length = shared::GetU32(fixed + kHdrSubfieldLen);
+  if (fixed != header_.get()) std::memcpy(header_.get(), fixed, kFixedSize);
+  uint32_t length = shared::GetU32(header_.get() + kHdrSubfieldLen);
   if (length > kSubfieldReadMax) length = kSubfieldReadMax;
   if (subfields_.size() < length) subfields_.resize(length);
+  const uint8_t* subfields = subfields_.data();
   size_t got = 0;
-  if (length > 0 && !ReadWithRetry(jhr_, subfields_.data(), length, &got)) got = 0;
+  if (length > 0 && !ReadInPlace(jhr_, subfields_.data(), length, &subfields, &got)) got = 0;
   if (got < length) readError_ = kShortRead;
-  ParseSubfields(subfields_.data(), got);
-  const DateTime written = UnixToDateTime(shared::GetU32(fixed + kHdrDateWritten));
-  date_ = FormatDateTime(written, "MM-DD-YY");
-  time_ = FormatDateTime(written, "HH:II");
+  ParseSubfields(subfields, got);
+  stamp_.Format(HdrField(kHdrDateWritten), &date_, &time_);
   headerOffset_ = offset;
   return true;
 }

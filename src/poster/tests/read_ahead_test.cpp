@@ -20,15 +20,18 @@ struct Read {
   std::string bytes;
 };
 
-// Seeks to the record and reads `count` records, as a driver walking the file does.
-Read ReadAt(DosFile& f, uint32_t record, size_t count, bool wantCount) {
+// Seeks to the record and reads `count` records, as a driver walking the file does:
+// copied, or (inPlace) where the file's block holds them.
+Read ReadAt(DosFile& f, uint32_t record, size_t count, bool wantCount, bool inPlace = false) {
   std::string buffer(count * f.RecordSize(), '\0');
+  const auto* at = reinterpret_cast<const uint8_t*>(buffer.data());
   Read r{};
-  r.ok = SeekRecord(f, record) &&
-         ReadWithRetry(f, buffer.data(), count, wantCount ? &r.records : nullptr);
+  size_t* records = wantCount ? &r.records : nullptr;
+  r.ok = SeekRecord(f, record) && (inPlace ? ReadInPlace(f, buffer.data(), count, &at, records)
+                                           : ReadWithRetry(f, buffer.data(), count, records));
   r.error = LastError();
-  buffer.resize(wantCount ? r.records * f.RecordSize() : buffer.size());
-  r.bytes = r.ok ? buffer : "";
+  const size_t size = wantCount ? r.records * f.RecordSize() : buffer.size();
+  if (r.ok) r.bytes.assign(reinterpret_cast<const char*>(at), size);
   return r;
 }
 
@@ -49,7 +52,10 @@ TEST(ReadAheadTest, ReadsGiveTheFilesBytesAcrossBlocksAndAtTheEnd) {
 
   DosFile plain = Opened(path, 7);
   DosFile ahead = Opened(path, 7);
-  ASSERT_TRUE(ahead.SetReadAhead(64));  // a small block, so that reads straddle its ends
+  DosFile inPlace = Opened(path, 7);
+  // Small blocks, so that reads straddle their ends.
+  ASSERT_TRUE(ahead.SetReadAhead(64));
+  ASSERT_TRUE(inPlace.SetReadAhead(64));
   std::mt19937 rng(3);
   for (int i = 0; i < 5000; ++i) {
     // Mostly the next records, as a walk reads them; now and then a jump or a long read.
@@ -57,17 +63,25 @@ TEST(ReadAheadTest, ReadsGiveTheFilesBytesAcrossBlocksAndAtTheEnd) {
     const size_t count = rng() % 10 == 0 ? 10 + rng() % 20 : 1 + rng() % 8;
     const bool wantCount = rng() % 2 == 0;
     const Read want = ReadAt(plain, record, count, wantCount);
-    const Read got = ReadAt(ahead, record, count, wantCount);
-    ASSERT_EQ(got.ok, want.ok) << record << " x " << count;
-    ASSERT_EQ(got.error, want.error) << record << " x " << count;
-    ASSERT_EQ(got.records, want.records) << record << " x " << count;
-    ASSERT_EQ(got.bytes, want.bytes) << record << " x " << count;
+    for (DosFile* f : {&ahead, &inPlace}) {
+      const Read got = ReadAt(*f, record, count, wantCount, f == &inPlace);
+      const std::string at = std::to_string(record) + " x " + std::to_string(count) +
+                             (f == &inPlace ? " in place" : "");
+      ASSERT_EQ(got.ok, want.ok) << at;
+      ASSERT_EQ(got.error, want.error) << at;
+      ASSERT_EQ(got.records, want.records) << at;
+      ASSERT_EQ(got.bytes, want.bytes) << at;
+    }
     // The position after the read is where the file's own read leaves it.
-    char nextWant[7], nextGot[7];
-    size_t n1 = 0, n2 = 0;
-    ASSERT_EQ(ReadWithRetry(plain, nextWant, 1, &n1), ReadWithRetry(ahead, nextGot, 1, &n2));
-    ASSERT_EQ(n1, n2);
-    ASSERT_EQ(std::string(nextWant, n1 * 7), std::string(nextGot, n2 * 7));
+    char next[3][7];
+    size_t n[3] = {};
+    const bool read = ReadWithRetry(plain, next[0], 1, &n[0]);
+    ASSERT_EQ(ReadWithRetry(ahead, next[1], 1, &n[1]), read);
+    ASSERT_EQ(ReadWithRetry(inPlace, next[2], 1, &n[2]), read);
+    for (int k = 1; k < 3; ++k) {
+      ASSERT_EQ(n[k], n[0]);
+      ASSERT_EQ(std::string(next[k], n[k] * 7), std::string(next[0], n[0] * 7));
+    }
   }
 }
 

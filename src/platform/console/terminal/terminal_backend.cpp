@@ -18,6 +18,7 @@
 #include <chrono>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -310,6 +311,11 @@ void TerminalBackend::Close() {
   if (openBackend == this) openBackend = nullptr;
 }
 
+void TerminalBackend::WriteText(std::string_view cp437) {
+  const std::string text = state_->unicode ? platform::Cp437ToUtf8(cp437) : std::string(cp437);
+  std::fputs(text.c_str(), stdout);
+}
+
 int TerminalBackend::Colours() const {
   return state_->colours;
 }
@@ -401,6 +407,10 @@ void TerminalBackend::Resume() {
   reset_prog_mode();
   s.clearPending = true;
   windowChanged = 1;  // the size may have changed meanwhile
+}
+
+std::unique_ptr<HostConsole> OpenHostConsole(std::string* error) {
+  return TerminalBackend::Open(error);
 }
 
 }  // namespace veldc::console

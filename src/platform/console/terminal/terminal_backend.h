@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/console/console_backend.h"
+#include "platform/console/host_console.h"
 
 // The screen on the terminal the program runs in, through ncursesw: the 80 x 25 cells
 // at the top left of the terminal (row 25, which the setup leaves empty, only where
@@ -17,7 +17,7 @@
 
 namespace veldc::console {
 
-class TerminalBackend : public ConsoleBackend {
+class TerminalBackend : public HostConsole {
  public:
   // Takes over the terminal on standard input and output. Null with *error set when
   // they are no terminal or the terminal type is unknown.
@@ -33,7 +33,9 @@ class TerminalBackend : public ConsoleBackend {
 
   // Gives the terminal back as it was found; the destructor does the same. Safe to
   // call more than once.
-  void Close();
+  void Close() override;
+  // After Close: as UTF-8 when the terminal showed Unicode, else as it is.
+  void WriteText(std::string_view cp437) override;
 
   // Colours the terminal has (0: none), and whether it shows Unicode.
   int Colours() const;

@@ -2,6 +2,7 @@
 // records.
 
 #include "jam_fixture.h"
+#include "poster/date_time.h"
 
 namespace veldc::poster {
 namespace {
@@ -93,6 +94,27 @@ TEST_F(JamReadTest, TimesAreShownAsTheirPatternsGiveThem) {
     area->ReadHeader();
     EXPECT_EQ(area->GetDate(), c.shownDate);
     EXPECT_EQ(area->GetTime(), c.shownTime);
+  }
+}
+
+// The stamp text keeps the last day's date: every minute of days read forwards,
+// backwards and across the ends of months, years and the 32-bit range, with the
+// seconds that end a minute, give what the date patterns give.
+TEST(JamStampTextTest, EveryMinuteOfTheDaysShowsAsItsPatternsGiveIt) {
+  const uint32_t days[] = {0,     1,     10956, 11016, 11017,
+                           10955, 18262, 24837, 49710, 49709};  // 2000-01-01, 2000-02-29, ...
+  jam::StampText stamp;
+  std::string date, time;
+  for (uint32_t day : days) {
+    for (uint32_t minute = 0; minute < 24 * 60; ++minute) {
+      const uint64_t at = uint64_t{day} * 86400 + minute * 60 + (minute % 2 == 0 ? 0 : 59);
+      if (at > UINT32_MAX) break;
+      const auto written = static_cast<uint32_t>(at);
+      stamp.Format(written, &date, &time);
+      const DateTime t = UnixToDateTime(written);
+      ASSERT_EQ(date, FormatDateTime(t, "MM-DD-YY")) << written;
+      ASSERT_EQ(time, FormatDateTime(t, "HH:II")) << written;
+    }
   }
 }
 
