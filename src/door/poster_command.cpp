@@ -7,6 +7,7 @@
 #include "door/text_format.h"
 #include "platform/environment.h"
 #include "platform/path.h"
+#include "platform/process.h"
 #include "shared/caller_text.h"
 
 namespace veldc::door {
@@ -27,21 +28,6 @@ std::string HowItEnded(const ProgramRun& run) {
 }
 
 }  // namespace
-
-std::string ShellWord(std::string_view word) {
-  const std::string_view plain =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_@%+=:,./-";
-  if (!word.empty() && word.find_first_not_of(plain) == std::string_view::npos)
-    return std::string(word);
-  std::string quoted = "'";
-  for (char c : word) {
-    if (c == '\'')
-      quoted += "'\\''";
-    else
-      quoted += c;
-  }
-  return quoted + "'";
-}
 
 std::string AddresseeWord(std::string_view name) {
   std::string word = std::string{kSwitchPrefix, 'T'} + shared::WithoutControlCharacters(name);
@@ -90,19 +76,20 @@ std::string PosterReason(std::string_view output) {
 }
 
 std::string RepostCommandLine(const std::string& poster, const std::string& keptFile,
-                              const std::vector<std::string>& switches) {
-  std::string line;
+                              const std::vector<std::string>& switches,
+                              const ProgramOptions::Environment& environment) {
+  ProgramOptions::Environment variables = environment;
   for (char drive = 'A'; drive <= 'Z'; ++drive) {
     const std::string name = std::string("VELDC_DRIVE_") + drive;
     std::optional<std::string> mapped = platform::GetEnv(name);
     if (!mapped) continue;
     bool used = false;
     for (const std::string& word : switches) used = used || NamesDrive(word, drive);
-    if (used) line += name + "=" + ShellWord(*mapped) + " ";
+    if (used) variables.emplace_back(name, *mapped);
   }
-  line += ShellWord(poster) + " " + ShellWord(keptFile);
-  for (const std::string& word : switches) line += " " + ShellWord(word);
-  return line;
+  std::vector<std::string> argv = {poster, keptFile};
+  argv.insert(argv.end(), switches.begin(), switches.end());
+  return platform::PastableCommandLine(variables, argv);
 }
 
 bool RunPoster(DoorContext& ctx, const std::string& poster,
@@ -134,11 +121,8 @@ bool RunPoster(DoorContext& ctx, const std::string& poster,
              outcome);
   if (!kept.empty() && !words.empty()) {
     const std::vector<std::string> switches(words.begin() + 1, words.end());
-    std::string line;
     // The sysop's program learns the caller from its environment.
-    for (const auto& [name, value] : options.environment)
-      if (value) line += name + "=" + ShellWord(*value) + " ";
-    ctx.io.Log("Post it with: " + line + RepostCommandLine(poster, kept, switches));
+    ctx.io.Log("Post it with: " + RepostCommandLine(poster, kept, switches, options.environment));
   }
   return posted;
 }

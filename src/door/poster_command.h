@@ -34,15 +34,12 @@ std::string LoggedCommandLine(const std::vector<std::string>& arguments,
 // control characters, joined by "; " (empty when it said nothing).
 std::string PosterReason(std::string_view output);
 
-// A word as a POSIX shell reads it back unchanged: as it stands when it holds only
-// characters no shell gives a meaning, else in single quotes.
-std::string ShellWord(std::string_view word);
-
-// The command a sysop pastes into a shell to post a kept message: the drive mappings
-// its words use (VELDC_DRIVE_C=...), the poster's host path, the host path of the file
-// that holds the message and the switches, each quoted for a POSIX shell where needed.
+// The command a sysop pastes into this host's shell to post a kept message: the
+// variables of `environment`, the drive mappings its words use (VELDC_DRIVE_C=...), the
+// poster's host path, the host path of the file that holds the message and the switches.
 std::string RepostCommandLine(const std::string& poster, const std::string& keptFile,
-                              const std::vector<std::string>& switches);
+                              const std::vector<std::string>& switches,
+                              const ProgramOptions::Environment& environment = {});
 
 // Runs the poster with the arguments (the text file first) and logs the command line
 // with ": Successful" or ": Failed" and the poster's reason. The message was saved only when the

@@ -1,8 +1,8 @@
 #include "door/upgrade_hook.h"
 
 #include "door/bbs_programs.h"
-#include "door/poster_command.h"
 #include "door/text_format.h"
+#include "platform/process.h"
 
 namespace veldc::door {
 namespace {
@@ -11,15 +11,6 @@ std::string FlagSet(uint8_t flags) {
   std::string text;
   for (int bit = 0; bit < 8; ++bit) text += (flags >> bit) & 1 ? 'X' : '-';
   return text;
-}
-
-std::string CommandLine(const std::vector<std::string>& argv,
-                        const ProgramOptions::Environment& environment) {
-  std::string line;
-  for (const auto& [name, value] : environment)
-    if (value) line += name + "=" + ShellWord(*value) + " ";
-  for (size_t i = 0; i < argv.size(); ++i) line += (i ? " " : "") + ShellWord(argv[i]);
-  return line;
 }
 
 }  // namespace
@@ -65,7 +56,7 @@ void RunUpgradeProgram(DoorContext& ctx, uint16_t oldLevel, int n,
   ctx.io.Log(Format("Upgrade program %s for option %d %s", program->c_str(), n, outcome.c_str()));
   if (applied) return;
   ctx.io.ApplyByHand("the upgrade program failed");
-  ctx.io.Log("Apply it with: " + CommandLine(argv, options.environment));
+  ctx.io.Log("Apply it with: " + platform::PastableCommandLine(options.environment, argv));
 }
 
 }  // namespace veldc::door

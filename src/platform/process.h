@@ -59,6 +59,14 @@ ChildResult RunProgram(const std::vector<std::string>& argv, const ChildIo& io =
 // written and ignoring case. Empty when there is none.
 std::string FindProgram(std::string_view name, const std::vector<std::string>& directories);
 
+// The command a sysop pastes into this host's shell to run argv with these variables
+// (as in ChildIo::environment): nothing in a word can make the shell run anything else.
+// Where no form exists that the shell passes on unchanged, a line that runs nothing,
+// says why and lists the words to be typed by hand.
+std::string PastableCommandLine(
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& environment,
+    const std::vector<std::string>& argv);
+
 // This process's id, for names that must differ between nodes or runs.
 int ProcessId();
 

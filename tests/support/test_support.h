@@ -26,6 +26,13 @@ inline int unsetenv(const char* name) {
 
 namespace veldc::testing {
 
+// The sysop's shell, for the command lines the programs log for pasting into it.
+#ifdef _WIN32
+inline constexpr bool kCmdShell = true;
+#else
+inline constexpr bool kCmdShell = false;
+#endif
+
 // A fresh directory under the system's temporary directory, removed with its contents.
 class TempDir {
  public:

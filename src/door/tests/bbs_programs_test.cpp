@@ -128,12 +128,21 @@ TEST_F(BbsProgramsTest, AFailedUpgradeProgramLeavesThePurchaseToBeAppliedByHand)
     for (const std::string& line : io.log)
       if (line.rfind("Upgrade program", 0) == 0 || line.rfind("Apply it with:", 0) == 0)
         lines.push_back(line);
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         std::string("Upgrade program wwiv-upgrade for option 1 ") + c.logged,
-                         "Apply it with: VELDC_USER_NUMBER=37 VELDC_USER_NAME='Jane '\\''Jinx'\\'' "
-                         "$HOME `id`' VELDC_NODE=4 VELDC_DROP_FILE=/srv/bbs/node4/DOOR.SYS "
-                         "wwiv-upgrade 37 'Jane '\\''Jinx'\\'' $HOME `id`' 10 50 03-10-27 "
-                         "X------X -------- -------- -------X 105 3 1 'Level 50; a \"year\"'"}));
+    const std::string apply =
+        veldc::testing::kCmdShell
+            ? "Apply it with: set \"VELDC_USER_NUMBER=37\" && set \"VELDC_USER_NAME=Jane 'Jinx' "
+              "$HOME `id`\" && set \"VELDC_NODE=4\" && set "
+              "\"VELDC_DROP_FILE=/srv/bbs/node4/DOOR.SYS\" "
+              "&& set \"VELDC_TO_SYSOP=\" && \"wwiv-upgrade\" 37 \"Jane 'Jinx' $HOME `id`\" 10 50 "
+              "03-10-27 X------X -------- -------- -------X 105 3 1 "
+              "^\"Level 50; a \\^\"year\\^\"^\""
+            : "Apply it with: VELDC_USER_NUMBER=37 VELDC_USER_NAME='Jane '\\''Jinx'\\'' "
+              "$HOME `id`' VELDC_NODE=4 VELDC_DROP_FILE=/srv/bbs/node4/DOOR.SYS "
+              "wwiv-upgrade 37 'Jane '\\''Jinx'\\'' $HOME `id`' 10 50 03-10-27 "
+              "X------X -------- -------- -------X 105 3 1 'Level 50; a \"year\"'";
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  std::string("Upgrade program wwiv-upgrade for option 1 ") + c.logged, apply}));
   }
 }
 
@@ -166,12 +175,21 @@ TEST_F(BbsProgramsTest, TheChosenPosterTakesVdcimprtsPlace) {
     EXPECT_EQ(io.log[0], "/opt/bridges/synchronet-post " +
                              platform::AbsoluteHostPath("VELDCHIT.004") +
                              " -TJane -SYour_Access: Failed (exit status 2)");
-    EXPECT_EQ(io.log[1], std::string("Post it with: VELDC_USER_NUMBER=37 VELDC_USER_NAME='Jane "
-                                     "'\\''Jinx'\\'' $HOME `id`' VELDC_NODE=4 "
-                                     "VELDC_DROP_FILE=/srv/bbs/node4/DOOR.SYS ") +
-                             (toSysop ? "VELDC_TO_SYSOP=1 " : "") +
-                             "/opt/bridges/synchronet-post /door/UNPOSTED.001 -TJane "
-                             "-SYour_Access");
+    if (veldc::testing::kCmdShell)
+      EXPECT_EQ(io.log[1], std::string("Post it with: set \"VELDC_USER_NUMBER=37\" && set "
+                                       "\"VELDC_USER_NAME=Jane 'Jinx' $HOME `id`\" && set "
+                                       "\"VELDC_NODE=4\" && set "
+                                       "\"VELDC_DROP_FILE=/srv/bbs/node4/DOOR.SYS\" && set ") +
+                               (toSysop ? "\"VELDC_TO_SYSOP=1\"" : "\"VELDC_TO_SYSOP=\"") +
+                               " && \"/opt/bridges/synchronet-post\" /door/UNPOSTED.001 -TJane "
+                               "-SYour_Access");
+    else
+      EXPECT_EQ(io.log[1], std::string("Post it with: VELDC_USER_NUMBER=37 VELDC_USER_NAME='Jane "
+                                       "'\\''Jinx'\\'' $HOME `id`' VELDC_NODE=4 "
+                                       "VELDC_DROP_FILE=/srv/bbs/node4/DOOR.SYS ") +
+                               (toSysop ? "VELDC_TO_SYSOP=1 " : "") +
+                               "/opt/bridges/synchronet-post /door/UNPOSTED.001 -TJane "
+                               "-SYour_Access");
   }
 }
 

@@ -222,8 +222,11 @@ TEST_P(RefundPostFailureTest, KeepsTheRequestForTheNextPost) {
   ASSERT_GE(io.log.size(), 4u);
   EXPECT_EQ(io.log[io.log.size() - 4], failed);
   EXPECT_EQ(io.log[io.log.size() - 3],
-            "Post it with: " + File("vdcimprt") + " " + File("REFUND.TXT") +
-                " -TPieter_Smit '-AH005C:\\RA\\MSG\\' -SRefund_Requested");
+            veldc::testing::kCmdShell
+                ? "Post it with: \"" + File("vdcimprt") + "\" " + File("REFUND.TXT") +
+                      " -TPieter_Smit -AH005C:\\RA\\MSG\\ -SRefund_Requested"
+                : "Post it with: " + File("vdcimprt") + " " + File("REFUND.TXT") +
+                      " -TPieter_Smit '-AH005C:\\RA\\MSG\\' -SRefund_Requested");
   EXPECT_EQ(io.log[io.log.size() - 2], "User decided to receive remain balance by Check");
   EXPECT_EQ(AccountOnDisk().balance, 0);  // the request stands, so the money is gone
 }

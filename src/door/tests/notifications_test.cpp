@@ -40,6 +40,9 @@ class NotifyTest : public testing::DoorFixture {
   // The line after a failure: the poster's host path, the kept file's and the switches.
   std::string Repost(const std::string& kept, const std::string& to,
                      const std::string& subject) const {
+    if (veldc::testing::kCmdShell)
+      return "Post it with: \"/opt/bbs/vdcimprt\" " + File(kept) + " -T" + to +
+             " -AH005C:\\RA\\MSG\\ -S" + subject;
     return "Post it with: /opt/bbs/vdcimprt " + File(kept) + " -T" + to +
            " '-AH005C:\\RA\\MSG\\' -S" + subject;
   }

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/command_text.h"
 #include "platform/dos_error.h"
 #include "platform/path.h"
 
@@ -236,6 +237,13 @@ std::string FindProgram(std::string_view name, const std::vector<std::string>& d
     if (resolved.error == 0 && IsExecutableFile(resolved.path)) return resolved.path;
   }
   return {};
+}
+
+// The sysop's shell here is a POSIX one.
+std::string PastableCommandLine(
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& environment,
+    const std::vector<std::string>& argv) {
+  return PosixCommandLine(environment, argv);
 }
 
 int ProcessId() {

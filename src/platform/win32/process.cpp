@@ -6,6 +6,7 @@
 #include <cwctype>
 #include <thread>
 
+#include "platform/command_text.h"
 #include "platform/dos_error.h"
 #include "platform/environment.h"
 #include "platform/path.h"
@@ -292,6 +293,13 @@ std::string FindProgram(std::string_view name, const std::vector<std::string>& d
     if (std::string file = usable(resolved.path); !file.empty()) return file;
   }
   return {};
+}
+
+// The default console runs cmd.exe.
+std::string PastableCommandLine(
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& environment,
+    const std::vector<std::string>& argv) {
+  return CmdCommandLine(environment, argv);
 }
 
 int ProcessId() {
