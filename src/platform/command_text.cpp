@@ -143,4 +143,10 @@ std::string CmdCommandLine(const CommandEnvironment& environment,
   return line;
 }
 
+std::string RuntimeCommandLine(const std::vector<std::string>& argv) {
+  std::string line;
+  for (size_t i = 0; i < argv.size(); ++i) line += (i ? " " : "") + RuntimeWord(argv[i], i == 0);
+  return line;
+}
+
 }  // namespace veldc::platform

@@ -29,4 +29,9 @@ std::string PosixCommandLine(const CommandEnvironment& environment,
 std::string CmdCommandLine(const CommandEnvironment& environment,
                            const std::vector<std::string>& argv);
 
+// The words as one command line that the Microsoft C runtime splits back into exactly
+// them (what CreateProcess takes): each word quoted where it needs it, the program's
+// name always, a quote as \" and the backslashes before a quote doubled.
+std::string RuntimeCommandLine(const std::vector<std::string>& argv);
+
 }  // namespace veldc::platform

@@ -22,30 +22,6 @@ namespace {
 
 constexpr int kEndGraceMs = 2000;
 
-// One argument as the C runtime's parser reads it back: quotes around it when it is
-// empty or holds a blank or a quote; backslashes doubled only before a quote.
-void AppendQuoted(const std::wstring& arg, std::wstring* line) {
-  if (!line->empty()) line->push_back(L' ');
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    line->append(arg);
-    return;
-  }
-  line->push_back(L'"');
-  size_t backslashes = 0;
-  for (const wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == L'"') backslashes = backslashes * 2 + 1;
-    line->append(backslashes, L'\\');
-    backslashes = 0;
-    line->push_back(c);
-  }
-  line->append(backslashes * 2, L'\\');
-  line->push_back(L'"');
-}
-
 std::string Lower(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -138,8 +114,7 @@ ChildResult RunProgram(const std::vector<std::string>& argv, const ChildIo& io) 
     return result;
   }
 
-  std::wstring line;
-  for (const std::string& a : argv) AppendQuoted(win32::Widen(a), &line);
+  std::wstring line = win32::Widen(RuntimeCommandLine(argv));
 
   std::vector<HANDLE> opened;  // closed once the child has them
   auto keep = [&](HANDLE h) {

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/command_text.h"
+
 #ifndef VELDC_BIN_DIR
 #define VELDC_BIN_DIR "bin"
 #endif
@@ -68,24 +70,6 @@ std::wstring Wide(const std::string& s) {
   return fs::u8path(s).wstring();
 }
 
-void AppendQuoted(const std::wstring& arg, std::wstring* line) {
-  if (!line->empty()) line->push_back(L' ');
-  line->push_back(L'"');
-  size_t backslashes = 0;
-  for (const wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == L'"') backslashes = backslashes * 2 + 1;
-    line->append(backslashes, L'\\');
-    backslashes = 0;
-    line->push_back(c);
-  }
-  line->append(backslashes * 2, L'\\');
-  line->push_back(L'"');
-}
-
 HANDLE OpenInheritable(const fs::path& path, DWORD access, DWORD disposition) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   return CreateFileW(path.wstring().c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
@@ -99,8 +83,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
   ProcessResult result;
   TempDir io;
   WriteFile(io / "in", input);
-  std::wstring line;
-  for (const std::string& a : argv) AppendQuoted(Wide(a), &line);
+  std::wstring line = Wide(platform::RuntimeCommandLine(argv));
   std::wstring program = Wide(argv.empty() ? std::string() : argv[0]);
   for (wchar_t& c : program)
     if (c == L'/') c = L'\\';
@@ -181,8 +164,7 @@ Conversation::Conversation(const std::vector<std::string>& argv, const ProcessOp
       !CreatePipe(&errRead, &errWrite, &sa, 1 << 16))
     return;
   for (HANDLE h : {inWrite, outRead, errRead}) SetHandleInformation(h, HANDLE_FLAG_INHERIT, 0);
-  std::wstring line;
-  for (const std::string& a : argv) AppendQuoted(Wide(a), &line);
+  std::wstring line = Wide(platform::RuntimeCommandLine(argv));
   std::wstring program = Wide(argv.empty() ? std::string() : argv[0]);
   for (wchar_t& c : program)
     if (c == L'/') c = L'\\';
