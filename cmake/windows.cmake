@@ -55,6 +55,6 @@ function(veldc_windows_console_test name target filter)
     add_test(NAME ${name}
              COMMAND ${VELDC_SCRIPT} -qec "${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${target}> --gtest_filter=${filter}"
                      /dev/null)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT VELDC_EXPECT_CONSOLE=1 TIMEOUT 120)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT VELDC_EXPECT_CONSOLE=1 TIMEOUT 120 RUN_SERIAL ON)
   endif()
 endfunction()

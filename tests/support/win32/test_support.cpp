@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -66,6 +67,11 @@ std::string BinPath(const std::string& program) {
 
 namespace {
 
+// Programs are started one at a time: the environment changes for a child are made in
+// this process for the moment of its start, and the child's ends of the pipes must not
+// be inherited by a child that another thread starts meanwhile.
+std::mutex startingLock;
+
 std::wstring Wide(const std::string& s) {
   return fs::u8path(s).wstring();
 }
@@ -87,6 +93,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
   std::wstring program = Wide(argv.empty() ? std::string() : argv[0]);
   for (wchar_t& c : program)
     if (c == L'/') c = L'\\';
+  std::unique_lock<std::mutex> starting(startingLock);
   for (const auto& [name, value] : options.setEnv)
     SetEnvironmentVariableW(Wide(name).c_str(), Wide(value).c_str());
   for (const std::string& name : options.unsetEnv)
@@ -107,6 +114,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
   CloseHandle(si.hStdInput);
   CloseHandle(si.hStdOutput);
   CloseHandle(si.hStdError);
+  starting.unlock();
   if (!started) return result;
   CloseHandle(pi.hThread);
   if (WaitForSingleObject(pi.hProcess, static_cast<DWORD>(options.timeout.count())) ==
@@ -130,10 +138,34 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
 namespace veldc::testing {
 namespace {
 
-// The process handle of each running conversation (the class keeps only its id).
+// The process handle of each running conversation (the class keeps only its id), for
+// conversations held by several threads at once.
+std::mutex processesLock;
 std::map<const Conversation*, HANDLE>& Processes() {
   static std::map<const Conversation*, HANDLE> processes;
   return processes;
+}
+
+void KeepProcess(const Conversation* c, HANDLE process) {
+  std::lock_guard<std::mutex> hold(processesLock);
+  Processes()[c] = process;
+}
+
+// The conversation's process handle; null when it has none.
+HANDLE ProcessOf(const Conversation* c) {
+  std::lock_guard<std::mutex> hold(processesLock);
+  auto it = Processes().find(c);
+  return it == Processes().end() ? nullptr : it->second;
+}
+
+// The handle, no longer kept; null when there was none.
+HANDLE ForgetProcess(const Conversation* c) {
+  std::lock_guard<std::mutex> hold(processesLock);
+  auto it = Processes().find(c);
+  if (it == Processes().end()) return nullptr;
+  HANDLE process = it->second;
+  Processes().erase(it);
+  return process;
 }
 
 HANDLE H(int fd) {
@@ -158,6 +190,7 @@ bool Drain(int fd, std::string* into) {
 }  // namespace
 
 Conversation::Conversation(const std::vector<std::string>& argv, const ProcessOptions& options) {
+  std::lock_guard<std::mutex> starting(startingLock);
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
   HANDLE inRead, inWrite, outRead, outWrite, errRead, errWrite;
   if (!CreatePipe(&inRead, &inWrite, &sa, 0) || !CreatePipe(&outRead, &outWrite, &sa, 1 << 16) ||
@@ -203,16 +236,14 @@ Conversation::Conversation(const std::vector<std::string>& argv, const ProcessOp
   err_ = _open_osfhandle(reinterpret_cast<intptr_t>(errRead), 0);
   if (!started) return;
   CloseHandle(pi.hThread);
-  Processes()[this] = pi.hProcess;
+  KeepProcess(this, pi.hProcess);
   pid_ = static_cast<int>(pi.dwProcessId);
 }
 
 Conversation::~Conversation() {
-  auto it = Processes().find(this);
-  if (it != Processes().end()) {
-    if (WaitForSingleObject(it->second, 0) == WAIT_TIMEOUT) TerminateProcess(it->second, 1);
-    CloseHandle(it->second);
-    Processes().erase(it);
+  if (HANDLE process = ForgetProcess(this); process != nullptr) {
+    if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) TerminateProcess(process, 1);
+    CloseHandle(process);
   }
   for (int fd : {in_, out_, err_})
     if (fd >= 0) _close(fd);
@@ -262,16 +293,16 @@ bool Conversation::WaitFor(const std::string& text, std::chrono::milliseconds ti
 
 int Conversation::Wait(std::chrono::milliseconds timeout) {
   if (status_ != -2) return status_;
-  auto it = Processes().find(this);
-  if (it == Processes().end()) return -1;
+  HANDLE process = ProcessOf(this);
+  if (process == nullptr) return -1;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   // The output is read meanwhile, so that a child writing much is never stopped.
-  while (WaitForSingleObject(it->second, 10) == WAIT_TIMEOUT) {
+  while (WaitForSingleObject(process, 10) == WAIT_TIMEOUT) {
     Drain(out_, &output_);
     Drain(err_, &errors_);
     if (std::chrono::steady_clock::now() >= deadline) {
-      TerminateProcess(it->second, 1);
-      WaitForSingleObject(it->second, INFINITE);
+      TerminateProcess(process, 1);
+      WaitForSingleObject(process, INFINITE);
       status_ = -1;
       return status_;
     }
@@ -279,7 +310,7 @@ int Conversation::Wait(std::chrono::milliseconds timeout) {
   Drain(out_, &output_);
   Drain(err_, &errors_);
   DWORD code = 0;
-  GetExitCodeProcess(it->second, &code);
+  GetExitCodeProcess(process, &code);
   status_ = static_cast<int>(code);
   return status_;
 }

@@ -160,7 +160,8 @@ TEST(Win32ClockTest, NowAgreesWithTheUnixClockAndPacksTheDosWay) {
   EXPECT_EQ(DosDateTime(FromDosDateTime(DosDateTime(now))) >> 16, DosDateTime(now) >> 16);
   const int64_t before = MonotonicMs();
   SleepMs(50);
-  EXPECT_GE(MonotonicMs() - before, 40);
+  // The tick count moves in steps of up to 16 ms.
+  EXPECT_GE(MonotonicMs() - before, 50 - 16);
   EXPECT_EQ(QueryHost().name, "Windows");
   EXPECT_GT(ProcessId(), 0);
 }
