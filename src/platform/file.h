@@ -98,6 +98,8 @@ class File {
   // Where the host's own position of the descriptor is, when known (-1: not known, as
   // after an appending write); the next write seeks there only when pos_ differs.
   bool SyncHostPosition() const;
+  // After a whole write of `done` bytes: tells the caller and moves the positions on.
+  int WriteDone(size_t done, size_t* written);
 
   int fd_ = -1;
   bool readOnly_ = false;        // opened for reading only: its region locks are shared

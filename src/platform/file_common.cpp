@@ -9,6 +9,24 @@
 
 namespace veldc::platform {
 
+int File::WriteDone(size_t done, size_t* written) {
+  if (written != nullptr) *written = done;
+  if (appends_) {
+    pos_ = hostPos_ = -1;  // at the end, wherever that now is
+  } else if (!streams_) {
+    pos_ += static_cast<int64_t>(done);
+    hostPos_ = pos_;
+  }
+  return 0;
+}
+
+int File::Seek(int64_t position) {
+  if (fd_ < 0) return kDosBadHandle;
+  if (position < 0) return kDosInvalidFunction;
+  pos_ = position;
+  return 0;
+}
+
 OpenMode OpenModeFromDos(uint8_t mode) {
   OpenMode m;
   switch (mode & 0x07) {

@@ -299,21 +299,7 @@ int File::Write(const void* buffer, size_t count, size_t* written) {
     }
     done += static_cast<size_t>(n);
   }
-  if (written != nullptr) *written = done;
-  if (appends_) {
-    pos_ = hostPos_ = -1;  // at the end, wherever that now is
-  } else if (!streams_) {
-    pos_ += static_cast<int64_t>(done);
-    hostPos_ = pos_;
-  }
-  return 0;
-}
-
-int File::Seek(int64_t position) {
-  if (fd_ < 0) return kDosBadHandle;
-  if (position < 0) return kDosInvalidFunction;
-  pos_ = position;
-  return 0;
+  return WriteDone(done, written);
 }
 
 int File::SeekToEnd(int64_t* position) {
